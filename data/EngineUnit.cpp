@@ -1,0 +1,301 @@
+#include "data/EngineUnit.h"
+
+#include "data/KXFun.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+EDBEngineError::EDBEngineError(const QSqlError &e, const QString &s)
+    : std::runtime_error(e.text().toStdString()), error(e), sql(s)
+{
+}
+
+int EDBEngineError::nativeCode() const
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code : 0;
+}
+
+namespace Engine {
+
+namespace {
+
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// Index just past the string literal that starts at i (a quote), or sql.size().
+qsizetype skipLiteral(const QString &sql, qsizetype i)
+{
+    const QChar quote = sql[i];
+    ++i;
+    while (i < sql.size()) {
+        if (sql[i] == quote) {
+            if (i + 1 < sql.size() && sql[i + 1] == quote) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return i;
+}
+
+// Index of the ')' matching the '(' at open, or -1.
+qsizetype matchParen(const QString &sql, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < sql.size();) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            i = skipLiteral(sql, i);
+            continue;
+        }
+        if (c == u'(')
+            ++depth;
+        else if (c == u')' && --depth == 0)
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+// Position of the keyword at parenthesis depth 0 inside [from, to), or -1.
+qsizetype findKeyword(const QString &sql, qsizetype from, qsizetype to, QLatin1StringView word)
+{
+    int depth = 0;
+    for (qsizetype i = from; i < to;) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            i = skipLiteral(sql, i);
+            continue;
+        }
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        else if (depth == 0 && (i == from || !isWordChar(sql[i - 1]))
+                 && QStringView(sql).mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0
+                 && (i + word.size() >= to || !isWordChar(sql[i + word.size()])))
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+// If a function call name( starts at i, returns the index of its '('.
+qsizetype callOpenParen(const QString &sql, qsizetype i, QLatin1StringView name)
+{
+    if (i > 0 && isWordChar(sql[i - 1]))
+        return -1;
+    if (QStringView(sql).mid(i, name.size()).compare(name, Qt::CaseInsensitive) != 0)
+        return -1;
+    qsizetype j = i + name.size();
+    while (j < sql.size() && sql[j].isSpace())
+        ++j;
+    return j < sql.size() && sql[j] == u'(' ? j : -1;
+}
+
+QString rewriteSubstring(const QString &inner)
+{
+    const qsizetype from = findKeyword(inner, 0, inner.size(), QLatin1StringView("FROM"));
+    if (from < 0)
+        return {};
+    const qsizetype forAt = findKeyword(inner, from + 4, inner.size(), QLatin1StringView("FOR"));
+    const QString value = TranslateSql(inner.left(from).trimmed());
+    if (forAt < 0)
+        return QStringLiteral("substr(%1, %2)").arg(value, TranslateSql(inner.mid(from + 4).trimmed()));
+    return QStringLiteral("substr(%1, %2, %3)")
+        .arg(value, TranslateSql(inner.mid(from + 4, forAt - from - 4).trimmed()),
+             TranslateSql(inner.mid(forAt + 3).trimmed()));
+}
+
+QString rewriteExtract(const QString &inner)
+{
+    const qsizetype from = findKeyword(inner, 0, inner.size(), QLatin1StringView("FROM"));
+    if (from < 0)
+        return {};
+    const QString part = inner.left(from).trimmed().toUpper();
+    const QString value = TranslateSql(inner.mid(from + 4).trimmed());
+    QString format;
+    if (part == u"YEAR")
+        format = QStringLiteral("%Y");
+    else if (part == u"MONTH")
+        format = QStringLiteral("%m");
+    else if (part == u"DAY")
+        format = QStringLiteral("%d");
+    else
+        return {};
+    return QStringLiteral("CAST(strftime('%1', %2) AS INTEGER)").arg(format, value);
+}
+
+} // namespace
+
+QString TranslateSql(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size());
+    for (qsizetype i = 0; i < sql.size();) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = skipLiteral(sql, i);
+            out += QStringView(sql).mid(i, end - i);
+            i = end;
+            continue;
+        }
+        bool rewritten = false;
+        for (const auto &[name, rewrite] :
+             {std::pair{QLatin1StringView("SUBSTRING"), &rewriteSubstring},
+              std::pair{QLatin1StringView("EXTRACT"), &rewriteExtract}}) {
+            const qsizetype open = callOpenParen(sql, i, name);
+            if (open < 0)
+                continue;
+            const qsizetype close = matchParen(sql, open);
+            if (close < 0)
+                continue;
+            const QString replacement = rewrite(sql.mid(open + 1, close - open - 1));
+            if (replacement.isEmpty())
+                continue;
+            out += replacement;
+            i = close + 1;
+            rewritten = true;
+            break;
+        }
+        if (!rewritten) {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+QString QuotedStr(const QString &value)
+{
+    QString v = value;
+    v.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + v + u'\'';
+}
+
+QString SqlDate(const QDate &date)
+{
+    return date.isValid() ? u'\'' + date.toString(QStringLiteral("yyyy-MM-dd")) + u'\'' : QStringLiteral("NULL");
+}
+
+QString SqlDate(const QString &text) { return SqlDate(ParseDate(text)); }
+
+QDate ParseDate(const QString &text)
+{
+    static const QRegularExpression separated(QStringLiteral("^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})$"));
+    static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+    const QString t = text.trimmed();
+    auto m = separated.match(t);
+    if (!m.hasMatch())
+        m = compact.match(t);
+    if (!m.hasMatch())
+        return {};
+    return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+}
+
+bool IsNumber(const QString &text)
+{
+    QString t = text.trimmed();
+    t.remove(u',');
+    if (t.isEmpty())
+        return false;
+    bool ok = false;
+    t.toDouble(&ok);
+    return ok;
+}
+
+bool AliasExists(const QString &alias)
+{
+    auto store = OpenSettingsStore();
+    return store && store->contains(alias);
+}
+
+QString GetAliasPath(const QString &alias)
+{
+    auto store = OpenSettingsStore();
+    return store ? store->value(alias).toString() : QString();
+}
+
+void SetAliasPath(const QString &path, const QString &alias)
+{
+    if (auto store = OpenSettingsStore())
+        store->setValue(alias, QDir::toNativeSeparators(path));
+}
+
+QString DatabaseFile(const QString &dataPath) { return QDir(dataPath).filePath(kDatabaseFileName); }
+
+bool Connect(const QString &dataPath, QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::contains(kDatabaseName) ? QSqlDatabase::database(kDatabaseName, false)
+                                                            : QSqlDatabase::addDatabase("QSQLITE", kDatabaseName);
+    if (db.isOpen())
+        db.close();
+    db.setDatabaseName(DatabaseFile(dataPath));
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery pragma(db);
+    pragma.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    pragma.exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
+    return true;
+}
+
+void Disconnect()
+{
+    if (!QSqlDatabase::contains(kDatabaseName))
+        return;
+    QSqlDatabase::database(kDatabaseName, false).close();
+}
+
+QSqlDatabase Database() { return QSqlDatabase::database(kDatabaseName); }
+
+QStringList ListTables()
+{
+    QStringList names = Database().tables(QSql::Tables);
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+bool BeginExclusive()
+{
+    QSqlQuery q(Database());
+    return q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+}
+
+bool Commit() { return Database().commit(); }
+
+void Rollback() { Database().rollback(); }
+
+bool Verify(QString *report)
+{
+    QSqlQuery q(Database());
+    if (!q.exec(QStringLiteral("PRAGMA integrity_check"))) {
+        if (report)
+            *report = q.lastError().text();
+        return false;
+    }
+    QStringList lines;
+    while (q.next())
+        lines << q.value(0).toString();
+    const bool ok = lines == QStringList{QStringLiteral("ok")};
+    if (report)
+        *report = ok ? QString() : lines.join(u'\n');
+    return ok;
+}
+
+bool Pack()
+{
+    QSqlQuery q(Database());
+    return q.exec(QStringLiteral("VACUUM"));
+}
+
+} // namespace Engine

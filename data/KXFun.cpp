@@ -1,0 +1,405 @@
+#include "data/KXFun.h"
+
+#include "data/EngineUnit.h"
+#include "data/SessionUnit.h"
+#include "data/UiSeam.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <cmath>
+
+namespace {
+const QString kInfoCaption = QStringLiteral("提示信息");
+const QString kErrorCaption = QStringLiteral("错误信息");
+
+QSqlQuery runOrThrow(const QString &databaseName, const QString &sql)
+{
+    QSqlQuery q(QSqlDatabase::database(databaseName));
+    if (!q.exec(Engine::TranslateSql(sql)))
+        throw EDBEngineError(q.lastError(), sql);
+    return q;
+}
+
+// The folder part of a path, whichever separator it uses.
+QString withoutLastComponent(const QString &path)
+{
+    QString p = path;
+    while (p.size() > 1 && (p.endsWith(u'/') || p.endsWith(u'\\')))
+        p.chop(1);
+    const qsizetype cut = std::max(p.lastIndexOf(u'/'), p.lastIndexOf(u'\\'));
+    return cut > 0 ? p.left(cut) : (cut == 0 ? p.left(1) : QString());
+}
+
+QString withSeparator(const QString &folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// Asks for a folder and remembers it under name; empty when cancelled.
+QString chooseAndStoreFolder(const QString &name, const QString &start)
+{
+    const QString chosen = Ui().chooseFolder(QStringLiteral("选择要保存的目录"), start);
+    if (!chosen.isEmpty())
+        WriteSetting(name, chosen);
+    return chosen;
+}
+} // namespace
+
+// ---- SQL helpers ----
+
+bool ExecSQL(const QString &databaseName, const QString &sql)
+{
+    QSqlQuery q(QSqlDatabase::database(databaseName));
+    return q.exec(Engine::TranslateSql(sql));
+}
+
+std::unique_ptr<QSqlQuery> OpenSQL(const QString &databaseName, const QString &sql)
+{
+    return std::make_unique<QSqlQuery>(runOrThrow(databaseName, sql));
+}
+
+QString GetSQLString(const QString &databaseName, const QString &sql)
+{
+    QSqlQuery q = runOrThrow(databaseName, sql);
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+double GetSQLNumber(const QString &databaseName, const QString &sql)
+{
+    QSqlQuery q = runOrThrow(databaseName, sql);
+    return q.next() ? MoneyToNumber(q.value(0).toString()) : 0.0;
+}
+
+QVariant GetSQLRow(const QString &databaseName, const QString &sql)
+{
+    QSqlQuery q = runOrThrow(databaseName, sql);
+    if (!q.next())
+        return {};
+    const int n = q.record().count();
+    if (n == 1)
+        return q.value(0);
+    QVariantList row;
+    for (int i = 0; i < n; ++i)
+        row << q.value(i);
+    return row;
+}
+
+QStringList ColumnTexts(QSqlQuery &query, const QString &fieldName)
+{
+    QStringList texts;
+    const int column = query.record().indexOf(fieldName);
+    if (column < 0)
+        return texts;
+    while (query.next())
+        texts << query.value(column).toString();
+    return texts;
+}
+
+// ---- Message boxes ----
+
+bool AskYesNo(const QString &text) { return Ui().askYesNo(kInfoCaption, text + QStringLiteral(" ?"), nullptr); }
+void ShowError(const QString &text) { Ui().showMessage(TUiSeam::Kind::Error, kErrorCaption, text, nullptr); }
+void ShowErrorOn(QObject *owner, const QString &text)
+{
+    Ui().showMessage(TUiSeam::Kind::Error, kErrorCaption, text, owner);
+}
+void ShowInfo(const QString &text) { Ui().showMessage(TUiSeam::Kind::Info, kInfoCaption, text, nullptr); }
+void ShowInfoOn(QObject *owner, const QString &text)
+{
+    Ui().showMessage(TUiSeam::Kind::Info, kInfoCaption, text, owner);
+}
+
+// ---- Settings store ----
+
+std::unique_ptr<QSettings> OpenSettingsStore()
+{
+    QString dir = qEnvironmentVariable("KX_SETTINGS_DIR");
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDir().mkpath(dir);
+    auto store = std::make_unique<QSettings>(QDir(dir).filePath(QStringLiteral("RUDEZOREZI.ini")),
+                                             QSettings::IniFormat);
+    if (!store->isWritable() || store->status() != QSettings::NoError)
+        return nullptr;
+    return store;
+}
+
+QString ReadSetting(const QString &name)
+{
+    auto store = OpenSettingsStore();
+    if (!store) {
+        ShowInfo(QStringLiteral("注册表打开错误"));
+        return {};
+    }
+    return store->value(name).toString();
+}
+
+QString ReadIntSetting(const QString &name)
+{
+    const QString text = ReadSetting(name);
+    bool ok = false;
+    text.trimmed().toInt(&ok);
+    return ok ? text.trimmed() : QString();
+}
+
+void WriteSetting(const QString &name, const QString &value)
+{
+    auto store = OpenSettingsStore();
+    if (!store) {
+        ShowInfo(QStringLiteral("注册表打开错误"));
+        return;
+    }
+    store->setValue(name, value);
+}
+
+void DeleteSetting(const QString &name)
+{
+    auto store = OpenSettingsStore();
+    if (!store) {
+        ShowInfo(QStringLiteral("注册表打开错误"));
+        return;
+    }
+    store->remove(name);
+}
+
+QString GetBackupFolder(const QString &name, bool ask)
+{
+    auto store = OpenSettingsStore();
+    if (!store) {
+        ShowInfoOn(nullptr, QStringLiteral("数据备份保存位置读取错误"));
+        return {};
+    }
+    QString value = store->value(name).toString();
+    store.reset();
+    if (ask) {
+        if (!value.isEmpty() && !AskYesNo(QStringLiteral("是否备份文件保存到:\r") + value))
+            value.clear();
+        if (value.isEmpty())
+            value = chooseAndStoreFolder(name, AppPath);
+    } else if (value.isEmpty()) {
+        ShowInfoOn(nullptr, QStringLiteral("必须选择数据备份保存位置"));
+        value = chooseAndStoreFolder(name, AppPath);
+    }
+    return value;
+}
+
+QString CheckBackupFolder(const QString &name, const QString &path, bool canChoose)
+{
+    if (!OpenSettingsStore()) {
+        ShowInfoOn(nullptr, QStringLiteral("数据备份保存位置读取错误"));
+        return {};
+    }
+    const QString folder = withoutLastComponent(path);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return withSeparator(folder);
+    const QString head = QStringLiteral("指定保存数据备份文件的路径是:") + folder + QStringLiteral("\n\r");
+    if (!canChoose) {
+        ShowInfo(head + QStringLiteral("此路径不存在,不能保存数据备份文件"));
+        return {};
+    }
+    QString chosen;
+    if (AskYesNo(head + QStringLiteral("此路径不存在,是否选择新的保存数据备份文件的路径")))
+        chosen = Ui().chooseFolder(QStringLiteral("选择要保存的目录"), AppPath);
+    if (chosen.isEmpty()) {
+        ShowInfo(QStringLiteral("没有指定新的保存数据备份文件的路径\n\r不能备份数据"));
+        return {};
+    }
+    WriteSetting(name, chosen);
+    if (QFileInfo(chosen).isDir())
+        return withSeparator(chosen);
+    ShowInfo(QStringLiteral("选择的保存数据备份文件的路径是:") + chosen + QStringLiteral("\n\r")
+             + QStringLiteral("此路径不存在,不能保存数据备份文件"));
+    return {};
+}
+
+// ---- SYS_ID_TABLE settings ----
+
+QString ReadIdSetting(const QString &name)
+{
+    return GetSQLString(kDatabaseName, QStringLiteral("SELECT AUTO_ID FROM SYS_ID_TABLE WHERE NAME_ID = ")
+                                           + Engine::QuotedStr(name));
+}
+
+bool IsSettingYes(const QString &name) { return ReadIdSetting(name) == QStringLiteral("是"); }
+
+void SaveSetting(const QString &name, const QString &value)
+{
+    const QString key = Engine::QuotedStr(name);
+    const QString text = Engine::QuotedStr(value);
+    const double count =
+        GetSQLNumber(kDatabaseName, QStringLiteral("SELECT COUNT(NAME_ID) FROM SYS_ID_TABLE WHERE NAME_ID = ") + key);
+    const QString sql = count >= 1
+                            ? QStringLiteral("UPDATE SYS_ID_TABLE SET AUTO_ID = %1  WHERE NAME_ID = %2").arg(text, key)
+                            : QStringLiteral("INSERT INTO SYS_ID_TABLE(NAME_ID,AUTO_ID) VALUES(%1,%2)").arg(key, text);
+    if (!ExecSQL(kDatabaseName, sql))
+        ShowInfo(QStringLiteral("参数保存过程发生错误"));
+}
+
+void LoadTypeDigits()
+{
+    const QString text = ReadIdSetting(QStringLiteral("分类编号"));
+    TypeDigits = text.isEmpty() ? 0 : int(std::lround(MoneyToNumber(text)));
+}
+
+// ---- Rights catalogue names ----
+
+namespace {
+QString programCondition(const QString &composeId, const QString &programId)
+{
+    return QStringLiteral(" WHERE COMPOSE_ID = %1 AND PROGRAM_ID = %2")
+        .arg(MoneyToNumber(composeId))
+        .arg(MoneyToNumber(programId));
+}
+} // namespace
+
+QString GetProgramName(const QString &composeId, const QString &programId, const QString &suffix)
+{
+    QString name = GetSQLString(kDatabaseName, QStringLiteral("SELECT PROGRAM_NAME FROM SYS_PROGRAM_TABLE")
+                                                   + programCondition(composeId, programId));
+    const qsizetype cut = suffix.isEmpty() ? -1 : name.indexOf(suffix);
+    return cut >= 0 ? name.left(cut) : name;
+}
+
+bool RenameProgram(const QString &newName, const QString &composeId, const QString &programId,
+                   const QString &suffix)
+{
+    const QString where = programCondition(composeId, programId);
+    if (GetSQLNumber(kDatabaseName, QStringLiteral("SELECT COUNT(PROGRAM_ID) FROM SYS_PROGRAM_TABLE") + where) < 1)
+        return false;
+    return ExecSQL(kDatabaseName, QStringLiteral("UPDATE SYS_PROGRAM_TABLE SET PROGRAM_NAME = ")
+                                      + Engine::QuotedStr(newName + suffix) + where);
+}
+
+// ---- Archive categories ----
+
+QString TypeCodeCondition(const QString &code, int level, const QString &alias)
+{
+    const QString head = alias.isEmpty() ? QStringLiteral(" SUBSTRING(ARCHIVE_TYPE_ID  FROM 1  FOR  ")
+                                         : QStringLiteral(" SUBSTRING(") + alias
+                                               + QStringLiteral(".ARCHIVE_TYPE_ID  FROM 1  FOR  ");
+    return head + QString::number(3 * level + 3) + QStringLiteral(") = ") + Engine::QuotedStr(code);
+}
+
+QString TypeCodeConditionOf(const QString &code, const QString &alias)
+{
+    return TypeCodeCondition(code, int(std::lround(code.size() / 3.0 - 1)), alias);
+}
+
+QString TypeCodeRoot(const QString &code) { return code.left(3); }
+
+QString ArchiveTypePath(const QString &typeId)
+{
+    QStringList names;
+    QString id = typeId;
+    // A broken chain must not loop forever: a tree has at most four levels.
+    for (int guard = 0; guard < 16; ++guard) {
+        const QVariant row = GetSQLRow(kDatabaseName,
+                                       QStringLiteral("SELECT ARCHIVE_TYPE_NAME, PRIOR_ID FROM KX_ARCHIVE_TYPE_TABLE "
+                                                      "WHERE ARCHIVE_TYPE_ID = ")
+                                           + Engine::QuotedStr(id));
+        if (!row.isValid())
+            return guard == 0 ? QString() : names.join(u' ');
+        const QVariantList values = row.toList();
+        names.prepend(values.value(0).toString());
+        id = values.value(1).toString();
+        if (id == QStringLiteral("G001"))
+            break;
+    }
+    return names.join(u' ');
+}
+
+// ---- Small helpers ----
+
+double MoneyToNumber(const QString &text)
+{
+    QString t = text.trimmed();
+    t.remove(u',');
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+QString ZeroPad(const QString &text, int n) { return (QStringLiteral("000000000") + text).right(n); }
+
+QString GetToken(const QString &text, const QString &separator, int index)
+{
+    const QStringList parts = text.split(separator);
+    if (parts.size() < 2)
+        return {};
+    if (index == -1)
+        return parts.last();
+    return index >= 1 && index < parts.size() ? parts.at(index) : QString();
+}
+
+QString FormatRounded(int decimals, const QString &rule, double value)
+{
+    if (decimals < 1 || decimals > 9)
+        decimals = 0;
+    static const QHash<QString, int> steps{{QStringLiteral("五舍六入"), -1},
+                                           {QStringLiteral("三舍四入"), 1},
+                                           {QStringLiteral("二舍三入"), 2},
+                                           {QStringLiteral("一舍二入"), 3}};
+    QString text;
+    if (!steps.contains(rule)) {
+        text = QString::asprintf("%20.*f", decimals, value);
+    } else {
+        // Work on whole units of the extra decimal so that binary fractions cannot tip a half.
+        const double finer = MoneyToNumber(QString::asprintf("%20.*f", decimals + 1, value));
+        long long units = std::llround(finer * std::pow(10.0, decimals + 1)) + steps.value(rule);
+        const long long sign = units < 0 ? -1 : 1;
+        const long long rounded = sign * ((std::llabs(units) + 5) / 10);
+        text = QString::asprintf("%20.*f", decimals, double(rounded) / std::pow(10.0, decimals));
+    }
+    text = text.trimmed();
+    return text.isEmpty() ? QStringLiteral("0") : text;
+}
+
+bool DirectoryExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
+QString GetTempDir() { return QDir::tempPath(); }
+
+bool CopyFiles(const QString &source, const QString &target)
+{
+    const QFileInfo info(source);
+    if (info.isFile()) {
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        return QFile::copy(source, target);
+    }
+    if (!info.isDir())
+        return false;
+    QDir sourceDir(source);
+    if (!QDir().mkpath(target))
+        return false;
+    QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (!CopyFiles(file, QDir(target).filePath(sourceDir.relativeFilePath(file))))
+            return false;
+    }
+    return true;
+}
+
+void ClearTableFiles(const QString &folder)
+{
+    QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return;
+    const QFileInfoList files = dir.entryInfoList(QDir::Files);
+    for (const QFileInfo &file : files) {
+        const QString suffix = file.suffix().toUpper();
+        if ((suffix == u"DB" || suffix == u"MB")
+            && file.fileName().compare(QStringLiteral("SYS_BACK_TABLE.DB"), Qt::CaseInsensitive) != 0)
+            QFile::remove(file.absoluteFilePath());
+    }
+}
+
+void RefreshWorkDate() { WorkDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString ChineseDate(const QDate &date) { return date.toString(QStringLiteral("yyyy年MM月dd日")); }

@@ -1,0 +1,69 @@
+#pragma once
+// Free functions every window uses: one-shot SQL, message boxes, settings, small text helpers.
+#include <QDate>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+class QObject;
+class QSettings;
+
+// ---- SQL helpers (each makes its own query on the named database) ----
+bool ExecSQL(const QString &databaseName, const QString &sql);
+// Opens a query; the engine's error passes to the caller as EDBEngineError.
+std::unique_ptr<QSqlQuery> OpenSQL(const QString &databaseName, const QString &sql);
+QString GetSQLString(const QString &databaseName, const QString &sql);
+double GetSQLNumber(const QString &databaseName, const QString &sql);
+// One column: that value; several: a QVariantList of the first row; no row: invalid.
+QVariant GetSQLRow(const QString &databaseName, const QString &sql);
+// Texts of one column over every row, first to last (what FillComboItems puts in a combo).
+QStringList ColumnTexts(QSqlQuery &query, const QString &fieldName);
+
+// ---- Message boxes ----
+bool AskYesNo(const QString &text);
+void ShowError(const QString &text);
+void ShowErrorOn(QObject *owner, const QString &text);
+void ShowInfo(const QString &text);
+void ShowInfoOn(QObject *owner, const QString &text);
+
+// ---- Settings store (the machine-wide key) ----
+// Null when the store cannot be opened for writing.
+std::unique_ptr<QSettings> OpenSettingsStore();
+QString ReadSetting(const QString &name);
+QString ReadIntSetting(const QString &name);
+void WriteSetting(const QString &name, const QString &value);
+void DeleteSetting(const QString &name);
+QString GetBackupFolder(const QString &name, bool ask);
+QString CheckBackupFolder(const QString &name, const QString &path, bool canChoose);
+
+// ---- Settings rows of SYS_ID_TABLE ----
+bool IsSettingYes(const QString &name);
+QString ReadIdSetting(const QString &name);
+void SaveSetting(const QString &name, const QString &value);
+void LoadTypeDigits();
+
+// ---- Rights catalogue names ----
+QString GetProgramName(const QString &composeId, const QString &programId, const QString &suffix);
+bool RenameProgram(const QString &newName, const QString &composeId, const QString &programId,
+                   const QString &suffix);
+
+// ---- Archive categories ----
+QString TypeCodeCondition(const QString &code, int level, const QString &alias = {});
+QString TypeCodeConditionOf(const QString &code, const QString &alias = {});
+QString TypeCodeRoot(const QString &code);
+QString ArchiveTypePath(const QString &typeId);
+
+// ---- Small helpers ----
+double MoneyToNumber(const QString &text);
+QString ZeroPad(const QString &text, int n);
+QString GetToken(const QString &text, const QString &separator, int index);
+QString FormatRounded(int decimals, const QString &rule, double value);
+bool DirectoryExists(const QString &path);
+QString GetTempDir();
+bool CopyFiles(const QString &source, const QString &target);
+void ClearTableFiles(const QString &folder);
+void RefreshWorkDate();
+// The date as the user reads it: YYYY年MM月DD日.
+QString ChineseDate(const QDate &date);

@@ -1,0 +1,29 @@
+#pragma once
+// The one door through which logic talks to the person at the screen: message boxes,
+// file and folder choosers, opening a file with the desktop's program. Windows install the
+// real one; tests install a recorder that answers from a script.
+#include <QString>
+#include <QStringList>
+
+class QObject;
+
+class TUiSeam {
+public:
+    enum class Kind { Info, Error, Question };
+    virtual ~TUiSeam() = default;
+    // owner may be null: the active window, else the application window.
+    virtual void showMessage(Kind kind, const QString &caption, const QString &text, QObject *owner) = 0;
+    virtual bool askYesNo(const QString &caption, const QString &text, QObject *owner) = 0;
+    // Empty result means cancelled.
+    virtual QString chooseFolder(const QString &caption, const QString &start) = 0;
+    virtual QString chooseOpenFile(const QString &caption, const QString &dir, const QString &filter) = 0;
+    virtual QString chooseSaveFile(const QString &caption, const QString &proposed, const QString &filter) = 0;
+    // A colour as 0xRRGGBB, or -1 when cancelled.
+    virtual int chooseColor(int initial) = 0;
+    virtual bool openWithDesktop(const QString &path) = 0;
+};
+
+// Never null once the program or a test has started; the default one only writes to stderr.
+TUiSeam &Ui();
+// Replaces the seam; returns the previous one (not owned).
+TUiSeam *SetUi(TUiSeam *seam);

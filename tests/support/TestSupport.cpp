@@ -1,0 +1,114 @@
+#include "support/TestSupport.h"
+
+#include "controls/ModalUnit.h"
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/PasswordUnit.h"
+#include "data/SchemaUnit.h"
+#include "data/SessionUnit.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QTest>
+
+void RecordingUi::showMessage(Kind kind, const QString &caption, const QString &text, QObject *)
+{
+    messages.append({kind, caption, text});
+}
+
+bool RecordingUi::askYesNo(const QString &caption, const QString &text, QObject *)
+{
+    messages.append({Kind::Question, caption, text});
+    return answers.isEmpty() ? defaultAnswer : answers.dequeue();
+}
+
+QString RecordingUi::chooseFolder(const QString &, const QString &)
+{
+    return folders.isEmpty() ? QString() : folders.dequeue();
+}
+
+QString RecordingUi::chooseOpenFile(const QString &, const QString &, const QString &)
+{
+    return openFiles.isEmpty() ? QString() : openFiles.dequeue();
+}
+
+QString RecordingUi::chooseSaveFile(const QString &, const QString &, const QString &)
+{
+    return saveFiles.isEmpty() ? QString() : saveFiles.dequeue();
+}
+
+int RecordingUi::chooseColor(int) { return colors.isEmpty() ? -1 : colors.dequeue(); }
+
+bool RecordingUi::openWithDesktop(const QString &path)
+{
+    opened << path;
+    return true;
+}
+
+QStringList RecordingUi::texts() const
+{
+    QStringList out;
+    for (const auto &m : messages)
+        out << m.text;
+    return out;
+}
+
+QString RecordingUi::last() const { return messages.isEmpty() ? QString() : messages.last().text; }
+
+TestEnv::TestEnv(bool withDatabase)
+{
+    qputenv("KX_SETTINGS_DIR", QDir(m_dir.path()).filePath("settings").toUtf8());
+    m_previous = SetUi(&ui);
+    QDir().mkpath(dataPath());
+    DataPath = dataPath();
+    AppPath = m_dir.path();
+    TempPath = QDir::tempPath();
+    RefreshWorkDate();
+    UserName = QStringLiteral("测试员");
+    UserID = QStringLiteral("T01");
+    IsSystemUser = true;
+    FirstRun = false;
+    CompanyName.clear();
+    DetailName = QStringLiteral("档案明细资料");
+    if (withDatabase) {
+        Engine::SetAliasPath(dataPath());
+        QString error;
+        if (!Engine::Connect(dataPath(), &error) || !Schema::Create(Engine::Database(), &error))
+            qFatal("test database: %s", qPrintable(error));
+    }
+}
+
+TestEnv::~TestEnv()
+{
+    Engine::Disconnect();
+    SetUi(m_previous);
+}
+
+QString TestEnv::dataPath() const { return QDir(m_dir.path()).filePath("Data"); }
+
+void TestEnv::addUser(const QString &id, const QString &name, const QString &password, bool admin, bool active)
+{
+    QSqlQuery q(Engine::Database());
+    q.prepare("INSERT INTO SYS_USER_TABLE(USE_ID,USE_NAME,USE_PASSWORD,SYS_USER,STOP_RIGHT) VALUES(?,?,?,?,?)");
+    q.addBindValue(id);
+    q.addBindValue(name);
+    q.addBindValue(HashPassword(password));
+    q.addBindValue(admin ? QStringLiteral("是") : QStringLiteral("否"));
+    q.addBindValue(active ? QStringLiteral("有效") : QStringLiteral("停用"));
+    if (!q.exec())
+        qFatal("addUser failed");
+}
+
+void TestEnv::grant(const QString &userId, int composeId, int programId)
+{
+    QSqlQuery q(Engine::Database());
+    q.prepare("INSERT OR REPLACE INTO SYS_RIGHT_TABLE(USE_ID,COMPOSE_ID,PROGRAM_ID,ADD_RIGHT,EDIT_RIGHT,DELETE_RIGHT,"
+              "BROWSE_RIGHT,PRINT_RIGHT,VERIFY_RIGHT,CURRENCY_RIGHT) VALUES(?,?,?,'是','是','是','是','是','是','是')");
+    q.addBindValue(userId);
+    q.addBindValue(composeId);
+    q.addBindValue(programId);
+    if (!q.exec())
+        qFatal("grant failed");
+}
+
+void OnNextModal(std::function<void(QDialog *)> action) { SetNextModalAction(std::move(action)); }

@@ -1,0 +1,64 @@
+#pragma once
+// Fixtures shared by every test: a temporary settings store and data directory, a fresh
+// database with every table, and a UI seam that records messages and answers from a script.
+#include "data/UiSeam.h"
+
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+class RecordingUi : public TUiSeam {
+public:
+    struct Message {
+        Kind kind;
+        QString caption;
+        QString text;
+    };
+    QList<Message> messages;
+    QQueue<bool> answers;          // next answers to askYesNo; empty queue answers defaultAnswer
+    bool defaultAnswer = true;
+    QQueue<QString> folders;       // next chooseFolder results
+    QQueue<QString> openFiles;     // next chooseOpenFile results
+    QQueue<QString> saveFiles;     // next chooseSaveFile results
+    QQueue<int> colors;
+    QStringList opened;            // paths passed to openWithDesktop
+
+    void showMessage(Kind kind, const QString &caption, const QString &text, QObject *owner) override;
+    bool askYesNo(const QString &caption, const QString &text, QObject *owner) override;
+    QString chooseFolder(const QString &caption, const QString &start) override;
+    QString chooseOpenFile(const QString &caption, const QString &dir, const QString &filter) override;
+    QString chooseSaveFile(const QString &caption, const QString &proposed, const QString &filter) override;
+    int chooseColor(int initial) override;
+    bool openWithDesktop(const QString &path) override;
+
+    QStringList texts() const;
+    QString last() const;
+    void clear() { messages.clear(); }
+};
+
+// Sets up a throw-away world for one test: settings store, data directory, database, session.
+class TestEnv {
+public:
+    // withDatabase: create the database with every table and connect it.
+    explicit TestEnv(bool withDatabase = true);
+    ~TestEnv();
+    QString root() const { return m_dir.path(); }
+    QString dataPath() const;
+    RecordingUi ui;
+
+    // Adds an administrator (or plain user) with a hashed password.
+    void addUser(const QString &id, const QString &name, const QString &password, bool admin = true,
+                 bool active = true);
+    // Grants every right on the given group/program to the user.
+    void grant(const QString &userId, int composeId, int programId);
+
+private:
+    QTemporaryDir m_dir;
+    TUiSeam *m_previous = nullptr;
+};
+
+// Runs action on the next modal dialog the program opens (after it is shown).
+void OnNextModal(std::function<void(class QDialog *)> action);

@@ -1,0 +1,105 @@
+#include "data/EngineUnit.h"
+#include "support/TestSupport.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+class TestEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void translate_data();
+    void translate();
+    void translatedSqlRuns();
+    void quoting();
+    void dates_data();
+    void dates();
+    void tablesVerifyPack();
+};
+
+void TestEngine::translate_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("substring") << " SUBSTRING(ARCHIVE_TYPE_ID  FROM 1  FOR  6) = '001002'"
+                               << " substr(ARCHIVE_TYPE_ID, 1, 6) = '001002'";
+    QTest::newRow("alias and case") << "SELECT MAX(SubString(A.ID FROM 2 FOR 3)) From T"
+                                    << "SELECT MAX(substr(A.ID, 2, 3)) From T";
+    QTest::newRow("no for") << "SUBSTRING(X FROM 4)" << "substr(X, 4)";
+    QTest::newRow("nested") << "SUBSTRING(SUBSTRING(X FROM 2 FOR 5) FROM 1 FOR (1+1))"
+                            << "substr(substr(X, 2, 5), 1, (1+1))";
+    QTest::newRow("extract") << "EXTRACT(YEAR FROM LEND_DATE) = 2026"
+                             << "CAST(strftime('%Y', LEND_DATE) AS INTEGER) = 2026";
+    QTest::newRow("extract month/day") << "extract(month from D) + EXTRACT( DAY FROM D)"
+                                       << "CAST(strftime('%m', D) AS INTEGER) + CAST(strftime('%d', D) AS INTEGER)";
+    QTest::newRow("literal untouched") << "SELECT 'SUBSTRING(X FROM 1 FOR 2)' FROM T WHERE N = 'it''s EXTRACT(YEAR FROM x)'"
+                                       << "SELECT 'SUBSTRING(X FROM 1 FOR 2)' FROM T WHERE N = 'it''s EXTRACT(YEAR FROM x)'";
+    QTest::newRow("from inside literal argument") << "SUBSTRING('FROM' FROM 1 FOR 2)" << "substr('FROM', 1, 2)";
+    QTest::newRow("other names kept") << "SELECT MYSUBSTRING(X) FROM T" << "SELECT MYSUBSTRING(X) FROM T";
+}
+
+void TestEngine::translate()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QCOMPARE(Engine::TranslateSql(sql), expected);
+}
+
+void TestEngine::translatedSqlRuns()
+{
+    TestEnv env;
+    QSqlQuery q(Engine::Database());
+    QVERIFY(q.exec(Engine::TranslateSql(
+        "SELECT SUBSTRING('001002003' FROM 4 FOR 3), EXTRACT(YEAR FROM '2026-12-12'), EXTRACT(DAY FROM '2026-12-05')")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QString("002"));
+    QCOMPARE(q.value(1).toInt(), 2026);
+    QCOMPARE(q.value(2).toInt(), 5);
+}
+
+void TestEngine::quoting()
+{
+    QCOMPARE(Engine::QuotedStr("abc"), QString("'abc'"));
+    QCOMPARE(Engine::QuotedStr("' OR '1'='1"), QString("''' OR ''1''=''1'"));
+    TestEnv env;
+    QSqlQuery q(Engine::Database());
+    QVERIFY(q.exec("SELECT " + Engine::QuotedStr("x' OR '1'='1")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QString("x' OR '1'='1"));
+}
+
+void TestEngine::dates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("literal");
+    QTest::newRow("iso") << "2026-12-01" << "'2026-12-01'";
+    QTest::newRow("short parts") << "2026-2-3" << "'2026-02-03'";
+    QTest::newRow("slashes") << "2026/02/03" << "'2026-02-03'";
+    QTest::newRow("compact") << "20260203" << "'2026-02-03'";
+    QTest::newRow("impossible day") << "2026-02-30" << "NULL";
+    QTest::newRow("text") << "abc" << "NULL";
+    QTest::newRow("injection") << "2026-01-01' OR '1'='1" << "NULL";
+}
+
+void TestEngine::dates()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, literal);
+    QCOMPARE(Engine::SqlDate(text), literal);
+}
+
+void TestEngine::tablesVerifyPack()
+{
+    TestEnv env;
+    const QStringList tables = Engine::ListTables();
+    QVERIFY(tables.contains("KX_ARCHIVE_MASTER_TABLE"));
+    QVERIFY(tables.contains("SYS_USER_TABLE"));
+    QString report;
+    QVERIFY(Engine::Verify(&report));
+    QVERIFY(report.isEmpty());
+    QVERIFY(Engine::Pack());
+    QVERIFY(Engine::BeginExclusive());
+    QVERIFY(Engine::Commit());
+}
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"
