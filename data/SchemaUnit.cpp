@@ -1,0 +1,424 @@
+#include "data/SchemaUnit.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace Schema {
+
+namespace {
+
+Column Text(const QString &name, int width) { return {name, ColType::Text, width}; }
+Column Number(const QString &name) { return {name, ColType::Number}; }
+Column Integer(const QString &name) { return {name, ColType::Integer}; }
+Column Date(const QString &name) { return {name, ColType::Date}; }
+Column Blob(const QString &name) { return {name, ColType::Blob}; }
+
+// Yes/no flags hold one Chinese character ("是"/"否"), two bytes in GBK.
+Column Flag(const QString &name) { return Text(name, 2); }
+
+QList<Column> Audit()
+{
+    return {Text("CREATE_NAME", 20), Date("CREATE_DATE"), Text("EDIT_NAME", 20), Date("EDIT_DATE")};
+}
+
+// The twelve generic text columns: the last two are the long ones.
+int TextFieldWidth(int n) { return n <= 10 ? 50 : 160; }
+
+// The generic user columns shared by archives and items; prefix "" or "DETAIL_".
+QList<Column> UserColumns(const QString &prefix, int longTextWidth)
+{
+    QList<Column> cols;
+    for (int i = 1; i <= 4; ++i)
+        cols << Date(QString("%1DATE_FIELD%2").arg(prefix).arg(i));
+    for (int i = 1; i <= 12; ++i)
+        cols << Text(QString("%1TEXT_FIELD%2").arg(prefix).arg(i),
+                     i <= 10 ? TextFieldWidth(i) : longTextWidth);
+    cols << Text(prefix + "TEXT_NOTE", 255);
+    for (int i = 1; i <= 6; ++i)
+        cols << Number(QString("%1NUMBER_FIELD%2").arg(prefix).arg(i));
+    return cols;
+}
+
+QList<Column> MasterColumns(int longTextWidth)
+{
+    return QList<Column>{Text("ARCHIVE_RECORD_ID", 16), Text("ARCHIVE_TYPE_ID", 16),
+                         Text("ARCHIVE_ID", 30), Text("ARCHIVE_NAME", 180)}
+           + UserColumns({}, longTextWidth)
+           + QList<Column>{Text("EDIT_NAME", 20), Date("EDIT_DATE"), Text("CREATE_NAME", 20),
+                           Date("CREATE_DATE")};
+}
+
+QList<Column> FieldDefinitionColumns()
+{
+    return {Text("ARCHIVE_TYPE_ID", 16), Text("FIELD_NAME", 30), Text("FIELD_DISPLAY_NAME", 20),
+            Text("FIELD_TYPE", 10),      Integer("FIELD_WIDTH"), Integer("FIELD_DISPLAY_WIDTH"),
+            Text("FIELD_FIND_TYPE", 10), Text("FIELD_ORDER_TYPE", 10), Integer("FIELD_ORDER"),
+            Integer("FIELD_ITERATION")};
+}
+
+QList<Column> ImportMappingColumns()
+{
+    return {Text("ARCHIVE_TYPE_ID", 16), Text("TABLE_FIELD_NAME", 30), Text("EXCEL_FIELD_NAME", 30),
+            Number("FIELD_ORDER")};
+}
+
+QList<Column> RightFlags(bool withEditAndDelete)
+{
+    QList<Column> cols{Flag("ADD_RIGHT")};
+    if (withEditAndDelete)
+        cols << Flag("EDIT_RIGHT") << Flag("DELETE_RIGHT");
+    cols << Flag("BROWSE_RIGHT") << Flag("PRINT_RIGHT") << Flag("VERIFY_RIGHT") << Flag("CURRENCY_RIGHT");
+    return cols;
+}
+
+QList<Table> BuildTables()
+{
+    QList<Table> t;
+
+    // ---- archive data ----
+    t << Table{"KX_ARCHIVE_TYPE_TABLE",
+               QList<Column>{Text("ARCHIVE_TYPE_ID", 16), Integer("ORDER_ID"), Text("ARCHIVE_TYPE_NAME", 20),
+                             Text("PRIOR_ID", 16), Text("NOTE", 40)} + Audit(),
+               {"ARCHIVE_TYPE_ID"}};
+    t << Table{"KX_ARCHIVE_NODE_NAME_TABLE",
+               {Integer("ORDER_ID"), Text("NODE_NAME", 100), Text("NOTE", 80)},
+               {"ORDER_ID"}};
+    t << Table{"KX_ARCHIVE_MASTER_TABLE", MasterColumns(160), {"ARCHIVE_RECORD_ID"}};
+    t << Table{"KX_TARCHIVE_MASTER_TABLE", MasterColumns(160), {"ARCHIVE_RECORD_ID"}};
+    t << Table{"KX_ARCHIVE_MASTER_SHOW_TABLE", MasterColumns(50), {"ARCHIVE_RECORD_ID"}};
+    t << Table{"KX_ARCHIVE_DETAIL_TABLE",
+               QList<Column>{Text("ARCHIVE_RECORD_ID", 16), Text("DETAIL_RECORD_ID", 16),
+                             Text("DETAIL_ARCHIVE_ID", 30), Text("DETAIL_ARCHIVE_NAME", 180)}
+                   + UserColumns("DETAIL_", 160) + Audit(),
+               {"DETAIL_RECORD_ID"}};
+    t << Table{"KX_ARCHIVE_LEND_TABLE",
+               QList<Column>{Text("LEND_ID", 16), Text("ARCHIVE_RECORD_ID", 16), Text("LEND_NAME", 20),
+                             Date("LEND_DATE"), Date("RETURN_LIMIT_DATE"), Date("RETURN_DATE"),
+                             Text("NOTE", 160)} + Audit(),
+               {"LEND_ID", "ARCHIVE_RECORD_ID"}};
+
+    // Attachment records: files and pictures, of an archive and of an item.
+    struct Attachment {
+        const char *table;
+        const char *kind;
+        const char *owner;
+    };
+    const Attachment attachments[] = {
+        {"KX_MARCHIVE_MASTER_FILE_TABLE", "FILE", "ARCHIVE_RECORD_ID"},
+        {"KX_MARCHIVE_MASTER_PICTURE_TABLE", "PICTURE", "ARCHIVE_RECORD_ID"},
+        {"KX_DARCHIVE_MASTER_FILE_TABLE", "FILE", "DETAIL_RECORD_ID"},
+        {"KX_DARCHIVE_MASTER_PICTURE_TABLE", "PICTURE", "DETAIL_RECORD_ID"},
+    };
+    for (const Attachment &a : attachments) {
+        const QString kind = a.kind;
+        t << Table{a.table,
+                   QList<Column>{Text(kind + "_RECORD_ID", 16), Text(a.owner, 16),
+                                 Text(kind + "_TITLE_NAME", 255), Integer(kind + "_ORDER"), Text("NOTE", 255)}
+                       + Audit(),
+                   {kind + "_RECORD_ID"}};
+    }
+    t << Table{"KX_MARCHIVE_DETAIL_FILE_TABLE", {Text("FILE_RECORD_ID", 16), Blob("FILE_SAVE_NAME")}, {}};
+    t << Table{"KX_DARCHIVE_DETAIL_FILE_TABLE", {Text("FILE_RECORD_ID", 16)}, {}};
+    t << Table{"KX_DARCHIVE_DETAIL_PICTURE_TABLE", {Text("PICTURE_RECORD_ID", 16)}, {}};
+
+    // ---- field configuration and pick lists ----
+    t << Table{"SYS_ARCHIVE_FIELD_TABLE", FieldDefinitionColumns(), {"ARCHIVE_TYPE_ID", "FIELD_NAME"}};
+    t << Table{"SYS_ARCHIVE_DETAIL_FIELD_TABLE", FieldDefinitionColumns(), {"ARCHIVE_TYPE_ID", "FIELD_NAME"}};
+    for (const QString &prefix : {QString(), QString("DETAIL_")}) {
+        for (int i = 1; i <= 12; ++i) {
+            const QString column = QString("%1TEXT_FIELD%2").arg(prefix).arg(i);
+            t << Table{"KX_" + column + "_TABLE",
+                       QList<Column>{Text("ARCHIVE_TYPE_ID", 16), Text(column, TextFieldWidth(i))} + Audit(),
+                       {"ARCHIVE_TYPE_ID", column}};
+        }
+    }
+    t << Table{"KX_LEND_NAME_TABLE", QList<Column>{Text("LEND_NAME", 20)} + Audit(), {"LEND_NAME"}};
+    t << Table{"KX_INTO_ARCHIVE_FIELD_TABLE", ImportMappingColumns(), {}};
+    t << Table{"KX_INTO_ARCHIVE_DETAIL_FIELD_TABLE", ImportMappingColumns(), {}};
+    {
+        QList<Column> cols;
+        for (int i = 1; i <= 12; ++i)
+            cols << Text(QString("TEXT_FIELD%1").arg(i), TextFieldWidth(i));
+        cols << Text("TEXT_NOTE", 255);
+        t << Table{"KX_INTO_ARCHIVE_SHOW_TABLE", cols, {}};
+    }
+
+    // ---- users, rights and settings ----
+    // USE_PASSWORD holds a libsodium password hash (crypto_pwhash_str), never the password.
+    t << Table{"SYS_USER_TABLE",
+               QList<Column>{Text("USE_ID", 6), Text("USE_NAME", 20), Text("USE_PASSWORD", 128),
+                             Flag("SYS_USER"), Text("STOP_RIGHT", 4), Text("NOTE", 30)} + Audit(),
+               {"USE_ID"}};
+    t << Table{"SYS_COMPOSE_TABLE", {Number("COMPOSE_ID"), Text("COMPOSE_NAME", 50)}, {"COMPOSE_ID"}};
+    t << Table{"SYS_PROGRAM_TABLE",
+               QList<Column>{Number("COMPOSE_ID"), Number("PROGRAM_ID"), Text("PROGRAM_NAME", 100)}
+                   + RightFlags(false),
+               {"COMPOSE_ID", "PROGRAM_ID"}};
+    t << Table{"SYS_RIGHT_TABLE",
+               QList<Column>{Text("USE_ID", 6), Number("COMPOSE_ID"), Number("PROGRAM_ID")} + RightFlags(true),
+               {"USE_ID", "COMPOSE_ID", "PROGRAM_ID"}};
+    t << Table{"SYS_USER_REGION_RIGHT_TABLE", {Text("USE_ID", 6), Text("ARCHIVE_TYPE_ID", 16)}, {}};
+    t << Table{"SYS_COMPANY_TABLE",
+               QList<Column>{Text("COMPANY_ID", 6), Text("COMPANY_NAME", 40), Text("COMPANY_ADDRESS", 50),
+                             Text("COMPANY_POSTCODE", 10), Text("COMPANY_PHONE", 20), Text("NOTE", 40)}
+                   + Audit(),
+               {"COMPANY_ID", "COMPANY_NAME"}};
+    t << Table{"SYS_ID_TABLE", {Text("NAME_ID", 50), Text("AUTO_ID", 100)}, {"NAME_ID"}};
+    for (const char *name : {"SYS_ARCHIVE_DBGRID_TABLE", "SYS_ARCHIVE_DETAIL_TABLE", "SYS_ARCHIVE_LEND_TABLE",
+                             "SYS_QUERY_ARCHIVE_DETAIL_TABLE", "SYS_QUERY_ARCHIVE_LEND_TABLE",
+                             "SYS_SELECT_ARCHIVE_PICTURE_TABLE", "SYS_SELECT_ARCHIVE_FILE_TABLE",
+                             "SYS_SELECT_ARCHIVE_MASTER_FILE_TABLE", "SYS_SELECT_ARCHIVE_DETAIL_FILE_TABLE"}) {
+        t << Table{name,
+                   {Text("USE_ID", 6), Text("FORM_NAME", 50), Text("DBGRID_NAME", 50), Text("FIELD_NAME", 30),
+                    Number("FIELD_WIDTH"), Number("FIELD_ORDER")},
+                   {"USE_ID", "FORM_NAME", "DBGRID_NAME", "FIELD_NAME"}};
+    }
+    t << Table{"SYS_BACK_TABLE", {Text("BACK_ID", 16), Text("BACK_NAME", 255), Date("BACK_DATE")}, {"BACK_ID"}};
+
+    // ---- printing ----
+    t << Table{"SYS_PRINT_NAME_TABLE",
+               {Text("PRINT_INDEX", 80), Text("PRINT_ID", 26), Text("PRINT_NAME", 180), Text("PRINT_TYPE", 2)},
+               {"PRINT_INDEX", "PRINT_ID"}};
+    t << Table{"SYS_PRINT_DATA_TABLE", {Text("PRINT_ID", 26), Blob("PRINT_TABLE")}, {}};
+    t << Table{"SYS_PRINT_ARCHIVE_MASTER_TABLE", {Text("PRINT_ID", 26), Blob("PRINT_TABLE")}, {}};
+    t << Table{"SYS_PRINT_TABLE",
+               {Text("PRINT_NAME", 180), Number("TOP_MARGIN"), Number("BUTTOM_MARGIN"), Number("LEFT_MARGIN"),
+                Number("RIGHT_MARGIN")},
+               {"PRINT_NAME"}};
+    return t;
+}
+
+// A row the database ships with; found again by the table's key columns.
+struct ShippedRow {
+    QString table;
+    QStringList columns;
+    QVariantList values;
+};
+
+QList<ShippedRow> BuildShippedRows()
+{
+    QList<ShippedRow> rows;
+    const QStringList composeCols{"COMPOSE_ID", "COMPOSE_NAME"};
+    rows << ShippedRow{"SYS_COMPOSE_TABLE", composeCols, {1, QString("档案管理")}}
+         << ShippedRow{"SYS_COMPOSE_TABLE", composeCols, {2, QString("系统管理")}};
+
+    // Currency ("资料") applies to the windows that show attached files and pictures.
+    struct Program {
+        int compose;
+        int program;
+        const char *name;
+        bool currency;
+    };
+    const Program programs[] = {
+        {1, 1, "档案类别资料录入编辑", false}, {1, 2, "档案资料录入编辑管理", true},
+        {1, 3, "档案明细资料查询管理", true},  {1, 4, "档案借阅记录查询管理", true},
+        {1, 5, "EXCEL资料导入管理", false},    {1, 6, "单位名称录入编辑", false},
+        {2, 1, "数据备份管理", false},         {2, 2, "过时数据删除", false},
+    };
+    const QString yes = "是", no = "否";
+    for (const Program &p : programs) {
+        rows << ShippedRow{"SYS_PROGRAM_TABLE",
+                           {"COMPOSE_ID", "PROGRAM_ID", "PROGRAM_NAME", "ADD_RIGHT", "BROWSE_RIGHT",
+                            "PRINT_RIGHT", "VERIFY_RIGHT", "CURRENCY_RIGHT"},
+                           {p.compose, p.program, QString::fromUtf8(p.name), yes, yes, yes, no,
+                            p.currency ? yes : no}};
+    }
+    return rows;
+}
+
+QString SqlType(const Column &c)
+{
+    switch (c.type) {
+    case ColType::Text:
+        return c.width > 0 ? QString("VARCHAR(%1)").arg(c.width) : QString("TEXT");
+    case ColType::Number:
+        return "DOUBLE";
+    case ColType::Integer:
+        return "INTEGER";
+    case ColType::Date:
+        return "DATE";
+    case ColType::Blob:
+        return "BLOB";
+    }
+    return {};
+}
+
+QString CreateSql(const Table &table)
+{
+    QStringList parts;
+    for (const Column &c : table.columns)
+        parts << c.name + ' ' + SqlType(c);
+    if (!table.keys.isEmpty())
+        parts << "PRIMARY KEY (" + table.keys.join(", ") + ')';
+    return "CREATE TABLE " + table.name + " (" + parts.join(", ") + ')';
+}
+
+bool Fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool Exec(QSqlQuery &query, const QString &sql, QString *error)
+{
+    if (query.exec(sql))
+        return true;
+    return Fail(error, QString("数据库操作错误: %1\n%2").arg(query.lastError().text(), sql));
+}
+
+bool ExecPrepared(QSqlQuery &query, QString *error)
+{
+    if (query.exec())
+        return true;
+    return Fail(error, QString("数据库操作错误: %1\n%2").arg(query.lastError().text(), query.lastQuery()));
+}
+
+// Column names of an existing table, upper case; empty when the table is missing.
+QSet<QString> ExistingColumns(QSqlDatabase db, const QString &table)
+{
+    QSet<QString> names;
+    QSqlQuery q(db);
+    if (q.exec("PRAGMA table_info(" + table + ')')) {
+        while (q.next())
+            names.insert(q.value(1).toString().toUpper());
+    }
+    return names;
+}
+
+// Inserts every shipped row whose key is not yet present; rows the user changed stay as they are.
+bool AddMissingShippedRows(QSqlDatabase db, QString *error)
+{
+    QSqlQuery q(db);
+    for (const ShippedRow &row : BuildShippedRows()) {
+        const Table *table = FindTable(row.table);
+        QStringList where;
+        QVariantList keyValues;
+        for (const QString &key : table->keys) {
+            where << key + " = ?";
+            keyValues << row.values.at(row.columns.indexOf(key));
+        }
+        q.prepare("SELECT COUNT(*) FROM " + table->name + " WHERE " + where.join(" AND "));
+        for (const QVariant &v : keyValues)
+            q.addBindValue(v);
+        if (!ExecPrepared(q, error))
+            return false;
+        if (q.next() && q.value(0).toInt() > 0)
+            continue;
+        q.prepare("INSERT INTO " + table->name + " (" + row.columns.join(", ") + ") VALUES ("
+                  + QStringList(row.columns.size(), "?").join(", ") + ')');
+        for (const QVariant &v : row.values)
+            q.addBindValue(v);
+        if (!ExecPrepared(q, error))
+            return false;
+    }
+    return true;
+}
+
+// Runs work inside one transaction; everything is rolled back when it fails.
+template <typename Work> bool InTransaction(QSqlDatabase db, QString *error, Work work)
+{
+    if (!db.isOpen())
+        return Fail(error, "数据库没有打开");
+    if (!db.transaction())
+        return Fail(error, "数据库事务无法开始: " + db.lastError().text());
+    if (!work()) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        const QString text = db.lastError().text();
+        db.rollback();
+        return Fail(error, "数据库事务无法提交: " + text);
+    }
+    return true;
+}
+
+bool SetVersion(QSqlDatabase db, QString *error)
+{
+    QSqlQuery q(db);
+    return Exec(q, QString("PRAGMA user_version = %1").arg(Version()), error);
+}
+
+} // namespace
+
+int Version() { return 1; }
+
+const QList<Table> &Tables()
+{
+    static const QList<Table> tables = BuildTables();
+    return tables;
+}
+
+const Table *FindTable(const QString &name)
+{
+    static const QHash<QString, const Table *> byName = [] {
+        QHash<QString, const Table *> h;
+        for (const Table &t : Tables())
+            h.insert(t.name.toUpper(), &t);
+        return h;
+    }();
+    return byName.value(name.toUpper(), nullptr);
+}
+
+const Column *FindColumn(const QString &table, const QString &column)
+{
+    const Table *t = FindTable(table);
+    if (!t)
+        return nullptr;
+    for (const Column &c : t->columns) {
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return &c;
+    }
+    return nullptr;
+}
+
+bool Create(QSqlDatabase db, QString *error)
+{
+    return InTransaction(db, error, [&] {
+        QSqlQuery q(db);
+        for (const Table &t : Tables()) {
+            if (!Exec(q, CreateSql(t), error))
+                return false;
+        }
+        return AddMissingShippedRows(db, error) && SetVersion(db, error);
+    });
+}
+
+bool Upgrade(QSqlDatabase db, QString *error)
+{
+    if (!db.isOpen())
+        return Fail(error, "数据库没有打开");
+    QSqlQuery q(db);
+    if (!Exec(q, "PRAGMA user_version", error))
+        return false;
+    const int current = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    if (current == Version())
+        return true;
+    if (current > Version())
+        return Fail(error, QString("数据库的版本(%1)比本程序的版本(%2)新,请使用新版本的程序").arg(current).arg(Version()));
+
+    return InTransaction(db, error, [&] {
+        QSqlQuery alter(db);
+        for (const Table &t : Tables()) {
+            const QSet<QString> existing = ExistingColumns(db, t.name);
+            if (existing.isEmpty()) {
+                if (!Exec(alter, CreateSql(t), error))
+                    return false;
+                continue;
+            }
+            for (const Column &c : t.columns) {
+                if (!existing.contains(c.name.toUpper())
+                    && !Exec(alter, "ALTER TABLE " + t.name + " ADD COLUMN " + c.name + ' ' + SqlType(c), error))
+                    return false;
+            }
+        }
+        return AddMissingShippedRows(db, error) && SetVersion(db, error);
+    });
+}
+
+} // namespace Schema

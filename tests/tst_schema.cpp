@@ -1,0 +1,292 @@
+#include "data/SchemaUnit.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace Schema;
+
+namespace {
+
+// A private in-memory database per test, removed again at the end.
+class MemoryDb {
+public:
+    MemoryDb()
+        : m_name(QString("tst_schema_%1").arg(++s_count))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_name);
+        db.setDatabaseName(":memory:");
+        db.open();
+    }
+    ~MemoryDb() { QSqlDatabase::removeDatabase(m_name); }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name); }
+
+    bool exec(const QString &sql) const
+    {
+        QSqlQuery q(db());
+        return q.exec(sql);
+    }
+    QVariant value(const QString &sql) const
+    {
+        QSqlQuery q(db());
+        if (!q.exec(sql) || !q.next())
+            return {};
+        return q.value(0);
+    }
+    int userVersion() const { return value("PRAGMA user_version").toInt(); }
+    QStringList columnNames(const QString &table) const
+    {
+        QStringList names;
+        QSqlQuery q(db());
+        q.exec("PRAGMA table_info(" + table + ")");
+        while (q.next())
+            names << q.value(1).toString();
+        return names;
+    }
+
+private:
+    QString m_name;
+    static inline int s_count = 0;
+};
+
+QString ExpectedType(const Column &c)
+{
+    switch (c.type) {
+    case ColType::Text: return c.width ? QString("VARCHAR(%1)").arg(c.width) : "TEXT";
+    case ColType::Number: return "DOUBLE";
+    case ColType::Integer: return "INTEGER";
+    case ColType::Date: return "DATE";
+    case ColType::Blob: return "BLOB";
+    }
+    return {};
+}
+
+QStringList Names(const QList<Column> &cols)
+{
+    QStringList names;
+    for (const Column &c : cols)
+        names << c.name;
+    return names;
+}
+
+} // namespace
+
+class TestSchema : public QObject {
+    Q_OBJECT
+private slots:
+    void describesTheTables_data();
+    void describesTheTables();
+    void sharedLayouts();
+    void createBuildsEveryTable();
+    void keysAreUnique();
+    void shippedRows();
+    void createRefusesAnExistingDatabase();
+    void upgrade();
+    void findIgnoresCase();
+};
+
+// Facts read off the table descriptions, to catch slips in the description itself.
+void TestSchema::describesTheTables_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("width");
+    auto row = [](const char *table, const char *column, ColType type, int width = 0) {
+        QTest::addRow("%s.%s", table, column) << table << column << int(type) << width;
+    };
+    row("KX_ARCHIVE_TYPE_TABLE", "PRIOR_ID", ColType::Text, 16);
+    row("KX_ARCHIVE_MASTER_TABLE", "ARCHIVE_NAME", ColType::Text, 180);
+    row("KX_ARCHIVE_MASTER_TABLE", "TEXT_FIELD10", ColType::Text, 50);
+    row("KX_ARCHIVE_MASTER_TABLE", "TEXT_FIELD12", ColType::Text, 160);
+    row("KX_ARCHIVE_MASTER_TABLE", "NUMBER_FIELD6", ColType::Number);
+    row("KX_ARCHIVE_MASTER_SHOW_TABLE", "TEXT_FIELD11", ColType::Text, 50);
+    row("KX_ARCHIVE_DETAIL_TABLE", "DETAIL_TEXT_FIELD11", ColType::Text, 160);
+    row("KX_ARCHIVE_DETAIL_TABLE", "DETAIL_DATE_FIELD4", ColType::Date);
+    row("KX_ARCHIVE_LEND_TABLE", "RETURN_DATE", ColType::Date);
+    row("KX_DARCHIVE_MASTER_PICTURE_TABLE", "PICTURE_ORDER", ColType::Integer);
+    row("KX_DARCHIVE_MASTER_PICTURE_TABLE", "DETAIL_RECORD_ID", ColType::Text, 16);
+    row("KX_MARCHIVE_DETAIL_FILE_TABLE", "FILE_SAVE_NAME", ColType::Blob);
+    row("SYS_ARCHIVE_DETAIL_FIELD_TABLE", "FIELD_ITERATION", ColType::Integer);
+    row("KX_TEXT_FIELD12_TABLE", "TEXT_FIELD12", ColType::Text, 160);
+    row("KX_DETAIL_TEXT_FIELD3_TABLE", "DETAIL_TEXT_FIELD3", ColType::Text, 50);
+    row("KX_INTO_ARCHIVE_DETAIL_FIELD_TABLE", "FIELD_ORDER", ColType::Number);
+    row("KX_INTO_ARCHIVE_SHOW_TABLE", "TEXT_NOTE", ColType::Text, 255);
+    row("SYS_USER_TABLE", "USE_PASSWORD", ColType::Text, 128);
+    row("SYS_RIGHT_TABLE", "DELETE_RIGHT", ColType::Text, 2);
+    row("SYS_SELECT_ARCHIVE_DETAIL_FILE_TABLE", "FIELD_WIDTH", ColType::Number);
+    row("SYS_PRINT_NAME_TABLE", "PRINT_ID", ColType::Text, 26);
+    row("SYS_PRINT_TABLE", "BUTTOM_MARGIN", ColType::Number);
+}
+
+void TestSchema::describesTheTables()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(int, type);
+    QFETCH(int, width);
+    const Column *c = FindColumn(table, column);
+    QVERIFY(c);
+    QCOMPARE(int(c->type), type);
+    QCOMPARE(c->width, width);
+}
+
+void TestSchema::sharedLayouts()
+{
+    QCOMPARE(Tables().size(), 65);
+    const Table *master = FindTable("KX_ARCHIVE_MASTER_TABLE");
+    QCOMPARE(master->columns.size(), 31);
+    QCOMPARE(master->columns.first().name, QString("ARCHIVE_RECORD_ID"));
+    QCOMPARE(Names(master->columns.mid(27)), QStringList({"EDIT_NAME", "EDIT_DATE", "CREATE_NAME", "CREATE_DATE"}));
+    QCOMPARE(Names(FindTable("KX_TARCHIVE_MASTER_TABLE")->columns), Names(master->columns));
+    QCOMPARE(Names(FindTable("KX_ARCHIVE_MASTER_SHOW_TABLE")->columns), Names(master->columns));
+    QCOMPARE(FindTable("KX_ARCHIVE_DETAIL_TABLE")->columns.size(), 31);
+    QCOMPARE(FindTable("KX_ARCHIVE_LEND_TABLE")->keys, QStringList({"LEND_ID", "ARCHIVE_RECORD_ID"}));
+    for (int i = 1; i <= 12; ++i) {
+        QVERIFY(FindTable(QString("KX_TEXT_FIELD%1_TABLE").arg(i)));
+        QVERIFY(FindTable(QString("KX_DETAIL_TEXT_FIELD%1_TABLE").arg(i)));
+    }
+    QCOMPARE(FindTable("SYS_QUERY_ARCHIVE_LEND_TABLE")->keys,
+             QStringList({"USE_ID", "FORM_NAME", "DBGRID_NAME", "FIELD_NAME"}));
+    QVERIFY(FindTable("SYS_PRINT_DATA_TABLE")->keys.isEmpty());
+}
+
+// What the database holds matches the description: columns in order, types, primary keys.
+void TestSchema::createBuildsEveryTable()
+{
+    MemoryDb m;
+    QString error;
+    QVERIFY2(Create(m.db(), &error), qPrintable(error));
+    QCOMPARE(m.userVersion(), Version());
+    QCOMPARE(m.value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").toInt(), int(Tables().size()));
+    for (const Table &t : Tables()) {
+        QSqlQuery q(m.db());
+        QVERIFY(q.exec("PRAGMA table_info(" + t.name + ")"));
+        int i = 0;
+        while (q.next()) {
+            QVERIFY2(i < t.columns.size(), qPrintable(t.name));
+            const Column &c = t.columns.at(i++);
+            QCOMPARE(q.value("name").toString(), c.name);
+            QCOMPARE(q.value("type").toString(), ExpectedType(c));
+            QCOMPARE(q.value("pk").toInt(), int(t.keys.indexOf(c.name) + 1));
+        }
+        QCOMPARE(i, int(t.columns.size()));
+    }
+    QVERIFY(!m.value("SELECT sql FROM sqlite_master WHERE sql LIKE '%NOCASE%'").isValid());
+}
+
+void TestSchema::keysAreUnique()
+{
+    MemoryDb m;
+    QVERIFY(Create(m.db()));
+    const QString right = "INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID) VALUES ('%1', 1, %2)";
+    QVERIFY(m.exec(right.arg("0001").arg(1)));
+    QVERIFY(m.exec(right.arg("0001").arg(2)));
+    QVERIFY(m.exec(right.arg("0002").arg(1)));
+    QVERIFY(!m.exec(right.arg("0001").arg(1)));
+    // Keys compare exactly: a differently cased text is another row.
+    QVERIFY(m.exec("INSERT INTO KX_LEND_NAME_TABLE (LEND_NAME) VALUES ('abc')"));
+    QVERIFY(m.exec("INSERT INTO KX_LEND_NAME_TABLE (LEND_NAME) VALUES ('ABC')"));
+    QVERIFY(!m.exec("INSERT INTO KX_LEND_NAME_TABLE (LEND_NAME) VALUES ('abc')"));
+    // A table without keys takes repeated rows.
+    const QString mapping = "INSERT INTO KX_INTO_ARCHIVE_FIELD_TABLE (ARCHIVE_TYPE_ID, TABLE_FIELD_NAME) VALUES ('01', 'A')";
+    QVERIFY(m.exec(mapping));
+    QVERIFY(m.exec(mapping));
+}
+
+void TestSchema::shippedRows()
+{
+    MemoryDb m;
+    QVERIFY(Create(m.db()));
+    QSqlQuery q(m.db());
+    QVERIFY(q.exec("SELECT COMPOSE_ID, COMPOSE_NAME FROM SYS_COMPOSE_TABLE ORDER BY COMPOSE_ID"));
+    QStringList groups;
+    while (q.next())
+        groups << q.value(0).toString() + ' ' + q.value(1).toString();
+    QCOMPARE(groups, QStringList({"1 档案管理", "2 系统管理"}));
+
+    QVERIFY(q.exec("SELECT COMPOSE_ID, PROGRAM_ID, PROGRAM_NAME, ADD_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT,"
+                   " CURRENCY_RIGHT FROM SYS_PROGRAM_TABLE ORDER BY COMPOSE_ID, PROGRAM_ID"));
+    QStringList programs;
+    while (q.next()) {
+        QStringList fields;
+        for (int i = 0; i < 8; ++i)
+            fields << q.value(i).toString();
+        programs << fields.join(' ');
+    }
+    QCOMPARE(programs, QStringList({
+                           "1 1 档案类别资料录入编辑 是 是 是 否 否",
+                           "1 2 档案资料录入编辑管理 是 是 是 否 是",
+                           "1 3 档案明细资料查询管理 是 是 是 否 是",
+                           "1 4 档案借阅记录查询管理 是 是 是 否 是",
+                           "1 5 EXCEL资料导入管理 是 是 是 否 否",
+                           "1 6 单位名称录入编辑 是 是 是 否 否",
+                           "2 1 数据备份管理 是 是 是 否 否",
+                           "2 2 过时数据删除 是 是 是 否 否",
+                       }));
+    // Found by the statements that use number literals.
+    QCOMPARE(m.value("SELECT PROGRAM_NAME FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = 2 AND PROGRAM_ID = 2").toString(),
+             QString("过时数据删除"));
+}
+
+void TestSchema::createRefusesAnExistingDatabase()
+{
+    MemoryDb m;
+    QVERIFY(Create(m.db()));
+    QVERIFY(m.exec("UPDATE SYS_COMPOSE_TABLE SET COMPOSE_NAME = 'x' WHERE COMPOSE_ID = 1"));
+    QString error;
+    QVERIFY(!Create(m.db(), &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(m.value("SELECT COMPOSE_NAME FROM SYS_COMPOSE_TABLE WHERE COMPOSE_ID = 1").toString(), QString("x"));
+    QCOMPARE(m.value("SELECT COUNT(*) FROM SYS_COMPOSE_TABLE").toInt(), 2);
+}
+
+void TestSchema::upgrade()
+{
+    MemoryDb m;
+    QString error;
+    QVERIFY(Create(m.db()));
+    QVERIFY(Upgrade(m.db(), &error)); // same version: nothing to do
+
+    // An older database: a table and a column missing, a shipped row renamed, data present.
+    QVERIFY(m.exec("DROP TABLE KX_LEND_NAME_TABLE"));
+    QVERIFY(m.exec("ALTER TABLE KX_ARCHIVE_TYPE_TABLE DROP COLUMN NOTE"));
+    QVERIFY(m.exec("INSERT INTO KX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME) VALUES ('01', '文书')"));
+    QVERIFY(m.exec("UPDATE SYS_PROGRAM_TABLE SET PROGRAM_NAME = '卷内文件查询管理' WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 3"));
+    QVERIFY(m.exec("DELETE FROM SYS_COMPOSE_TABLE WHERE COMPOSE_ID = 2"));
+    QVERIFY(m.exec("PRAGMA user_version = 0"));
+
+    QVERIFY2(Upgrade(m.db(), &error), qPrintable(error));
+    QCOMPARE(m.userVersion(), Version());
+    QCOMPARE(m.columnNames("KX_LEND_NAME_TABLE"), Names(FindTable("KX_LEND_NAME_TABLE")->columns));
+    QVERIFY(m.columnNames("KX_ARCHIVE_TYPE_TABLE").contains("NOTE"));
+    QCOMPARE(m.value("SELECT ARCHIVE_TYPE_NAME FROM KX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = '01'").toString(),
+             QString("文书"));
+    QCOMPARE(m.value("SELECT PROGRAM_NAME FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 3").toString(),
+             QString("卷内文件查询管理"));
+    QCOMPARE(m.value("SELECT COMPOSE_NAME FROM SYS_COMPOSE_TABLE WHERE COMPOSE_ID = 2").toString(), QString("系统管理"));
+    QCOMPARE(m.value("SELECT COUNT(*) FROM SYS_PROGRAM_TABLE").toInt(), 8);
+
+    // A database from a newer program is left alone.
+    QVERIFY(m.exec(QString("PRAGMA user_version = %1").arg(Version() + 1)));
+    error.clear();
+    QVERIFY(!Upgrade(m.db(), &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(m.userVersion(), Version() + 1);
+}
+
+void TestSchema::findIgnoresCase()
+{
+    const Table *t = FindTable("kx_Archive_Master_Table");
+    QVERIFY(t);
+    QCOMPARE(t->name, QString("KX_ARCHIVE_MASTER_TABLE"));
+    const Column *c = FindColumn("sys_user_table", "Use_Password");
+    QVERIFY(c);
+    QCOMPARE(c->name, QString("USE_PASSWORD"));
+    QVERIFY(!FindTable("KX_NO_SUCH_TABLE"));
+    QVERIFY(!FindColumn("SYS_USER_TABLE", "NO_SUCH_COLUMN"));
+    QVERIFY(!FindColumn("NO_SUCH_TABLE", "USE_ID"));
+}
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema.moc"
