@@ -1,0 +1,259 @@
+#pragma once
+// The query every data window edits through: field descriptions with validation, SQL checks
+// before a row is written, generated values for new rows, audit stamps, and a save that writes
+// each posted row straight to its table by key. Rows are read lazily, page by page, so a list of
+// any length opens at once. Knows no widgets: the window side answers through TKXQueryHost.
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+class QAbstractItemModel;
+class TKXQuery;
+class TKXQueryModel;
+
+// One described field of a query; the grid, the search dialogs and printing read it too.
+struct TFieldsData {
+    QString FieldName;
+    QString DisplayLabel;
+    // Characters; 0 keeps the default. The grid reads -1 (hidden, out of the layout) and -2 (hidden).
+    int DisplayWidth = 0;
+    QString FooterField;  // field summed by an "@Sum" footer; empty: the column's own field
+    QString FooterKind;   // "@Sum", "@Count" or a fixed text
+    QString FooterFormat; // display format of an "@Count" footer
+    QString CheckType = QStringLiteral("C"); // "C" text, "N" number, "D" date
+    QString Items;        // choices separated by ";"
+    QString TableAlias;   // written before the column in search conditions
+    QString EditorKind;   // search/editor type: "T", "D", "DT", "B", "BF", ...
+    bool Required = false;
+    QPointer<QObject> Control; // the input control bound to the field, if any
+    bool Visible = true;
+};
+using TFieldsDataArray = QList<TFieldsData>;
+
+// One term of a check: Column = value of DataField (or FixedValue when set).
+struct TCheckTerm {
+    QString DataField;
+    QString Column;
+    QString OldValue;   // the field's text when editing started
+    QString FixedValue; // used instead of the field's value when not empty
+    QString ValueType = QStringLiteral("C"); // "N", "C" or "D"
+};
+
+// A check run as SQL before a row is saved.
+struct TCheckData {
+    QList<TCheckTerm> Terms; // at most eleven are used by the windows
+    QString Message;
+    QString AssignFields; // comma-separated fields filled from the found row
+    QString TriggerField; // the check runs only when the query has this field
+    QString SqlTail;
+    QString SqlHead;      // e.g. "SELECT USE_ID FROM SYS_USER_TABLE WHERE "
+    bool CheckInBatch = false; // kept for the windows; batch mode skips every check
+    bool FailWhenFound = false; // duplicate check; otherwise the check fails when nothing is found
+    bool SkipWhenEmpty = false;
+    bool AskInstead = false;
+    bool NoRegenerate = false;
+};
+using TCheckDataArray = QList<TCheckData>;
+
+// A value given to a new row. Kind: "A" fixed value, "T" time-stamp key, "L" yes/no,
+// "B" copied from SourceDataSet, "C" counter, "Y"/"M"/"D" counters within a year/month/day.
+struct TInsertData {
+    QString FieldName;
+    QString Caption;
+    QString Condition; // extra SQL condition for counters
+    int Digits = 0;
+    QString Value;
+    QPointer<TKXQuery> SourceDataSet;
+    QString Kind;
+    QString Prefix;
+};
+using TInsertDataArray = QList<TInsertData>;
+
+// A value given to a row when editing starts.
+struct TEditData {
+    QString FieldName;
+    QString Value;
+};
+using TEditDataArray = QList<TEditData>;
+
+// What the query needs of the window it serves. Every member has a harmless default, so a query
+// without a window (batch work, tests) needs none. Implemented on the widget side.
+class TKXQueryHost {
+public:
+    virtual ~TKXQueryHost() = default;
+    // Focuses the window's control with this object name (the query's ActiveControl);
+    // a control with tag 5 is not focused.
+    virtual void FocusControlNamed(const QString &name) { Q_UNUSED(name); }
+    // Colours the named control (ActiveControl when a row is edited); colour as 0xRRGGBB.
+    virtual void ColorControlNamed(const QString &name, int rgb) { Q_UNUSED(name); Q_UNUSED(rgb); }
+    // Focuses a field's bound control (TFieldsData::Control).
+    virtual void FocusControl(QObject *control) { Q_UNUSED(control); }
+    // Focuses the first input control bound to the field; false when there is none.
+    virtual bool FocusFieldControl(const QString &fieldName) { Q_UNUSED(fieldName); return false; }
+    // The text a bound control shows (it may not have handed it to the row yet).
+    virtual QString ControlText(QObject *control) { Q_UNUSED(control); return {}; }
+    // The bound grid is disabled while a row is edited and enabled afterwards (unless its tag is 1).
+    virtual void SetGridEnabled(bool enabled) { Q_UNUSED(enabled); }
+};
+
+// The window's own handlers; the query calls them at the documented points. A Before handler
+// that returns false refuses the operation (the dataset keeps its state).
+struct TKXQueryHandlers {
+    std::function<bool()> BeforeInsert;
+    std::function<bool()> BeforeEdit;
+    std::function<bool()> BeforePost;
+    std::function<void()> AfterOpen;
+    std::function<void()> AfterScroll;
+    std::function<void()> OnUpdateError;
+};
+
+class TKXQuery : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Closed, Browse, Insert, Edit };
+    Q_ENUM(State)
+
+    explicit TKXQuery(QObject *parent = nullptr);
+    ~TKXQuery() override;
+
+    // ---- set-up ----
+    QString DatabaseName() const { return m_databaseName; }
+    void SetDatabaseName(const QString &name) { m_databaseName = name; }
+    QString Sql() const { return m_sql; }
+    void SetSql(const QString &sql);
+    QString TableName() const { return m_tableName; }
+    // Names the base table written by saves and deletes; with replaceSql the SQL text becomes
+    // "SELECT  *  FROM  " + name (what a table chosen at run time wants). Only plain table names.
+    bool SetTableName(const QString &name, bool replaceSql = true);
+    // The update statements with :FIELD and :OLD_FIELD parameters. The key of a row is read from
+    // the modify statement's WHERE terms "COLUMN = :OLD_COLUMN".
+    void SetUpdateSql(const QString &modifySql, const QString &insertSql, const QString &deleteSql);
+    QString ModifySql() const { return m_modifySql; }
+    QString InsertSql() const { return m_insertSql; }
+    QString DeleteSql() const { return m_deleteSql; }
+    // Rewrites the first line of each update statement to name TableName.
+    bool UpDateTable = false;
+
+    QString ActiveControl; // object name of the control focused on add / coloured on edit
+    int ColorOnFocus = 0;  // 0xRRGGBB
+    QPointer<TKXQuery> QyMaster;
+    QPointer<TKXQuery> QyDetail;
+    TKXQueryHost *Host = nullptr; // not owned; may be null
+    TKXQueryHandlers Handlers;
+
+    // Run-time settings.
+    bool BatchMode = false;
+    bool NoDeleteConfirm = false;
+    bool CollectCheckMessages = false;
+    QString CheckMessages;
+    bool LocalOnly = false;
+    bool GenerateOnSave = false;
+    QString YearMonth; // "YYYYMM"
+    QString DayStamp;  // "YYYYMMDD"
+    QString UserStamp;
+    QString DateStamp;
+
+    const TFieldsDataArray &FieldsData() const { return m_fieldsData; }
+    const TCheckDataArray &CheckData() const { return m_checkData; }
+    const TInsertDataArray &InsertData() const { return m_insertData; }
+    const TEditDataArray &EditData() const { return m_editData; }
+    void SetFieldsData(const TFieldsDataArray &data) { m_fieldsData = data; }
+    void SetCheckData(const TCheckDataArray &data) { m_checkData = data; }
+    void SetInsertData(const TInsertDataArray &data) { m_insertData = data; }
+    void SetEditData(const TEditDataArray &data) { m_editData = data; }
+    // Null when the field is not described.
+    const TFieldsData *FieldDescription(const QString &fieldName) const;
+
+    // ---- the protocol; each returns false when refused (the message was shown) ----
+    bool OpenQuery();
+    void CloseQuery();
+    bool AppendRecord();
+    bool EditRecord();
+    bool SaveRecord();
+    void CancelRecord();
+    bool DeleteRecord();
+    // Writes the rows posted or deleted under LocalOnly to the table, in one transaction.
+    bool ApplyCachedUpdates();
+    // Forgets the rows posted or deleted under LocalOnly.
+    void CancelCachedUpdates();
+    bool HasCachedUpdates() const;
+    // Reads the rows again (after statements run beside the query); keeps the current row
+    // number where it still exists.
+    bool Refresh();
+
+    // ---- state and rows ----
+    State state() const { return m_state; }
+    bool IsActive() const { return m_state != State::Closed; }
+    bool IsEditing() const { return m_state == State::Insert || m_state == State::Edit; }
+    bool IsEmpty() const { return RecordCount() == 0; }
+    int RecordCount() const;
+    int CurrentRow() const { return m_currentRow; } // -1 when there is none
+    // Moves to a row in browse state; false while a row is edited or the row does not exist.
+    bool SetCurrentRow(int row);
+    bool First();
+    bool Last();
+    bool Next();  // false at the last row
+    bool Prior(); // false at the first row
+    bool Bof() const { return m_currentRow <= 0; }
+    bool Eof() const;
+
+    // ---- fields of the current row (names are case-insensitive) ----
+    QStringList FieldNames() const;
+    bool HasField(const QString &fieldName) const;
+    QVariant FieldValue(const QString &fieldName) const;
+    QString FieldText(const QString &fieldName) const; // "" for null
+    // Only in insert or edit state; false otherwise or when the field is unknown.
+    bool SetFieldValue(const QString &fieldName, const QVariant &value);
+    bool SetFieldText(const QString &fieldName, const QString &text);
+    // A field of any row (for printing and exports); reading may fetch that row's page.
+    QVariant ValueAt(int row, const QString &fieldName) const;
+
+    // ---- for the grid ----
+    QAbstractItemModel *Model() const;
+    TKXQueryModel *QueryModel() const { return m_model; }
+    // SUM(field) over every row of the query's SQL ("@Sum" footers); 0 when the query is closed.
+    double FieldSum(const QString &fieldName) const;
+    // Column number of a field in the model; -1 when unknown.
+    int FieldIndex(const QString &fieldName) const;
+
+signals:
+    void stateChanged(TKXQuery::State state);
+    void currentRowChanged(int row);
+    // The current row's values changed as a whole (scroll, open, cancel, save, new row).
+    void recordChanged();
+    // One field of the current row was set.
+    void fieldChanged(const QString &fieldName);
+    void afterOpen();
+    // The query was closed; the bound grid reloads its layout when it is opened again.
+    void layoutReload();
+    // Footer sums and counts must be read again.
+    void footerRefresh();
+
+private:
+    struct Impl;
+    friend struct Impl;
+    friend class TKXQueryModel;
+
+    void setState(State state);
+    void moveTo(int row);
+
+    QString m_databaseName;
+    QString m_sql;
+    QString m_tableName;
+    QString m_modifySql, m_insertSql, m_deleteSql;
+    TFieldsDataArray m_fieldsData;
+    TCheckDataArray m_checkData;
+    TInsertDataArray m_insertData;
+    TEditDataArray m_editData;
+    State m_state = State::Closed;
+    int m_currentRow = -1;
+    TKXQueryModel *m_model = nullptr;
+    QVariantList m_buffer;      // the current row while it is inserted or edited
+    QStringList m_snapshot;     // texts of every field when an edit or delete started
+    QString m_lastConfirmedSql; // the last check question answered Yes
+};
