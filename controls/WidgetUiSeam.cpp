@@ -1,63 +1,96 @@
 #include "controls/WidgetUiSeam.h"
 
+#include "controls/ModalUnit.h"
+#include "controls/OpenDirFormUnit.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
 
 namespace {
-QWidget *ownerWidget(QObject *owner)
+
+// The owner a box belongs to: the given widget, else the active window, brought forward first.
+QWidget *ownerWindow(QObject *owner)
 {
-    if (auto *w = qobject_cast<QWidget *>(owner))
-        return w;
-    return QApplication::activeWindow();
+    QWidget *window = qobject_cast<QWidget *>(owner);
+    if (window)
+        window = window->window();
+    else
+        window = QApplication::activeWindow();
+    if (window) {
+        window->raise();
+        window->activateWindow();
+    }
+    return window;
 }
 
-QMessageBox::StandardButton run(QMessageBox::Icon icon, const QString &caption, const QString &text, QObject *owner,
-                                QMessageBox::StandardButtons buttons)
+int runBox(QMessageBox::Icon icon, const QString &caption, const QString &text, QMessageBox::StandardButtons buttons,
+           QObject *owner)
 {
-    QMessageBox box(icon, caption, text, buttons, ownerWidget(owner));
+    QMessageBox box(icon, caption, text, buttons, ownerWindow(owner));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    if (QWidget *w = ownerWidget(owner))
-        w->activateWindow();
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return ExecModal(&box);
 }
+
 } // namespace
+
+QString ToolkitFilter(const QString &filter)
+{
+    if (!filter.contains(u'|'))
+        return filter;
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        patterns.replace(u';', u' ');
+        out << parts.at(i) + QStringLiteral(" (") + patterns + u')';
+    }
+    return out.join(QStringLiteral(";;"));
+}
 
 void TWidgetUiSeam::showMessage(Kind kind, const QString &caption, const QString &text, QObject *owner)
 {
-    run(kind == Kind::Error ? QMessageBox::Critical : QMessageBox::Warning, caption, text, owner, QMessageBox::Ok);
+    const auto icon = kind == Kind::Error      ? QMessageBox::Critical
+                      : kind == Kind::Question ? QMessageBox::Question
+                                               : QMessageBox::Warning;
+    runBox(icon, caption, text, QMessageBox::Ok, owner);
 }
 
 bool TWidgetUiSeam::askYesNo(const QString &caption, const QString &text, QObject *owner)
 {
-    return run(QMessageBox::Question, caption, text, owner, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return runBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner) == QMessageBox::Yes;
 }
 
 QString TWidgetUiSeam::chooseFolder(const QString &caption, const QString &start)
 {
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, start);
+    TOpenDirDialog dialog(QApplication::activeWindow());
+    dialog.setCaption(caption);
+    dialog.setInitialDirectory(start);
+    return dialog.Execute() ? dialog.Directory() : QString();
 }
 
 QString TWidgetUiSeam::chooseOpenFile(const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, filter);
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, ToolkitFilter(filter));
 }
 
 QString TWidgetUiSeam::chooseSaveFile(const QString &caption, const QString &proposed, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, proposed, filter);
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, proposed, ToolkitFilter(filter));
 }
 
 int TWidgetUiSeam::chooseColor(int initial)
 {
-    const QColor c = QColorDialog::getColor(QColor::fromRgb(QRgb(initial)), QApplication::activeWindow());
-    return c.isValid() ? int(c.rgb() & 0xFFFFFF) : -1;
+    const QColor chosen = QColorDialog::getColor(QColor::fromRgb(QRgb(initial)), QApplication::activeWindow());
+    return chosen.isValid() ? int(chosen.rgb() & 0xFFFFFF) : -1;
 }
 
 bool TWidgetUiSeam::openWithDesktop(const QString &path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QUrl url = QFileInfo::exists(path) ? QUrl::fromLocalFile(path) : QUrl::fromUserInput(path);
+    return QDesktopServices::openUrl(url);
 }

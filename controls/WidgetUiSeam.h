@@ -1,8 +1,9 @@
 #pragma once
-// The real UI seam: message boxes, choosers and the desktop's "open".
+// The seam as the person at the screen sees it: message boxes, file, folder and colour choosers
+// and the desktop's program for a file. The application installs it with SetUi at start-up.
 #include "data/UiSeam.h"
 
-class TWidgetUiSeam : public TUiSeam {
+class TWidgetUiSeam final : public TUiSeam {
 public:
     void showMessage(Kind kind, const QString &caption, const QString &text, QObject *owner) override;
     bool askYesNo(const QString &caption, const QString &text, QObject *owner) override;
@@ -12,3 +13,7 @@ public:
     int chooseColor(int initial) override;
     bool openWithDesktop(const QString &path) override;
 };
+
+// "Pictures|*.bmp;*.jpg|All|*.*" (the older filter form) as "Pictures (*.bmp *.jpg);;All (*.*)";
+// a filter already in the toolkit's form is returned unchanged.
+QString ToolkitFilter(const QString &filter);

@@ -1,0 +1,153 @@
+#include "controls/OpenDirFormUnit.h"
+
+#include "controls/ModalUnit.h"
+#include "data/KXFun.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+TDirOpenForm::TDirOpenForm(QWidget *parent, int dialogType) : QDialog(parent), m_model(new QFileSystemModel(this))
+{
+    setObjectName(QStringLiteral("DirOpenForm"));
+    setWindowTitle(dialogType == 1 ? QStringLiteral("选择要存放的目录") : QStringLiteral("选择要保存的目录"));
+    setFont(QFont(QStringLiteral("宋体"), 9));
+
+    DriveComboBox1 = new QComboBox(this);
+    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid() && volume.isReady() && DriveComboBox1->findData(volume.rootPath()) < 0)
+            DriveComboBox1->addItem(volume.rootPath(), volume.rootPath());
+    if (DriveComboBox1->findData(QDir::rootPath()) < 0)
+        DriveComboBox1->insertItem(0, QDir::rootPath(), QDir::rootPath());
+
+    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    m_model->setRootPath(QDir::rootPath());
+    DirectoryListBox1 = new QTreeView(this);
+    DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
+    DirectoryListBox1->setModel(m_model);
+    for (int column = 1; column < m_model->columnCount(); ++column)
+        DirectoryListBox1->hideColumn(column);
+    DirectoryListBox1->header()->hide();
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setReadOnly(true);
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("上一级"));
+    button_ok = new QPushButton(QStringLiteral("确定"), this);
+    button_ok->setObjectName(QStringLiteral("button_ok"));
+    button_ok->setDefault(true);
+    button_close = new QPushButton(QStringLiteral("取消"), this);
+    button_close->setObjectName(QStringLiteral("button_close"));
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(DriveComboBox1, 1);
+    top->addWidget(SpeedButton1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(button_ok);
+    buttons->addWidget(button_close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(DirectoryListBox1, 1);
+    layout->addWidget(Edit1);
+    layout->addLayout(buttons);
+    resize(360, 400);
+
+    connect(DriveComboBox1, &QComboBox::activated, this, &TDirOpenForm::driveChanged);
+    connect(DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this, &TDirOpenForm::showCurrent);
+    connect(DirectoryListBox1, &QTreeView::clicked, this, &TDirOpenForm::showCurrent);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TDirOpenForm::goUp);
+    connect(button_ok, &QPushButton::clicked, this, &TDirOpenForm::confirm);
+    connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TDirOpenForm::selectDirectory(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    // The drive whose root is the longest prefix of the path.
+    int drive = -1;
+    for (int i = 0, best = -1; i < DriveComboBox1->count(); ++i) {
+        const QString root = DriveComboBox1->itemData(i).toString();
+        if (clean.startsWith(root) && root.size() > best) {
+            best = int(root.size());
+            drive = i;
+        }
+    }
+    if (drive >= 0)
+        DriveComboBox1->setCurrentIndex(drive);
+    const QModelIndex index = m_model->index(clean);
+    if (!index.isValid())
+        return;
+    DirectoryListBox1->setCurrentIndex(index);
+    DirectoryListBox1->scrollTo(index);
+    showCurrent();
+}
+
+void TDirOpenForm::driveChanged(int index) { selectDirectory(DriveComboBox1->itemData(index).toString()); }
+
+void TDirOpenForm::goUp()
+{
+    const QModelIndex current = DirectoryListBox1->currentIndex();
+    const QString root = DriveComboBox1->currentData().toString();
+    if (!current.isValid() || QDir::cleanPath(m_model->filePath(current)) == QDir::cleanPath(root))
+        return;
+    const QModelIndex parent = current.parent();
+    if (!parent.isValid())
+        return;
+    DirectoryListBox1->setCurrentIndex(parent);
+    showCurrent();
+}
+
+void TDirOpenForm::showCurrent()
+{
+    const QModelIndex current = DirectoryListBox1->currentIndex();
+    Edit1->setText(current.isValid() ? QDir::toNativeSeparators(m_model->filePath(current)) : QString());
+}
+
+void TDirOpenForm::confirm()
+{
+    if (Edit1->text().trimmed().isEmpty()) {
+        ShowInfo(QStringLiteral("必须选择一个目录"));
+        return;
+    }
+    accept();
+}
+
+TOpenDirDialog::TOpenDirDialog(QObject *parent, int dialogType)
+    : QObject(parent), m_form(new TDirOpenForm(qobject_cast<QWidget *>(parent), dialogType))
+{
+}
+
+TOpenDirDialog::~TOpenDirDialog() { delete m_form.data(); }
+
+void TOpenDirDialog::setCaption(const QString &caption)
+{
+    if (!caption.isEmpty())
+        m_form->setWindowTitle(caption);
+}
+
+bool TOpenDirDialog::Execute()
+{
+    if (!m_initial.isEmpty())
+        m_form->selectDirectory(m_initial);
+    return ExecModal(m_form) == QDialog::Accepted && !m_form->Edit1->text().trimmed().isEmpty();
+}
+
+QString TOpenDirDialog::Directory() const
+{
+    QString directory = m_form->Edit1->text().trimmed();
+    if (!directory.endsWith(QDir::separator()))
+        directory += QDir::separator();
+    return directory;
+}
