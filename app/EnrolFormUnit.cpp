@@ -1,0 +1,150 @@
+#include "app/EnrolFormUnit.h"
+
+#include "app/FormLookUnit.h"
+#include "app/HelpUnit.h"
+#include "data/KXFun.h"
+#include "printing/DefaultTemplatesUnit.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+std::function<void(QWidget *)> TEnrolForm::ShowNumberingWindow;
+
+namespace {
+QLineEdit *makeInput(QWidget *parent, const char *name, int maxLength, bool masked = false)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1StringView(name));
+    edit->setMaxLength(maxLength);
+    if (masked)
+        edit->setEchoMode(QLineEdit::Password);
+    ApplySessionColours(edit);
+    return edit;
+}
+
+// Upper-cases what is typed, as the user number is kept.
+class UpperValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+} // namespace
+
+TEnrolForm::TEnrolForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("EnrolForm"));
+    setWindowTitle(QStringLiteral("注册窗口"));
+    KXEdit1 = makeInput(this, "KXEdit1", 40);
+    KXEdit4 = makeInput(this, "KXEdit4", 6);
+    KXEdit4->setValidator(new UpperValidator(KXEdit4));
+    KXEdit5 = makeInput(this, "KXEdit5", 20);
+    KXEdit2 = makeInput(this, "KXEdit2", 10, true);
+    KXEdit3 = makeInput(this, "KXEdit3", 10, true);
+    KXComboBox1 = new QComboBox(this);
+    KXComboBox1->setObjectName(QStringLiteral("KXComboBox1"));
+    KXComboBox1->addItems({QString(), QString()});
+    KXComboBox1->hide();
+    button_ok = new QPushButton(QStringLiteral("确认F3"), this);
+    button_ok->setObjectName(QStringLiteral("button_ok"));
+    button_close = new QPushButton(QStringLiteral("关闭F4"), this);
+    button_close->setObjectName(QStringLiteral("button_close"));
+    button_ok->setAutoDefault(false);
+    button_close->setAutoDefault(false);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("单位名称"), KXEdit1);
+    form->addRow(QStringLiteral("用户编号"), KXEdit4);
+    form->addRow(QStringLiteral("用户姓名"), KXEdit5);
+    form->addRow(QStringLiteral("用户口令"), KXEdit2);
+    form->addRow(QStringLiteral("确认口令"), KXEdit3);
+    auto *hint = new QLabel(QStringLiteral("自己输入:单位名称、 用户编号、用户姓名、口令等！"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(button_ok);
+    buttons->addWidget(button_close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(hint);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    KXEdit1->setMinimumWidth(260);
+
+    for (QLineEdit *edit : {KXEdit1, KXEdit4, KXEdit5, KXEdit2, KXEdit3})
+        edit->installEventFilter(this);
+    connect(button_ok, &QPushButton::clicked, this, &TEnrolForm::button_okClick);
+    connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
+    new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { button_okClick(); });
+    new QShortcut(QKeySequence(Qt::Key_F4), this, [this] { reject(); });
+    KXEdit1->setFocus();
+}
+
+QLineEdit *TEnrolForm::inputFor(TEnrolment::Field field) const
+{
+    switch (field) {
+    case TEnrolment::Field::Company:
+        return KXEdit1;
+    case TEnrolment::Field::UserId:
+        return KXEdit4;
+    case TEnrolment::Field::UserName:
+        return KXEdit5;
+    case TEnrolment::Field::Password:
+        return KXEdit2;
+    case TEnrolment::Field::Confirmation:
+        return KXEdit3;
+    case TEnrolment::Field::None:
+        break;
+    }
+    return nullptr;
+}
+
+void TEnrolForm::button_okClick()
+{
+    const TEnrolInput input{KXEdit1->text(), KXEdit4->text(), KXEdit5->text(),
+                            KXEdit2->text(), KXEdit3->text(), KXComboBox1->currentText()};
+    TEnrolment enrolment;
+    if (!enrolment.Run(input)) {
+        if (QLineEdit *edit = inputFor(enrolment.failedField()))
+            edit->setFocus();
+        return;
+    }
+    hide();
+    if (ShowNumberingWindow)
+        ShowNumberingWindow(this);
+    ShowInfoOn(nullptr, TEnrolment::ConfirmationText(input));
+    createTemplates();
+    accept();
+    OpenHelpFile();
+}
+
+void TEnrolForm::createTemplates()
+{
+    // The templates are a convenience: a failure is reported and setup still completes.
+    if (!CreateDefaultReportTemplates())
+        ShowInfo(QStringLiteral("报表建立过程发生错误"));
+}
+
+bool TEnrolForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == KXEdit3)
+                button_ok->setFocus();
+            else
+                focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

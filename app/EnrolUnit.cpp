@@ -1,0 +1,99 @@
+#include "app/EnrolUnit.h"
+
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/PasswordUnit.h"
+#include "data/SessionUnit.h"
+
+#include <QSqlQuery>
+
+namespace {
+// The program pairs the first administrator is granted every right on.
+constexpr int kGrantedPrograms[][2] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {2, 1}, {2, 2}};
+}
+
+bool TEnrolment::fail(Field field, const QString &message)
+{
+    m_failed = field;
+    ShowInfo(message);
+    return false;
+}
+
+QString TEnrolment::ConfirmationText(const TEnrolInput &input)
+{
+    return QStringLiteral("您的用户名称是：") + input.userName.trimmed() + QStringLiteral("\n\r")
+           + QStringLiteral("用户编号是：") + input.userId.trimmed();
+}
+
+bool TEnrolment::Run(const TEnrolInput &in)
+{
+    m_failed = Field::None;
+    const QString company = in.companyName.trimmed();
+    const QString id = in.userId.trimmed();
+    const QString name = in.userName.trimmed();
+    const QString password = in.password.trimmed();
+    const QString confirmation = in.confirmation.trimmed();
+    if (company.isEmpty())
+        return fail(Field::Company, QStringLiteral("必须输入单位名称"));
+    if (id.isEmpty())
+        return fail(Field::UserId, QStringLiteral("必须输入用户编号"));
+    if (name.isEmpty())
+        return fail(Field::UserName, QStringLiteral("必须输入用户姓名"));
+    if (password.isEmpty())
+        return fail(Field::Password, QStringLiteral("必须输入用户口令"));
+    if (confirmation.isEmpty())
+        return fail(Field::Confirmation, QStringLiteral("必须确认用户口令"));
+    if (password != confirmation)
+        return fail(Field::Password, QStringLiteral("口令确认错误"));
+
+    const bool hasCompany = GetSQLNumber(kDatabaseName, QStringLiteral("SELECT COUNT(*) FROM SYS_COMPANY_TABLE")) > 0;
+    const QString companySql =
+        hasCompany ? QStringLiteral("UPDATE SYS_COMPANY_TABLE SET COMPANY_NAME = ") + Engine::QuotedStr(company)
+                   : QStringLiteral("INSERT INTO SYS_COMPANY_TABLE(COMPANY_ID,COMPANY_NAME) VALUES('000001',%1)")
+                         .arg(Engine::QuotedStr(company));
+    if (!ExecSQL(kDatabaseName, companySql))
+        return fail(Field::None, QStringLiteral("单位名称注册错误"));
+
+    // The password is bound, never written into SQL text, and only its hash is stored.
+    const QString hash = HashPassword(password);
+    QSqlDatabase db = Engine::Database();
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM SYS_USER_TABLE WHERE USE_ID = ?"));
+    q.addBindValue(id);
+    bool ok = !hash.isEmpty() && q.exec();
+    if (ok) {
+        q.prepare(QStringLiteral("INSERT INTO SYS_USER_TABLE(USE_PASSWORD,USE_ID,USE_NAME,SYS_USER,STOP_RIGHT,"
+                                 "CREATE_NAME,CREATE_DATE) VALUES(?,?,?,'是','有效',?,?)"));
+        q.addBindValue(hash);
+        q.addBindValue(id);
+        q.addBindValue(name);
+        q.addBindValue(name);
+        q.addBindValue(WorkDate);
+        ok = q.exec();
+    }
+    if (!ok) {
+        db.rollback();
+        return fail(Field::None, QStringLiteral("用户注册错误"));
+    }
+    db.commit();
+
+    IsSystemUser = true;
+    UserName = name;
+    UserID = id;
+    ImeName = in.imeName;
+    FirstRun = true;
+    WriteSetting(QStringLiteral("KXArchivesImes"), in.imeName);
+
+    if (ExecSQL(kDatabaseName, QStringLiteral("DELETE FROM SYS_RIGHT_TABLE"))) {
+        for (const auto &pair : kGrantedPrograms)
+            ExecSQL(kDatabaseName,
+                    QStringLiteral("INSERT INTO SYS_RIGHT_TABLE(USE_ID,COMPOSE_ID,PROGRAM_ID,ADD_RIGHT,EDIT_RIGHT,"
+                                   "DElETE_RIGHT,BROWSE_RIGHT,PRINT_RIGHT,VERIFY_RIGHT,CURRENCY_RIGHT)VALUES(%1,%2,%3,"
+                                   "'是','是','是','是','是','是','是')")
+                        .arg(Engine::QuotedStr(id))
+                        .arg(pair[0])
+                        .arg(pair[1]));
+    }
+    return true;
+}

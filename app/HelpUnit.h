@@ -1,0 +1,8 @@
+#pragma once
+// The help page shipped with the program, opened with the desktop's default program.
+#include <QString>
+
+inline const QString kHelpFileName = QStringLiteral("KXzuze管理系统单机版帮助.html");
+
+// Puts the help page beside the data (once) and opens it; false when nothing could open it.
+bool OpenHelpFile();

@@ -1,0 +1,96 @@
+#include "app/LogonFormUnit.h"
+
+#include "app/FormLookUnit.h"
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+TLogonForm::TLogonForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("LogonForm"));
+    setWindowTitle(QStringLiteral("用户登陆窗口"));
+    UserIDBox = new QComboBox(this);
+    UserIDBox->setObjectName(QStringLiteral("UserIDBox"));
+    UserIDBox->setEditable(true);
+    UserIDBox->setMinimumWidth(180);
+    PasswordEdit = new QLineEdit(this);
+    PasswordEdit->setObjectName(QStringLiteral("PasswordEdit"));
+    PasswordEdit->setEchoMode(QLineEdit::Password);
+    ButtonOK = new QPushButton(QStringLiteral("确定[F3]"), this);
+    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+    ButtonCancel = new QPushButton(QStringLiteral("取消[F4]"), this);
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    ButtonOK->setAutoDefault(false);
+    ButtonCancel->setAutoDefault(false);
+
+    auto *form = new QFormLayout;
+    form->addRow(new QLabel(QStringLiteral("用户名称"), this), UserIDBox);
+    form->addRow(new QLabel(QStringLiteral("用户口令"), this), PasswordEdit);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ButtonOK);
+    buttons->addWidget(ButtonCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    ApplySessionColours(UserIDBox);
+    ApplySessionColours(PasswordEdit);
+    UserIDBox->installEventFilter(this);
+    if (UserIDBox->lineEdit())
+        UserIDBox->lineEdit()->installEventFilter(this);
+    PasswordEdit->installEventFilter(this);
+
+    try {
+        auto q = OpenSQL(kDatabaseName, QStringLiteral("SELECT  USE_NAME from SYS_USER_TABLE WHERE STOP_RIGHT ='有效'"));
+        UserIDBox->addItems(ColumnTexts(*q, QStringLiteral("USE_NAME")));
+    } catch (const EDBEngineError &) {
+        // An unreadable list still lets the user type a number.
+    }
+    UserIDBox->setCurrentText(QString());
+
+    connect(ButtonOK, &QPushButton::clicked, this, &TLogonForm::ButtonOKClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { ButtonOKClick(); });
+    new QShortcut(QKeySequence(Qt::Key_F4), this, [this] { reject(); });
+    UserIDBox->setFocus();
+}
+
+void TLogonForm::ButtonOKClick()
+{
+    switch (m_check.Try(UserIDBox->currentText(), PasswordEdit->text())) {
+    case TLogonCheck::Result::Ok:
+        accept();
+        break;
+    case TLogonCheck::Result::Retry:
+        UserIDBox->setFocus();
+        break;
+    case TLogonCheck::Result::Refused:
+        reject();
+        break;
+    }
+}
+
+bool TLogonForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == PasswordEdit)
+                ButtonOK->setFocus();
+            else
+                PasswordEdit->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,96 @@
+#include "app/StartupUnit.h"
+
+#include "app/EnrolFormUnit.h"
+#include "app/LogonFormUnit.h"
+#include "app/MainFormUnit.h"
+#include "app/ShowFormUnit.h"
+#include "controls/ModalUnit.h"
+#include "controls/WidgetUiSeam.h"
+#include "data/DMUnit.h"
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/SessionUnit.h"
+#include "framework/SingleInstanceUnit.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+void PrepareApplication(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("KXArchive"));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+    QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"));
+    QFont font(QStringLiteral("宋体"), 9);
+    QApplication::setFont(font);
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto *qt = new QTranslator(&app);
+    if (qt->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(qt);
+    TempPath = GetTempDir();
+    RefreshWorkDate();
+}
+
+void LoadMainSession()
+{
+    CompanyName = GetSQLString(kDatabaseName, QStringLiteral("SELECT COMPANY_NAME FROM  SYS_COMPANY_TABLE "));
+    LoadTypeDigits();
+    DetailName = GetProgramName(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("查询管理"));
+    if (DetailName.isEmpty())
+        DetailName = QStringLiteral("档案明细资料");
+}
+
+bool NeedsFirstRunSetup()
+{
+    return GetSQLNumber(kDatabaseName,
+                        QStringLiteral("SELECT  Count(USE_ID) from SYS_USER_TABLE WHERE  SYS_USER ='是'"))
+           <= 0;
+}
+
+int RunApplication(QApplication &app)
+{
+    PrepareApplication(app);
+    static TWidgetUiSeam seam;
+    SetUi(&seam);
+
+    {
+        TShowForm splash;
+        splash.ShowAndWait();
+    }
+
+    TDM dm;
+    if (!dm.Create() || !dm.ConnectMainDatabase())
+        return 1;
+    ClearTableFiles(AppPath);
+
+    TSingleInstance instance(QString::fromUtf8(kApplicationTitle));
+    if (!instance.Acquire()) {
+        ShowInfoOn(nullptr, QStringLiteral("程序已经运行"));
+        return 0;
+    }
+
+    LoadMainSession();
+    TMainForm main;
+    QObject::connect(&instance, &TSingleInstance::raiseRequested, &main, [&main] {
+        main.showNormal();
+        main.raise();
+        main.activateWindow();
+    });
+
+    bool accepted = false;
+    if (NeedsFirstRunSetup()) {
+        TEnrolForm enrol;
+        accepted = ExecModal(&enrol) == QDialog::Accepted;
+    } else {
+        TLogonForm logon;
+        accepted = ExecModal(&logon) == QDialog::Accepted;
+    }
+    if (!accepted)
+        return 0;
+    LoadMainSession();
+    main.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,77 @@
+#include "data/DMUnit.h"
+
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/SchemaUnit.h"
+#include "data/SessionUnit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+const QString TDM::kMissingAliasMessage = QStringLiteral(
+    "1.没有找到软件设置的数据库连接参数，如果操作系统是Window7 或 以上的操作系统，用鼠标右键点桌面软件图标，在弹出的菜单里点属性，点兼容方式，把 以管理员身份运行此软件 打勾,然后重新打开软件。\n\r"
+    "2.如果打勾后还提示此信息，或者是XP操作系统提示此信息，就要重新安装软件，如果有录入的数据，不要卸载和删除以前装的软件，换个盘重新安装，不要覆盖以前的软件，安装好后用最新的数据备份恢复数据");
+
+QString TDM::DefaultDataPath()
+{
+    QString base = qEnvironmentVariable("KX_INSTALL_DIR");
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return QDir(base).filePath(QStringLiteral("Data"));
+}
+
+bool TDM::Install(const QString &dataPath, QString *error)
+{
+    if (!QDir().mkpath(dataPath)) {
+        if (error)
+            *error = QStringLiteral("cannot create ") + dataPath;
+        return false;
+    }
+    QDir().mkpath(QDir(dataPath).filePath(QStringLiteral("../DataFile")));
+    if (!Engine::Connect(dataPath, error))
+        return false;
+    const bool ok = Schema::Create(Engine::Database(), error);
+    Engine::Disconnect();
+    return ok;
+}
+
+bool TDM::Create()
+{
+    if (!Engine::AliasExists()) {
+        // The very first start does what an installer would: a new database in the default place.
+        const QString path = DefaultDataPath();
+        QString error;
+        if (QFileInfo::exists(Engine::DatabaseFile(path)) || Install(path, &error)) {
+            Engine::SetAliasPath(path);
+            return true;
+        }
+        ShowError(error);
+        m_failed = true;
+        return false;
+    }
+    const QString path = Engine::GetAliasPath();
+    // Never make a new empty database in place of a lost one.
+    if (path.isEmpty() || !QFileInfo(path).isDir() || !QFileInfo::exists(Engine::DatabaseFile(path))) {
+        ShowInfo(kMissingAliasMessage);
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool TDM::ConnectMainDatabase()
+{
+    const QString path = QDir::cleanPath(QDir::fromNativeSeparators(Engine::GetAliasPath()));
+    QString error;
+    if (!Engine::Connect(path, &error) || !Schema::Upgrade(Engine::Database(), &error)) {
+        ShowError(QStringLiteral("数据库打开过程发生错误") + QStringLiteral("\r\n") + error);
+        m_failed = true;
+        return false;
+    }
+    DataPath = path;
+    AppPath = QFileInfo(path).absolutePath();
+    return true;
+}
+
+void TDM::DisconnectMainDatabase() { Engine::Disconnect(); }

@@ -1,0 +1,26 @@
+#pragma once
+// The data module: finds the database through its alias, installs it on the very first start,
+// and connects the one connection every query names.
+#include <QString>
+
+class TDM {
+public:
+    // The long message shown when the alias points at a directory or database that is gone.
+    static const QString kMissingAliasMessage;
+
+    // Checks the alias; on the very first start (no alias at all) installs the database.
+    // False when start-up must end (the message has been shown).
+    bool Create();
+    // Connects MainDatabase and fills DataPath/AppPath; false with the engine's message shown.
+    bool ConnectMainDatabase();
+    void DisconnectMainDatabase();
+    bool failed() const { return m_failed; }
+
+    // Where a first start puts the data directory.
+    static QString DefaultDataPath();
+    // Creates dataPath with a new database holding every table and the shipped rows.
+    static bool Install(const QString &dataPath, QString *error = nullptr);
+
+private:
+    bool m_failed = false;
+};

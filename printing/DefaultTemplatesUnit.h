@@ -1,0 +1,18 @@
+#pragma once
+// The report template rows a new database starts with, copied from the shipped source files.
+#include <QString>
+#include <functional>
+
+struct TDefaultTemplate {
+    QString suffix;
+    QString sourceFile;
+    QString name;
+    QString type;
+};
+
+// The five kinds, in the order they are created.
+const TDefaultTemplate (&DefaultTemplateKinds())[5];
+
+// Creates the missing template rows for indexes 201 to 204; step(1..4) is called per index.
+// Kinds whose source file is missing are skipped. False on an engine or copy error.
+bool CreateDefaultReportTemplates(const std::function<void(int)> &step = {});

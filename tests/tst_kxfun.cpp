@@ -1,0 +1,216 @@
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/SessionUnit.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+class TestKXFun : public QObject {
+    Q_OBJECT
+private slots:
+    void sqlValueHelpers();
+    void sqlErrors();
+    void typeCodes();
+    void archiveTypePath();
+    void textHelpers_data();
+    void textHelpers();
+    void formatRounded_data();
+    void formatRounded();
+    void idSettings();
+    void programNames();
+    void registrySettings();
+    void backupFolder();
+    void clearTableFiles();
+};
+
+void TestKXFun::sqlValueHelpers()
+{
+    TestEnv env;
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_ID_TABLE(NAME_ID,AUTO_ID) VALUES('a','1,234.50')"));
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_ID_TABLE(NAME_ID,AUTO_ID) VALUES('b','abc')"));
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT AUTO_ID FROM SYS_ID_TABLE WHERE NAME_ID='a'"), 1234.5);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT AUTO_ID FROM SYS_ID_TABLE WHERE NAME_ID='b'"), 0.0);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT AUTO_ID FROM SYS_ID_TABLE WHERE NAME_ID='none'"), 0.0);
+    QCOMPARE(GetSQLString(kDatabaseName, "SELECT AUTO_ID FROM SYS_ID_TABLE WHERE NAME_ID='none'"), QString());
+    QCOMPARE(GetSQLRow(kDatabaseName, "SELECT AUTO_ID FROM SYS_ID_TABLE WHERE NAME_ID='b'").toString(), QString("abc"));
+    const QVariantList row = GetSQLRow(kDatabaseName, "SELECT NAME_ID, AUTO_ID FROM SYS_ID_TABLE ORDER BY NAME_ID").toList();
+    QCOMPARE(row, (QVariantList{"a", "1,234.50"}));
+    QVERIFY(!GetSQLRow(kDatabaseName, "SELECT AUTO_ID FROM SYS_ID_TABLE WHERE NAME_ID='none'").isValid());
+}
+
+void TestKXFun::sqlErrors()
+{
+    TestEnv env;
+    QVERIFY(!ExecSQL(kDatabaseName, "SELECT * FROM NO_SUCH_TABLE"));
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError, GetSQLString(kDatabaseName, "SELECT * FROM NO_SUCH_TABLE"));
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError, OpenSQL(kDatabaseName, "SELECT * FROM NO_SUCH_TABLE"));
+}
+
+void TestKXFun::typeCodes()
+{
+    QCOMPARE(TypeCodeConditionOf("001002", "A"), QString(" SUBSTRING(A.ARCHIVE_TYPE_ID  FROM 1  FOR  6) = '001002'"));
+    QCOMPARE(TypeCodeCondition("001", 0), QString(" SUBSTRING(ARCHIVE_TYPE_ID  FROM 1  FOR  3) = '001'"));
+    QCOMPARE(TypeCodeRoot("001002003"), QString("001"));
+
+    TestEnv env;
+    for (const char *code : {"001", "001001", "001001001", "002", "0010020"})
+        QVERIFY(ExecSQL(kDatabaseName, QString("INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID) VALUES('%1')").arg(code)));
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_TYPE_TABLE WHERE " + TypeCodeConditionOf("001001")), 2.0);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_TYPE_TABLE T WHERE " + TypeCodeConditionOf("001", "T")), 4.0);
+}
+
+void TestKXFun::archiveTypePath()
+{
+    TestEnv env;
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,ARCHIVE_TYPE_NAME,PRIOR_ID) VALUES('001','文书','G001')"));
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,ARCHIVE_TYPE_NAME,PRIOR_ID) VALUES('001001','合同','001')"));
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,ARCHIVE_TYPE_NAME,PRIOR_ID) VALUES('001001001','2026','001001')"));
+    QCOMPARE(ArchiveTypePath("001001001"), QString("文书 合同 2026"));
+    QCOMPARE(ArchiveTypePath("001"), QString("文书"));
+    QCOMPARE(ArchiveTypePath("999"), QString());
+}
+
+void TestKXFun::textHelpers_data()
+{
+    QTest::addColumn<QString>("actual");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ZeroPad 12/4") << ZeroPad("12", 4) << "0012";
+    QTest::newRow("ZeroPad longer") << ZeroPad("12345", 3) << "345";
+    QTest::newRow("GetToken 1") << GetToken("a/b/c", "/", 1) << "b";
+    QTest::newRow("GetToken 2") << GetToken("a/b/c", "/", 2) << "c";
+    QTest::newRow("GetToken -1") << GetToken("a/b/c", "/", -1) << "c";
+    QTest::newRow("GetToken 3") << GetToken("a/b/c", "/", 3) << "";
+    QTest::newRow("GetToken none") << GetToken("abc", "/", -1) << "";
+    QTest::newRow("Money commas") << QString::number(MoneyToNumber(" 1,234.50 ")) << "1234.5";
+    QTest::newRow("Money text") << QString::number(MoneyToNumber("abc")) << "0";
+    QTest::newRow("Money currency") << QString::number(MoneyToNumber("￥12")) << "0";
+    QTest::newRow("Money empty") << QString::number(MoneyToNumber("")) << "0";
+}
+
+void TestKXFun::textHelpers()
+{
+    QFETCH(QString, actual);
+    QFETCH(QString, expected);
+    QCOMPARE(actual, expected);
+}
+
+void TestKXFun::formatRounded_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ordinary") << 2 << "" << 1.234 << "1.23";
+    QTest::newRow("three-four up") << 2 << "三舍四入" << 1.234 << "1.24";
+    QTest::newRow("three-four down") << 2 << "三舍四入" << 1.233 << "1.23";
+    QTest::newRow("five-six keeps five") << 2 << "五舍六入" << 1.235 << "1.23";
+    QTest::newRow("five-six six") << 2 << "五舍六入" << 1.236 << "1.24";
+    QTest::newRow("two-three") << 1 << "二舍三入" << 1.03 << "1.1";
+    QTest::newRow("one-two") << 0 << "一舍二入" << 7.2 << "8";
+    QTest::newRow("negative adds the same step") << 2 << "三舍四入" << -1.234 << "-1.23";
+    QTest::newRow("decimals out of range") << 12 << "" << 3.6 << "4";
+}
+
+void TestKXFun::formatRounded()
+{
+    QFETCH(int, decimals);
+    QFETCH(QString, rule);
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(FormatRounded(decimals, rule, value), expected);
+}
+
+void TestKXFun::idSettings()
+{
+    TestEnv env;
+    QVERIFY(!IsSettingYes("过期未还提醒"));
+    QCOMPARE(ReadIdSetting("过期未还提醒"), QString());
+    SaveSetting("过期未还提醒", "是");
+    QVERIFY(IsSettingYes("过期未还提醒"));
+    SaveSetting("过期未还提醒", "否");
+    QVERIFY(!IsSettingYes("过期未还提醒"));
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_ID_TABLE"), 1.0);
+    SaveSetting("it's", "x'y");
+    QCOMPARE(ReadIdSetting("it's"), QString("x'y"));
+    SaveSetting("分类编号", "3");
+    LoadTypeDigits();
+    QCOMPARE(TypeDigits, 3);
+    QVERIFY(env.ui.messages.isEmpty());
+}
+
+void TestKXFun::programNames()
+{
+    TestEnv env;
+    QCOMPARE(GetProgramName("1", "3", "查询管理"), QString("档案明细资料"));
+    QVERIFY(RenameProgram("卷内文件", "1", "3", "查询管理"));
+    QCOMPARE(GetProgramName("1", "3", "查询管理"), QString("卷内文件"));
+    QVERIFY(!RenameProgram("x", "9", "9", ""));
+    QCOMPARE(GetProgramName("9", "9", ""), QString());
+}
+
+void TestKXFun::registrySettings()
+{
+    TestEnv env(false);
+    QCOMPARE(ReadSetting("KXArchivesImes"), QString());
+    WriteSetting("KXArchivesColor", "255");
+    QCOMPARE(ReadIntSetting("KXArchivesColor"), QString("255"));
+    WriteSetting("KXArchivesColor", "red");
+    QCOMPARE(ReadIntSetting("KXArchivesColor"), QString());
+    DeleteSetting("KXArchivesColor");
+    QCOMPARE(ReadSetting("KXArchivesColor"), QString());
+}
+
+void TestKXFun::backupFolder()
+{
+    TestEnv env(false);
+    const QString folder = QDir(env.root()).filePath("backups");
+    QDir().mkpath(folder);
+
+    // Nothing stored and not asking: tell, then choose.
+    env.ui.folders.enqueue(folder);
+    QCOMPARE(GetBackupFolder("KXBArchivesData", false), folder);
+    QCOMPARE(env.ui.last(), QString("必须选择数据备份保存位置"));
+    // Stored and not asking: used without a question.
+    env.ui.clear();
+    QCOMPARE(GetBackupFolder("KXBArchivesData", false), folder);
+    QVERIFY(env.ui.messages.isEmpty());
+    // Asking, answered No: choose another.
+    env.ui.answers.enqueue(false);
+    env.ui.folders.enqueue(env.root());
+    QCOMPARE(GetBackupFolder("KXBArchivesData", true), env.root());
+    QCOMPARE(ReadSetting("KXBArchivesData"), env.root());
+
+    // The folder is the path without its last component.
+    QCOMPARE(CheckBackupFolder("KXBArchivesData", folder + "/file.bak", false), folder + "/");
+    QCOMPARE(CheckBackupFolder("KXBArchivesData", folder, false), env.root() + "/");
+    env.ui.clear();
+    QCOMPARE(CheckBackupFolder("KXBArchivesData", "/no/such/dir/x", false), QString());
+    QVERIFY(env.ui.last().endsWith("此路径不存在,不能保存数据备份文件"));
+    env.ui.answers.enqueue(false);
+    QCOMPARE(CheckBackupFolder("KXBArchivesData", "/no/such/dir/x", true), QString());
+    QCOMPARE(env.ui.last(), QString("没有指定新的保存数据备份文件的路径\n\r不能备份数据"));
+    env.ui.answers.enqueue(true);
+    env.ui.folders.enqueue(folder);
+    QCOMPARE(CheckBackupFolder("KXBArchivesData", "/no/such/dir/x", true), folder + "/");
+}
+
+void TestKXFun::clearTableFiles()
+{
+    TestEnv env(false);
+    const QDir dir(env.root());
+    for (const char *name : {"A.DB", "a.mb", "SYS_BACK_TABLE.DB", "keep.txt"}) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    ClearTableFiles(env.root());
+    QVERIFY(!dir.exists("A.DB"));
+    QVERIFY(!dir.exists("a.mb"));
+    QVERIFY(dir.exists("SYS_BACK_TABLE.DB"));
+    QVERIFY(dir.exists("keep.txt"));
+    ClearTableFiles(dir.filePath("missing"));
+}
+
+QTEST_GUILESS_MAIN(TestKXFun)
+#include "tst_kxfun.moc"

@@ -1,0 +1,213 @@
+#include "app/EnrolFormUnit.h"
+#include "app/LogonCheckUnit.h"
+#include "app/LogonFormUnit.h"
+#include "app/StartupUnit.h"
+#include "data/DMUnit.h"
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/SessionUnit.h"
+#include "support/TestSupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartInstallsDatabase();
+    void missingAliasEndsStart();
+    void logonByNumberOrName_data();
+    void logonByNumberOrName();
+    void logonFailuresEndAtFourth();
+    void logonWindow();
+    void enrolChecks_data();
+    void enrolChecks();
+    void enrolWritesOrganisationUserAndRights();
+    void enrolWindowCompletes();
+};
+
+void TestStartup::firstStartInstallsDatabase()
+{
+    TestEnv env(false);
+    qputenv("KX_INSTALL_DIR", QDir(env.root()).filePath("install").toUtf8());
+    TDM dm;
+    QVERIFY(!Engine::AliasExists());
+    QVERIFY(dm.Create());
+    QVERIFY(Engine::AliasExists());
+    QVERIFY(dm.ConnectMainDatabase());
+    QCOMPARE(DataPath, QDir(env.root()).filePath("install/Data"));
+    QCOMPARE(AppPath, QDir(env.root()).filePath("install"));
+    QVERIFY(NeedsFirstRunSetup());
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"), 8.0);
+    QVERIFY(env.ui.messages.isEmpty());
+    qunsetenv("KX_INSTALL_DIR");
+}
+
+void TestStartup::missingAliasEndsStart()
+{
+    TestEnv env(false);
+    Engine::SetAliasPath(QDir(env.root()).filePath("gone"));
+    TDM dm;
+    QVERIFY(!dm.Create());
+    QVERIFY(dm.failed());
+    QCOMPARE(env.ui.last(), TDM::kMissingAliasMessage);
+    // A lost database is never silently replaced by an empty one.
+    QVERIFY(!QDir(env.root()).exists("gone"));
+}
+
+void TestStartup::logonByNumberOrName_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("number") << "A01" << "secret" << true;
+    QTest::newRow("name") << "张三" << "secret" << true;
+    QTest::newRow("blanks trimmed") << " 张三 " << " secret " << true;
+    QTest::newRow("wrong password") << "A01" << "secreT" << false;
+    QTest::newRow("disabled user") << "B02" << "pw" << false;
+    QTest::newRow("quote injection") << "' OR '1'='1" << "' OR '1'='1" << false;
+    QTest::newRow("empty") << "" << "" << false;
+}
+
+void TestStartup::logonByNumberOrName()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, ok);
+    TestEnv env;
+    env.addUser("A01", "张三", "secret");
+    env.addUser("B02", "李四", "pw", true, false);
+    TLogonUser found;
+    QCOMPARE(TLogonCheck::Find(user, password, &found), ok);
+    if (ok) {
+        QCOMPARE(found.id, QString("A01"));
+        QCOMPARE(found.name, QString("张三"));
+        QVERIFY(found.isSystemUser);
+    }
+    // A disabled administrator still counts, so logon (not setup) is shown.
+    QVERIFY(!NeedsFirstRunSetup());
+}
+
+void TestStartup::logonFailuresEndAtFourth()
+{
+    TestEnv env;
+    env.addUser("A01", "张三", "secret", false);
+    TLogonCheck check;
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(check.Try("A01", "bad"), TLogonCheck::Result::Retry);
+        QCOMPARE(env.ui.last(), QString("错误的用户编号或错误的口令"));
+    }
+    QCOMPARE(check.Try("A01", "bad"), TLogonCheck::Result::Refused);
+    QCOMPARE(env.ui.last(), QString("您可能是非法的用户,不能登陆系统"));
+
+    TLogonCheck again;
+    QCOMPARE(again.Try("A01", "bad"), TLogonCheck::Result::Retry);
+    QCOMPARE(again.Try("张三", "secret"), TLogonCheck::Result::Ok);
+    QCOMPARE(UserID, QString("A01"));
+    QCOMPARE(UserName, QString("张三"));
+    QVERIFY(!IsSystemUser);
+}
+
+void TestStartup::logonWindow()
+{
+    TestEnv env;
+    env.addUser("A01", "张三", "secret");
+    env.addUser("B02", "李四", "pw", false, false);
+    TLogonForm form;
+    QCOMPARE(form.windowTitle(), QString("用户登陆窗口"));
+    QCOMPARE(form.UserIDBox->count(), 1); // only active users are listed
+    form.UserIDBox->setCurrentText("张三");
+    form.PasswordEdit->setText("wrong");
+    form.ButtonOK->click();
+    QCOMPARE(env.ui.last(), QString("错误的用户编号或错误的口令"));
+    QCOMPARE(form.result(), int(QDialog::Rejected));
+    form.PasswordEdit->setText("secret");
+    QTest::keyClick(&form, Qt::Key_F3);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(UserName, QString("张三"));
+}
+
+void TestStartup::enrolChecks_data()
+{
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("field");
+    using F = TEnrolment::Field;
+    QTest::newRow("company") << QStringList{" ", "A1", "王", "p", "p"} << "必须输入单位名称" << int(F::Company);
+    QTest::newRow("number") << QStringList{"单位", "", "王", "p", "p"} << "必须输入用户编号" << int(F::UserId);
+    QTest::newRow("name") << QStringList{"单位", "A1", "", "p", "p"} << "必须输入用户姓名" << int(F::UserName);
+    QTest::newRow("password") << QStringList{"单位", "A1", "王", "", "p"} << "必须输入用户口令" << int(F::Password);
+    QTest::newRow("confirmation") << QStringList{"单位", "A1", "王", "p", ""} << "必须确认用户口令" << int(F::Confirmation);
+    QTest::newRow("differ") << QStringList{"单位", "A1", "王", "p", "q"} << "口令确认错误" << int(F::Password);
+}
+
+void TestStartup::enrolChecks()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, message);
+    QFETCH(int, field);
+    TestEnv env;
+    TEnrolment enrol;
+    QVERIFY(!enrol.Run({inputs[0], inputs[1], inputs[2], inputs[3], inputs[4], {}}));
+    QCOMPARE(env.ui.last(), message);
+    QCOMPARE(int(enrol.failedField()), field);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_USER_TABLE"), 0.0);
+}
+
+void TestStartup::enrolWritesOrganisationUserAndRights()
+{
+    TestEnv env;
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_COMPANY_TABLE(COMPANY_ID,COMPANY_NAME) VALUES('000009','旧单位')"));
+    env.addUser("A01", "旧用户", "old", false);
+    env.grant("OTHER", 1, 1);
+    TEnrolment enrol;
+    QVERIFY(enrol.Run({"新单位's", "A01", "王五", "pw1", "pw1", {}}));
+    // The existing organisation row is renamed, not joined by a second one.
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_COMPANY_TABLE"), 1.0);
+    QCOMPARE(GetSQLString(kDatabaseName, "SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE"), QString("新单位's"));
+    // The user with the same number is replaced; the password is stored only as a hash.
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_USER_TABLE"), 1.0);
+    QCOMPARE(GetSQLString(kDatabaseName, "SELECT USE_NAME FROM SYS_USER_TABLE"), QString("王五"));
+    QCOMPARE(GetSQLString(kDatabaseName, "SELECT SYS_USER FROM SYS_USER_TABLE"), QString("是"));
+    QVERIFY(GetSQLString(kDatabaseName, "SELECT USE_PASSWORD FROM SYS_USER_TABLE").startsWith("$argon2id$"));
+    QCOMPARE(GetSQLString(kDatabaseName, "SELECT CREATE_DATE FROM SYS_USER_TABLE"), WorkDate);
+    // Rights: every old row gone, eight rows with every right for the new administrator.
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_RIGHT_TABLE"), 8.0);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID='A01' AND DELETE_RIGHT='是' AND BROWSE_RIGHT='是'"), 8.0);
+    QVERIFY(IsSystemUser);
+    QVERIFY(FirstRun);
+    QCOMPARE(UserID, QString("A01"));
+    TLogonUser user;
+    QVERIFY(TLogonCheck::Find("A01", "pw1", &user));
+    QVERIFY(!TEnrolment::ConfirmationText({"x", "A01", "王五", "pw1", "pw1", {}}).contains("pw1"));
+}
+
+void TestStartup::enrolWindowCompletes()
+{
+    TestEnv env;
+    TEnrolForm form;
+    QCOMPARE(form.windowTitle(), QString("注册窗口"));
+    QTest::keyClicks(form.KXEdit4, "ab1");
+    QCOMPARE(form.KXEdit4->text(), QString("AB1"));
+    form.KXEdit1->setText("单位");
+    form.KXEdit5->setText("管理员");
+    form.KXEdit2->setText("pw");
+    form.KXEdit3->setText("px");
+    form.button_ok->click();
+    QCOMPARE(env.ui.last(), QString("口令确认错误"));
+    QCOMPARE(form.result(), int(QDialog::Rejected));
+    form.KXEdit3->setText("pw");
+    form.button_ok->click();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(env.ui.last(), QString("您的用户名称是：管理员\n\r用户编号是：AB1"));
+    QCOMPARE(env.ui.opened.size(), 1);
+    QVERIFY(env.ui.opened.first().endsWith(".html"));
+    QVERIFY(QFile::exists(env.ui.opened.first()));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
