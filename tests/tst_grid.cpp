@@ -1,0 +1,311 @@
+#include "data/GridLayoutUnit.h"
+#include "data/KXFun.h"
+#include "data/SessionUnit.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+
+namespace {
+
+const QString kTable = QStringLiteral("SYS_ARCHIVE_DBGRID_TABLE");
+
+TFieldsData field(const QString &name, int width = 0, const QString &footer = {})
+{
+    TFieldsData d;
+    d.FieldName = name;
+    d.DisplayLabel = name.toLower();
+    d.DisplayWidth = width;
+    d.FooterKind = footer;
+    return d;
+}
+
+// The archive-like description the cases share: a number with a count footer, a sum column,
+// plain columns and the two hidden kinds.
+TFieldsDataArray description()
+{
+    return {field("ARCHIVE_ID", 20, "@Count"), field("ARCHIVE_NAME", 60), field("NUMBER_FIELD1", 13, "@Sum"),
+            field("TEXT_FIELD1", 20),          field("ARCHIVE_RECORD_ID", -1), field("ARCHIVE_TYPE_ID", -2)};
+}
+
+// The grid's columns in model order, each 150 pixels wide by default.
+QList<TGridLayout::Column> gridColumns()
+{
+    QList<TGridLayout::Column> cols;
+    for (const char *name : {"ARCHIVE_ID", "ARCHIVE_NAME", "NUMBER_FIELD1", "TEXT_FIELD1", "ARCHIVE_RECORD_ID",
+                             "ARCHIVE_TYPE_ID", "EDIT_NAME"})
+        cols << TGridLayout::Column{name, 150, int(cols.size()), true};
+    return cols;
+}
+
+TGridLayout layoutFor(const QString &user, bool keepOrder = false, const QString &table = kTable)
+{
+    TGridLayout l;
+    l.TableName = table;
+    l.UserId = user;
+    l.FormName = QStringLiteral("001");
+    l.GridName = QStringLiteral("DBGrid1");
+    l.KeepOrder = keepOrder;
+    l.SetColumnDescription(description());
+    return l;
+}
+
+const TGridLayout::Column &col(const QList<TGridLayout::Column> &cols, const QString &name)
+{
+    for (const auto &c : cols)
+        if (c.fieldName == name)
+            return c;
+    qFatal("no column %s", qPrintable(name));
+}
+
+TGridLayout::Column &col(QList<TGridLayout::Column> &cols, const QString &name)
+{
+    return const_cast<TGridLayout::Column &>(col(std::as_const(cols), name));
+}
+
+// Opens the grid for user, lets change adjust the columns, and closes it (saving).
+void session(const QString &user, const std::function<void(QList<TGridLayout::Column> &)> &change,
+             bool keepOrder = false)
+{
+    TGridLayout l = layoutFor(user, keepOrder);
+    auto cols = l.Apply(gridColumns());
+    change(cols);
+    l.Record(cols);
+    l.Save();
+}
+
+int rowCount(const QString &where = QStringLiteral("1=1"))
+{
+    return int(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM " + kTable + " WHERE " + where));
+}
+
+void store(const QString &user, const QString &fieldName, int width, int order = -1)
+{
+    QVERIFY(ExecSQL(kDatabaseName, QStringLiteral("INSERT INTO %1 VALUES('%2','001','DBGrid1','%3',%4,%5)")
+                                       .arg(kTable, user, fieldName)
+                                       .arg(width)
+                                       .arg(order < 0 ? QStringLiteral("NULL") : QString::number(order))));
+}
+
+} // namespace
+
+class TestGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void widthRule_data();
+    void widthRule();
+    void descriptionAndDefaults();
+    void narrowedColumnHiddenForThatUserOnly();
+    void describedHiddenColumnsWinOverStoredLayout();
+    void footerColumnsStayVisibleWhenNarrowed();
+    void smallChangesNotWritten();
+    void orderKeptOnlyWhenTheGridKeepsIt();
+    void restoreDefaultDeletesOnlyThisUsersRows();
+    void resetForAllAndForeignTables();
+};
+
+void TestGrid::widthRule_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("now");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("unchanged wide") << 200 << 200 << false;
+    QTest::newRow("widened by a few pixels") << 200 << 208 << false;
+    QTest::newRow("narrowed by a few pixels") << 200 << 193 << false;
+    QTest::newRow("widened by two characters") << 200 << 213 << true;
+    QTest::newRow("narrowed to hiding width") << 200 << 10 << true;
+    QTest::newRow("hidden column nudged") << 12 << 8 << true;
+    QTest::newRow("unchanged narrow") << 40 << 40 << false;
+    QTest::newRow("narrow column nudged") << 60 << 57 << true;
+}
+
+void TestGrid::widthRule()
+{
+    QFETCH(int, before);
+    QFETCH(int, now);
+    QFETCH(bool, changed);
+    QCOMPARE(GridWidth::Changed(before, now), changed);
+}
+
+void TestGrid::descriptionAndDefaults()
+{
+    TestEnv env;
+    TGridLayout l = layoutFor("U1");
+    const auto cols = l.Apply(gridColumns());
+    QVERIFY(col(cols, "ARCHIVE_NAME").visible);
+    QCOMPARE(col(cols, "ARCHIVE_NAME").width, 150);
+    QVERIFY(!col(cols, "ARCHIVE_RECORD_ID").visible);
+    QVERIFY(!col(cols, "ARCHIVE_TYPE_ID").visible);
+    QVERIFY2(!col(cols, "EDIT_NAME").visible, "a field without a description is hidden");
+    QVERIFY(l.ChangedFields().isEmpty());
+
+    TFieldsDataArray fields = description();
+    fields[1].Visible = false;
+    l.SetColumnDescription(fields);
+    QVERIFY(!col(l.Apply(gridColumns()), "ARCHIVE_NAME").visible);
+}
+
+void TestGrid::narrowedColumnHiddenForThatUserOnly()
+{
+    TestEnv env;
+    session("U1", [](auto &cols) { col(cols, "TEXT_FIELD1").width = 8; });
+    session("U2", [](auto &cols) { col(cols, "TEXT_FIELD1").width = 300; });
+    QCOMPARE(rowCount(), 2);
+
+    const auto u1 = layoutFor("U1").Apply(gridColumns());
+    QVERIFY(!col(u1, "TEXT_FIELD1").visible);
+    QVERIFY(col(u1, "ARCHIVE_NAME").visible);
+    const auto u2 = layoutFor("U2").Apply(gridColumns());
+    QVERIFY(col(u2, "TEXT_FIELD1").visible);
+    QCOMPARE(col(u2, "TEXT_FIELD1").width, 300);
+    const auto u3 = layoutFor("U3").Apply(gridColumns());
+    QVERIFY(col(u3, "TEXT_FIELD1").visible);
+    QCOMPARE(col(u3, "TEXT_FIELD1").width, 150);
+
+    // Reopening without touching the hidden column keeps it hidden and writes nothing.
+    session("U1", [](auto &) {});
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT FIELD_WIDTH FROM " + kTable + " WHERE USE_ID = 'U1'"), 8.0);
+}
+
+void TestGrid::describedHiddenColumnsWinOverStoredLayout()
+{
+    TestEnv env;
+    store("U1", "ARCHIVE_RECORD_ID", 200);
+    store("U1", "ARCHIVE_TYPE_ID", 200);
+    TGridLayout l = layoutFor("U1");
+    auto cols = l.Apply(gridColumns());
+    QVERIFY(!col(cols, "ARCHIVE_RECORD_ID").visible);
+    QVERIFY(!col(cols, "ARCHIVE_TYPE_ID").visible);
+
+    // Even shown and resized by the window, a -1 column stays out of the layout.
+    col(cols, "ARCHIVE_RECORD_ID").visible = true;
+    col(cols, "ARCHIVE_RECORD_ID").width = 400;
+    l.Record(cols);
+    QVERIFY(!l.ChangedFields().contains("ARCHIVE_RECORD_ID"));
+}
+
+void TestGrid::footerColumnsStayVisibleWhenNarrowed()
+{
+    TestEnv env;
+    store("U1", "NUMBER_FIELD1", 6);
+    store("U1", "ARCHIVE_ID", 10);
+    store("U1", "ARCHIVE_NAME", 10);
+    TGridLayout l = layoutFor("U1");
+    const auto cols = l.Apply(gridColumns());
+    QVERIFY(col(cols, "NUMBER_FIELD1").visible);
+    QVERIFY(col(cols, "NUMBER_FIELD1").width > 10);
+    QVERIFY(col(cols, "ARCHIVE_ID").visible);
+    QVERIFY(!col(cols, "ARCHIVE_NAME").visible);
+    // The readable width replaces the useless one when the window closes.
+    l.Save();
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT FIELD_WIDTH FROM " + kTable + " WHERE FIELD_NAME = 'NUMBER_FIELD1'"),
+             150.0);
+}
+
+void TestGrid::smallChangesNotWritten()
+{
+    TestEnv env;
+    store("U1", "ARCHIVE_NAME", 200);
+    TGridLayout l = layoutFor("U1");
+    auto cols = l.Apply(gridColumns());
+    QCOMPARE(col(cols, "ARCHIVE_NAME").width, 200);
+    col(cols, "ARCHIVE_NAME").width = 208;
+    col(cols, "TEXT_FIELD1").width = 155; // no stored row: a small change adds none either
+    l.Record(cols);
+    QVERIFY(l.ChangedFields().isEmpty());
+    l.Save();
+    QCOMPARE(rowCount(), 1);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT FIELD_WIDTH FROM " + kTable), 200.0);
+
+    session("U1", [](auto &cols) { col(cols, "ARCHIVE_NAME").width = 240; });
+    QCOMPARE(rowCount(), 1);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT FIELD_WIDTH FROM " + kTable), 240.0);
+}
+
+void TestGrid::orderKeptOnlyWhenTheGridKeepsIt()
+{
+    TestEnv env;
+    // The user drags TEXT_FIELD1 to the front.
+    auto moveToFront = [](QList<TGridLayout::Column> &cols) {
+        for (auto &c : cols)
+            c.position += c.position < 3 ? 1 : 0;
+        col(cols, "TEXT_FIELD1").position = 0;
+    };
+    session("U1", moveToFront, true);
+    QCOMPARE(rowCount("USE_ID = 'U1'"), 4); // the four columns whose place changed
+    auto kept = layoutFor("U1", true).Apply(gridColumns());
+    QCOMPARE(col(kept, "TEXT_FIELD1").position, 0);
+    QCOMPARE(col(kept, "ARCHIVE_ID").position, 1);
+    QCOMPARE(col(kept, "NUMBER_FIELD1").position, 3);
+    QCOMPARE(col(kept, "EDIT_NAME").position, 6);
+
+    session("U2", moveToFront, false);
+    QCOMPARE(rowCount("USE_ID = 'U2'"), 0);
+    session("U2", [&](auto &cols) { moveToFront(cols); col(cols, "ARCHIVE_NAME").width = 400; }, false);
+    QCOMPARE(rowCount("USE_ID = 'U2'"), 1);
+    QCOMPARE(rowCount("USE_ID = 'U2' AND FIELD_ORDER IS NULL"), 1);
+    const auto notKept = layoutFor("U2", false).Apply(gridColumns());
+    QCOMPARE(col(notKept, "TEXT_FIELD1").position, 3);
+}
+
+void TestGrid::restoreDefaultDeletesOnlyThisUsersRows()
+{
+    TestEnv env;
+    session("U1", [](auto &cols) { col(cols, "TEXT_FIELD1").width = 8; });
+    session("U2", [](auto &cols) { col(cols, "TEXT_FIELD1").width = 8; });
+
+    TGridLayout l = layoutFor("U1");
+    auto cols = l.Apply(gridColumns());
+    env.ui.answers.enqueue(false);
+    QVERIFY(!l.RestoreDefault());
+    QCOMPARE(rowCount(), 2);
+
+    env.ui.clear();
+    QVERIFY(l.RestoreDefault());
+    QCOMPARE(env.ui.texts(), QStringList({"是否恢复默认显示设置 ?", "请关闭窗口后再重新打开"}));
+    QCOMPARE(rowCount("USE_ID = 'U1'"), 0);
+    QCOMPARE(rowCount("USE_ID = 'U2'"), 1);
+
+    // What the still open window shows is not written back when it closes.
+    col(cols, "ARCHIVE_NAME").width = 500;
+    l.Record(cols);
+    l.Save();
+    QCOMPARE(rowCount("USE_ID = 'U1'"), 0);
+    QVERIFY(col(layoutFor("U1").Apply(gridColumns()), "TEXT_FIELD1").visible);
+}
+
+void TestGrid::resetForAllAndForeignTables()
+{
+    TestEnv env;
+    session("U1", [](auto &cols) { col(cols, "TEXT_FIELD1").width = 8; });
+    session("U2", [](auto &cols) { col(cols, "TEXT_FIELD1").width = 8; });
+    TGridLayout other = layoutFor("U1");
+    other.FormName = "002";
+    other.Apply(gridColumns());
+    other.Record({{"ARCHIVE_NAME", 400, 1, true}});
+    other.Save();
+    QCOMPARE(rowCount(), 3);
+
+    QVERIFY(layoutFor("U1").ResetForAll());
+    QCOMPARE(rowCount(), 1);
+    QCOMPARE(rowCount("FORM_NAME = '002'"), 1);
+
+    // A name outside the layout tables never reaches SQL; the form name is a quoted value.
+    TGridLayout foreign = layoutFor("U1", false, "SYS_USER_TABLE");
+    QVERIFY(col(foreign.Apply(gridColumns()), "ARCHIVE_NAME").visible);
+    foreign.Record({{"ARCHIVE_NAME", 400, 1, true}});
+    foreign.Save();
+    QVERIFY(!foreign.DeleteHiddenFields());
+    QCOMPARE(env.ui.last(), QStringLiteral("隐藏字段删除过程发生错误"));
+
+    TGridLayout quoted = layoutFor("U1");
+    quoted.FormName = "O'Brien";
+    quoted.Apply(gridColumns());
+    quoted.Record({{"ARCHIVE_NAME", 400, 1, true}});
+    quoted.Save();
+    QCOMPARE(rowCount("FORM_NAME = 'O''Brien'"), 1);
+    QVERIFY(quoted.DeleteHiddenFields());
+    QCOMPARE(rowCount("FORM_NAME = 'O''Brien'"), 0);
+}
+
+QTEST_MAIN(TestGrid)
+#include "tst_grid.moc"
