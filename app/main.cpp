@@ -1,9 +1,11 @@
 #include "app/StartupUnit.h"
 
+#include "app/AppErrorUnit.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TKXApplication app(argc, argv);
     return RunApplication(app);
 }
