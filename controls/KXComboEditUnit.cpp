@@ -108,13 +108,6 @@ void TKXCustomComboEdit::setDirectInput(bool on)
     updateReadOnly();
 }
 
-void TKXCustomComboEdit::setReadOnly(bool on)
-{
-    m_readOnly = on;
-    updateReadOnly();
-}
-
-void TKXCustomComboEdit::updateReadOnly() { QLineEdit::setReadOnly(m_readOnly || !m_directInput); }
 
 int TKXCustomComboEdit::shownButtonWidth() const
 {

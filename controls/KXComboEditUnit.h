@@ -46,9 +46,6 @@ public:
     // When false the text can only be set by the program (typically from the button's handler).
     bool directInput() const { return m_directInput; }
     void setDirectInput(bool on);
-    // The inner edit is read-only when ReadOnly is set or DirectInput is off.
-    bool readOnly() const { return m_readOnly; }
-    void setReadOnly(bool on);
 
     TEditButton *button() const { return m_button; }
     // The width the button really takes: 0 when it is hidden.
@@ -59,6 +56,7 @@ signals:
 
 protected:
     QLineEdit *textEdit() const override { return const_cast<TKXCustomComboEdit *>(this); }
+    bool textLocked() const override { return !m_directInput; }
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -67,7 +65,6 @@ protected:
 private:
     void layoutButton();
     void updateGlyph();
-    void updateReadOnly();
 
     QWidget *m_container;
     TEditButton *m_button;
@@ -80,7 +77,6 @@ private:
     bool m_buttonVisible = true;
     QKeySequence m_clickKey{Qt::ALT | Qt::Key_Down};
     bool m_directInput = true;
-    bool m_readOnly = false;
 };
 
 // The member windows place; the base class already carries every button property.

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace {
 
@@ -120,6 +121,18 @@ void TKXInputControl::setImeName(const QString &name)
 bool TKXInputControl::takesNoInputMethod() const
 {
     return m_rules.ime == ImeRule::ByEditType && IsNumericKind(m_editType);
+}
+
+void TKXInputControl::setInputReadOnly(bool on)
+{
+    m_readOnly = on;
+    updateReadOnly();
+}
+
+void TKXInputControl::applyReadOnly(bool readOnly)
+{
+    if (QLineEdit *edit = textEdit())
+        edit->setReadOnly(readOnly);
 }
 
 bool TKXInputControl::RunSelect()
@@ -310,10 +323,24 @@ void TKXListBox::focusOutEvent(QFocusEvent *event)
 
 // ---- TKXComboBox ----
 
-TKXComboBox::TKXComboBox(QWidget *parent)
-    : QComboBox(parent), TKXInputControl(this, {true, ImeRule::ByEditType, false})
+TKXComboBox::TKXComboBox(QWidget *parent) : TKXComboBox(parent, {true, ImeRule::ByEditType, false})
 {
     setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+}
+
+TKXComboBox::TKXComboBox(QWidget *parent, Rules rules) : QComboBox(parent), TKXInputControl(this, rules) {}
+
+void TKXComboBox::applyReadOnly(bool readOnly)
+{
+    m_locked = readOnly;
+    TKXInputControl::applyReadOnly(readOnly);
+}
+
+void TKXComboBox::showPopup()
+{
+    if (!m_locked)
+        QComboBox::showPopup();
 }
 
 void TKXComboBox::focusInEvent(QFocusEvent *event)
@@ -330,8 +357,31 @@ void TKXComboBox::focusOutEvent(QFocusEvent *event)
 
 void TKXComboBox::keyPressEvent(QKeyEvent *event)
 {
+    if (m_locked) {
+        // Leaving the control still works; nothing else may change the choice.
+        switch (event->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            QComboBox::keyPressEvent(event);
+            return;
+        default:
+            event->accept();
+            return;
+        }
+    }
     QString replacement;
     if (refuseKey(event, &replacement))
         return;
     PassKeyOn(event, replacement, [this](QKeyEvent *e) { QComboBox::keyPressEvent(e); });
+}
+
+void TKXComboBox::wheelEvent(QWheelEvent *event)
+{
+    if (m_locked)
+        event->ignore();
+    else
+        QComboBox::wheelEvent(event);
 }

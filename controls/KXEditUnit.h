@@ -50,6 +50,11 @@ public:
     // Number and date kinds take no input method.
     bool takesNoInputMethod() const;
 
+    // Read-only as the window or the data source set it; the control may be locked besides
+    // (a combo-edit without direct input, a data-aware control while its data set is browsed).
+    bool inputReadOnly() const { return m_readOnly; }
+    void setInputReadOnly(bool on);
+
     // Only the members that raise OnSelect run it; the window's Enter handling asks here first.
     bool hasSelectEvent() const { return m_hasSelect; }
     TSelectEvent OnSelect;
@@ -65,6 +70,11 @@ protected:
 
     // The edit the user types into, when there is one.
     virtual QLineEdit *textEdit() const = 0;
+
+    virtual bool textLocked() const { return false; }
+    // Makes the control read-only or editable; the default acts on textEdit().
+    virtual void applyReadOnly(bool readOnly);
+    void updateReadOnly() { applyReadOnly(m_readOnly || textLocked()); }
 
     // Called first in focusInEvent / focusOutEvent.
     void enterControl();
@@ -86,6 +96,7 @@ private:
     TEditCharCase m_charCase = ecNormal;
     QString m_imeName;
     bool m_hasSelect = false;
+    bool m_readOnly = false;
     bool m_focusColoured = false;
     int m_savedColor = clWhite;
 };
@@ -129,14 +140,24 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 };
 
+// An editable combo box by default. Read-only means the choice cannot change either: no popup,
+// no keys or wheel that step through the items.
 class TKXComboBox : public QComboBox, public TKXInputControl {
     Q_OBJECT
 public:
     explicit TKXComboBox(QWidget *parent = nullptr);
 
+    void showPopup() override;
+
 protected:
+    TKXComboBox(QWidget *parent, Rules rules);
     QLineEdit *textEdit() const override { return lineEdit(); }
+    void applyReadOnly(bool readOnly) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    bool m_locked = false;
 };
