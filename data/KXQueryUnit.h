@@ -190,17 +190,19 @@ public:
     State state() const { return m_state; }
     bool IsActive() const { return m_state != State::Closed; }
     bool IsEditing() const { return m_state == State::Insert || m_state == State::Edit; }
-    bool IsEmpty() const { return RecordCount() == 0; }
+    // No stored row (a row being inserted counts as one).
+    bool IsEmpty() const { return RecordCount() == 0 && m_state != State::Insert; }
     int RecordCount() const;
     int CurrentRow() const { return m_currentRow; } // -1 when there is none
     // Moves to a row in browse state; false while a row is edited or the row does not exist.
     bool SetCurrentRow(int row);
     bool First();
     bool Last();
-    bool Next();  // false at the last row
-    bool Prior(); // false at the first row
-    bool Bof() const { return m_currentRow <= 0; }
-    bool Eof() const;
+    bool Next();  // false at the last row, which sets Eof
+    bool Prior(); // false at the first row, which sets Bof
+    // As in a record loop: set by First/Prior at the start and by Next past the last row.
+    bool Bof() const { return m_bof; }
+    bool Eof() const { return m_eof; }
 
     // ---- fields of the current row (names are case-insensitive) ----
     QStringList FieldNames() const;
@@ -220,6 +222,9 @@ public:
     double FieldSum(const QString &fieldName) const;
     // Column number of a field in the model; -1 when unknown.
     int FieldIndex(const QString &fieldName) const;
+
+    // A field value as text: "" for null, whole numbers without decimals.
+    static QString VariantText(const QVariant &value);
 
 signals:
     void stateChanged(TKXQuery::State state);
@@ -241,6 +246,7 @@ private:
 
     void setState(State state);
     void moveTo(int row);
+    void discardEdit();
 
     QString m_databaseName;
     QString m_sql;
@@ -252,8 +258,11 @@ private:
     TEditDataArray m_editData;
     State m_state = State::Closed;
     int m_currentRow = -1;
+    int m_rowBeforeInsert = -1;
+    bool m_bof = true;
+    bool m_eof = true;
     TKXQueryModel *m_model = nullptr;
     QVariantList m_buffer;      // the current row while it is inserted or edited
-    QStringList m_snapshot;     // texts of every field when an edit or delete started
+    QVariantList m_snapshot;    // every field when an edit or delete started
     QString m_lastConfirmedSql; // the last check question answered Yes
 };

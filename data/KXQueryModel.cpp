@@ -1,0 +1,469 @@
+#include "data/KXQueryModel.h"
+
+#include "data/EngineUnit.h"
+#include "data/KXQueryUnit.h"
+#include "data/KXSqlShape.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace {
+
+const QString kRowIdColumn = QStringLiteral("KX_ROWID");
+constexpr int kCacheLimit = 8192; // rows kept; trimmed to three quarters when exceeded
+
+} // namespace
+
+TKXQueryModel::TKXQueryModel(TKXQuery *query)
+    : QAbstractTableModel(query), m_query(query)
+{
+}
+
+int TKXQueryModel::FieldIndex(const QString &fieldName) const
+{
+    return m_fieldIndex.value(fieldName.toUpper(), -1);
+}
+
+bool TKXQueryModel::Open(const QString &databaseName, const QString &sql, QString *error)
+{
+    beginResetModel();
+    m_databaseName = databaseName;
+    m_open = false;
+    m_identity = false;
+    m_identityTable.clear();
+    m_record = QSqlRecord();
+    m_fieldNames.clear();
+    m_fieldIndex.clear();
+    m_ids.clear();
+    m_cache.clear();
+    m_written.clear();
+    m_insertRowShown = false;
+    m_fetchedRows = 0;
+    ClearPendingChanges();
+
+    const KXSqlShape shape = KXSqlShape::Parse(Engine::TranslateSql(sql));
+    m_orderedSql = shape.text;
+    m_unorderedSql = shape.Unordered();
+    m_rowsSql = m_orderedSql;
+    if (shape.HasRowIdentity()) {
+        m_rowsSql = KXSqlShape::Parse(shape.WithColumn(shape.firstQualifier + ".rowid AS " + kRowIdColumn))
+                        .Unordered();
+        // Ties in the query's order are broken by rowid, so the order is the same every time.
+        m_idsSql = "SELECT " + kRowIdColumn + " FROM (" + m_rowsSql;
+        if (!shape.orderBy.isEmpty())
+            m_idsSql += " ORDER BY " + shape.orderBy + ", " + shape.firstQualifier + ".rowid";
+        m_idsSql += ')';
+        m_identityTable = shape.firstTable;
+        m_identity = true;
+    }
+    const bool ok = buildRowList(error);
+    m_open = ok;
+    endResetModel();
+    return ok;
+}
+
+bool TKXQueryModel::buildRowList(QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_databaseName);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    m_ids.clear();
+    if (m_identity) {
+        bool unique = q.exec(m_idsSql);
+        if (unique) {
+            QSet<qint64> seen;
+            while (q.next()) {
+                const qint64 id = q.value(0).toLongLong();
+                if (seen.contains(id)) {
+                    unique = false;
+                    break;
+                }
+                seen.insert(id);
+                m_ids.append(id);
+            }
+        }
+        if (!unique) {
+            // One table's rows appear several times (or the engine refused): read by position.
+            m_identity = false;
+            m_identityTable.clear();
+            m_rowsSql = m_orderedSql;
+            m_ids.clear();
+        }
+    }
+    if (!m_identity) {
+        if (!q.exec("SELECT COUNT(*) FROM (" + m_unorderedSql + ")") || !q.next()) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+        const qint64 count = q.value(0).toLongLong();
+        m_ids.reserve(count);
+        for (qint64 i = 0; i < count; ++i)
+            m_ids.append(i);
+    }
+    q.finish();
+    if (!q.exec("SELECT * FROM (" + m_rowsSql + ") LIMIT 0")) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    m_record = q.record();
+    if (m_identity)
+        m_record.remove(m_record.indexOf(kRowIdColumn));
+    m_fieldNames.clear();
+    m_fieldIndex.clear();
+    for (int i = 0; i < m_record.count(); ++i) {
+        m_fieldNames << m_record.fieldName(i);
+        m_fieldIndex.insert(m_record.fieldName(i).toUpper(), i);
+    }
+    // Rows changed under LocalOnly stay as they were posted.
+    for (qint64 id : std::as_const(m_localDeletedIds))
+        m_ids.removeOne(id);
+    for (auto it = m_local.cbegin(); it != m_local.cend(); ++it) {
+        if (it.key() < 0)
+            m_ids.append(it.key());
+    }
+    std::sort(m_ids.end() - std::count_if(m_ids.cbegin(), m_ids.cend(), [](qint64 id) { return id < 0; }),
+              m_ids.end(), std::greater<qint64>());
+    return true;
+}
+
+void TKXQueryModel::Close()
+{
+    beginResetModel();
+    m_open = false;
+    m_ids.clear();
+    m_cache.clear();
+    m_written.clear();
+    m_insertRowShown = false;
+    ClearPendingChanges();
+    endResetModel();
+}
+
+bool TKXQueryModel::Reload(QString *error)
+{
+    if (!m_open)
+        return false;
+    beginResetModel();
+    m_cache.clear();
+    m_written.clear();
+    m_insertRowShown = false;
+    const bool ok = buildRowList(error);
+    m_open = ok;
+    endResetModel();
+    return ok;
+}
+
+QVariantList TKXQueryModel::emptyRow() const
+{
+    QVariantList values;
+    values.reserve(m_record.count());
+    for (int i = 0; i < m_record.count(); ++i)
+        values << QVariant();
+    return values;
+}
+
+QVariantList TKXQueryModel::RowValues(int row) const
+{
+    if (row < 0 || row > m_ids.size())
+        return emptyRow();
+    if (row == m_ids.size())
+        return m_insertRowShown ? m_query->m_buffer : emptyRow();
+    if (m_query->state() == TKXQuery::State::Edit && row == m_query->CurrentRow())
+        return m_query->m_buffer;
+    const qint64 id = m_ids.at(row);
+    if (const auto local = m_local.constFind(id); local != m_local.cend())
+        return *local;
+    auto cached = m_cache.find(id);
+    if (cached == m_cache.end()) {
+        fetchBlock(row);
+        cached = m_cache.find(id);
+        if (cached == m_cache.end())
+            return emptyRow();
+    }
+    cached->lastUse = ++m_useClock;
+    return cached->values;
+}
+
+bool TKXQueryModel::fetchBlock(int row) const
+{
+    const int first = row - row % BlockSize;
+    const int last = std::min<int>(first + BlockSize, int(m_ids.size())) - 1;
+    QList<qint64> wanted;
+    for (int r = first; r <= last; ++r) {
+        const qint64 id = m_ids.at(r);
+        if (id >= 0 && !m_cache.contains(id))
+            wanted << id;
+    }
+    if (wanted.isEmpty())
+        return true;
+    QSqlQuery q(QSqlDatabase::database(m_databaseName));
+    q.setForwardOnly(true);
+    QSet<qint64> found;
+    if (m_identity) {
+        QStringList ids;
+        for (qint64 id : std::as_const(wanted))
+            ids << QString::number(id);
+        if (!q.exec("SELECT * FROM (" + m_rowsSql + ") WHERE " + kRowIdColumn
+                    + " IN (" + ids.join(',') + ")"))
+            return false;
+        const int idColumn = q.record().indexOf(kRowIdColumn);
+        while (q.next()) {
+            QVariantList values;
+            values.reserve(m_record.count());
+            qint64 id = -1;
+            const int n = q.record().count();
+            for (int i = 0; i < n; ++i) {
+                if (i == idColumn)
+                    id = q.value(i).toLongLong();
+                else
+                    values << q.value(i);
+            }
+            ++m_fetchedRows;
+            found.insert(id);
+            m_cache.insert(id, {values, ++m_useClock});
+        }
+    } else {
+        const qint64 from = *std::min_element(wanted.cbegin(), wanted.cend());
+        const qint64 to = *std::max_element(wanted.cbegin(), wanted.cend());
+        if (!q.exec(QString("SELECT * FROM (%1) LIMIT %2 OFFSET %3").arg(m_rowsSql).arg(to - from + 1).arg(from)))
+            return false;
+        qint64 position = from;
+        while (q.next()) {
+            QVariantList values;
+            values.reserve(m_record.count());
+            for (int i = 0; i < m_record.count(); ++i)
+                values << q.value(i);
+            ++m_fetchedRows;
+            found.insert(position);
+            m_cache.insert(position++, {values, ++m_useClock});
+        }
+    }
+    auto *self = const_cast<TKXQueryModel *>(this);
+    for (qint64 id : std::as_const(wanted)) {
+        if (found.contains(id)) {
+            self->m_written.remove(id);
+        } else {
+            // Written by this query but no longer selected by it, or removed beside it.
+            m_cache.insert(id, {m_written.value(id, emptyRow()), ++m_useClock});
+        }
+    }
+    trimCache();
+    return true;
+}
+
+void TKXQueryModel::trimCache() const
+{
+    if (m_cache.size() <= kCacheLimit)
+        return;
+    QList<quint64> uses;
+    uses.reserve(m_cache.size());
+    for (const CachedRow &row : std::as_const(m_cache))
+        uses << row.lastUse;
+    const qsizetype drop = m_cache.size() - kCacheLimit * 3 / 4;
+    std::nth_element(uses.begin(), uses.begin() + drop, uses.end());
+    const quint64 cutoff = uses.at(drop);
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        if (it->lastUse < cutoff)
+            it = m_cache.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TKXQueryModel::ShowInsertRow(bool shown)
+{
+    if (shown == m_insertRowShown)
+        return;
+    const int row = int(m_ids.size());
+    if (shown) {
+        beginInsertRows({}, row, row);
+        m_insertRowShown = true;
+        endInsertRows();
+    } else {
+        beginRemoveRows({}, row, row);
+        m_insertRowShown = false;
+        endRemoveRows();
+    }
+}
+
+void TKXQueryModel::CurrentRowChanged(int row)
+{
+    if (row >= 0 && row < rowCount() && columnCount() > 0)
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void TKXQueryModel::RowWritten(int row, const QVariantList &written)
+{
+    if (row < 0 || row >= m_ids.size())
+        return;
+    const qint64 id = m_ids.at(row);
+    if (m_local.contains(id)) {
+        m_local[id] = written;
+    } else {
+        m_cache.remove(id);
+        m_written.insert(id, written);
+        if (!m_identity)
+            m_cache.insert(id, {written, ++m_useClock});
+        // Identity: read back at once, so joined columns show their new values.
+        else
+            fetchBlock(row);
+    }
+    CurrentRowChanged(row);
+}
+
+int TKXQueryModel::RowInserted(qint64 rowId, const QVariantList &written)
+{
+    const int row = int(m_ids.size());
+    if (m_identity && rowId > 0) {
+        beginInsertRows({}, row, row);
+        m_ids.append(rowId);
+        m_written.insert(rowId, written);
+        endInsertRows();
+        return row;
+    }
+    // Read by position: the whole list is read again; the new row takes its place in the order.
+    Reload(nullptr);
+    return -1;
+}
+
+void TKXQueryModel::RowDeleted(int row)
+{
+    if (row < 0 || row >= m_ids.size())
+        return;
+    const qint64 id = m_ids.at(row);
+    if (m_identity || id < 0) {
+        beginRemoveRows({}, row, row);
+        m_ids.removeAt(row);
+        m_cache.remove(id);
+        m_written.remove(id);
+        m_local.remove(id);
+        endRemoveRows();
+        return;
+    }
+    Reload(nullptr);
+}
+
+void TKXQueryModel::PostLocal(int row, const QVariantList &oldValues, const QVariantList &values)
+{
+    if (row < 0 || row >= m_ids.size()) {
+        const int at = int(m_ids.size());
+        beginInsertRows({}, at, at);
+        const qint64 id = nextLocalId();
+        m_ids.append(id);
+        m_local.insert(id, values);
+        endInsertRows();
+        return;
+    }
+    const qint64 id = m_ids.at(row);
+    if (id >= 0 && !m_localOld.contains(id))
+        m_localOld.insert(id, oldValues);
+    m_local.insert(id, values);
+    CurrentRowChanged(row);
+}
+
+void TKXQueryModel::DeleteLocal(int row, const QVariantList &oldValues)
+{
+    if (row < 0 || row >= m_ids.size())
+        return;
+    const qint64 id = m_ids.at(row);
+    beginRemoveRows({}, row, row);
+    m_ids.removeAt(row);
+    if (id >= 0) {
+        m_localDeletedIds << id;
+        m_localDeleted << m_localOld.value(id, oldValues);
+        m_localOld.remove(id);
+    }
+    m_local.remove(id);
+    m_cache.remove(id);
+    endRemoveRows();
+}
+
+QList<TKXQueryModel::PendingChange> TKXQueryModel::PendingChanges() const
+{
+    QList<PendingChange> changes;
+    for (const QVariantList &old : m_localDeleted)
+        changes.append({PendingChange::Delete, old, {}});
+    for (qint64 id : m_ids) {
+        if (id >= 0 && m_localOld.contains(id))
+            changes.append({PendingChange::Modify, m_localOld.value(id), m_local.value(id)});
+    }
+    for (qint64 id : m_ids) {
+        if (id < 0)
+            changes.append({PendingChange::Insert, {}, m_local.value(id)});
+    }
+    return changes;
+}
+
+bool TKXQueryModel::HasPendingChanges() const
+{
+    return !m_local.isEmpty() || !m_localDeleted.isEmpty();
+}
+
+void TKXQueryModel::ClearPendingChanges()
+{
+    const bool shown = m_open && !m_local.isEmpty();
+    if (shown)
+        beginResetModel();
+    m_ids.removeIf([](qint64 id) { return id < 0; });
+    m_local.clear();
+    m_localOld.clear();
+    m_localDeletedIds.clear();
+    m_localDeleted.clear();
+    if (shown)
+        endResetModel();
+}
+
+double TKXQueryModel::Sum(const QString &fieldName, bool *ok) const
+{
+    if (ok)
+        *ok = false;
+    const int column = FieldIndex(fieldName);
+    if (!m_open || column < 0)
+        return 0;
+    QSqlQuery q(QSqlDatabase::database(m_databaseName));
+    // The name is one of the query's own columns, so it can be written into the statement.
+    if (!q.exec("SELECT SUM(\"" + m_fieldNames.at(column) + "\") FROM (" + m_unorderedSql + ")") || !q.next())
+        return 0;
+    if (ok)
+        *ok = true;
+    return q.value(0).toDouble();
+}
+
+int TKXQueryModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_open)
+        return 0;
+    return int(m_ids.size()) + (m_insertRowShown ? 1 : 0);
+}
+
+int TKXQueryModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_open ? 0 : int(m_fieldNames.size());
+}
+
+QVariant TKXQueryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const QVariantList values = RowValues(index.row());
+    if (index.column() >= values.size())
+        return {};
+    const QVariant &value = values.at(index.column());
+    return role == Qt::EditRole ? value : QVariant(TKXQuery::VariantText(value));
+}
+
+QVariant TKXQueryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_fieldNames.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const QString &name = m_fieldNames.at(section);
+    if (role == FieldNameRole)
+        return name;
+    if (role == Qt::DisplayRole) {
+        const TFieldsData *description = m_query->FieldDescription(name);
+        return description && !description->DisplayLabel.isEmpty() ? description->DisplayLabel : name;
+    }
+    return {};
+}
