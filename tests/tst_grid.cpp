@@ -1,8 +1,11 @@
+#include "controls/KXNDBGridUnit.h"
 #include "data/GridLayoutUnit.h"
 #include "data/KXFun.h"
+#include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
 #include "support/TestSupport.h"
 
+#include <QHeaderView>
 #include <QTest>
 
 namespace {
@@ -86,6 +89,41 @@ void store(const QString &user, const QString &fieldName, int width, int order =
                                        .arg(order < 0 ? QStringLiteral("NULL") : QString::number(order))));
 }
 
+// An archive list with its grid, as a list window sets them up.
+struct ListWindow {
+    explicit ListWindow(const QString &user = QStringLiteral("T01"))
+    {
+        query.SetDatabaseName(kDatabaseName);
+        query.SetSql("SELECT * FROM KX_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID");
+        TFieldsDataArray fields = description();
+        fields[3].FooterKind = QStringLiteral("合计"); // fixed text on a text column
+        fields << field("NUMBER_FIELD2", 0, "@Sum");
+        fields.last().FooterField = QStringLiteral("NUMBER_FIELD1");
+        fields.last().CheckType = QStringLiteral("N");
+        query.SetFieldsData(fields);
+        grid.setObjectName("DBGrid1");
+        grid.resize(900, 300);
+        grid.SetLayoutStore(kTable, "001", false, user);
+        grid.SetColumnDescription(fields);
+        grid.SetDataSet(&query);
+        grid.show();
+    }
+    ~ListWindow() { grid.SaveLayout(); }
+    QHeaderView *header() { return grid.horizontalHeader(); }
+    bool shown(const char *fieldName) { return !grid.isColumnHidden(grid.ColumnOf(fieldName)); }
+    int width(const char *fieldName) { return header()->sectionSize(grid.ColumnOf(fieldName)); }
+
+    TKXQuery query;
+    TKXNDBGrid grid;
+};
+
+void addArchive(const QString &id, const QString &number)
+{
+    QVERIFY(ExecSQL(kDatabaseName, QStringLiteral("INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_ID,"
+                                                  "ARCHIVE_NAME,NUMBER_FIELD1) VALUES('R%1','%1','档案%1',%2)")
+                                       .arg(id, number)));
+}
+
 } // namespace
 
 class TestGrid : public QObject {
@@ -101,6 +139,9 @@ private slots:
     void orderKeptOnlyWhenTheGridKeepsIt();
     void restoreDefaultDeletesOnlyThisUsersRows();
     void resetForAllAndForeignTables();
+    void gridShowsDescriptionAndFooters();
+    void gridKeepsUserWidths();
+    void gridFollowsQueryRow();
 };
 
 void TestGrid::widthRule_data()
@@ -305,6 +346,118 @@ void TestGrid::resetForAllAndForeignTables()
     QCOMPARE(rowCount("FORM_NAME = 'O''Brien'"), 1);
     QVERIFY(quoted.DeleteHiddenFields());
     QCOMPARE(rowCount("FORM_NAME = 'O''Brien'"), 0);
+}
+
+void TestGrid::gridShowsDescriptionAndFooters()
+{
+    TestEnv env;
+    addArchive("001", "1.5");
+    addArchive("002", "2");
+    addArchive("003", "NULL");
+    ListWindow w;
+    QVERIFY(w.query.OpenQuery());
+    QVERIFY(w.grid.LayoutApplied());
+
+    QCOMPARE(w.grid.model()->headerData(w.grid.ColumnOf("ARCHIVE_NAME"), Qt::Horizontal).toString(),
+             QStringLiteral("archive_name"));
+    QVERIFY(w.shown("ARCHIVE_ID") && w.shown("NUMBER_FIELD1"));
+    QVERIFY(!w.shown("ARCHIVE_RECORD_ID") && !w.shown("ARCHIVE_TYPE_ID") && !w.shown("TEXT_NOTE"));
+    QCOMPARE(w.width("ARCHIVE_NAME"), w.grid.CharsToPixels(60));
+    QCOMPARE(w.header()->visualIndex(w.grid.ColumnOf("ARCHIVE_ID")), 0);
+    QCOMPARE(w.header()->visualIndex(w.grid.ColumnOf("ARCHIVE_NAME")), 1);
+
+    QVERIFY(w.grid.HasFooters());
+    QCOMPARE(w.grid.FooterText("ARCHIVE_ID"), QStringLiteral("3"));
+    QCOMPARE(w.grid.FooterText("NUMBER_FIELD1"), QStringLiteral("3.5"));
+    QCOMPARE(w.grid.FooterText("NUMBER_FIELD2"), QStringLiteral("3.5")); // sums its named field
+    QCOMPARE(w.grid.FooterText("TEXT_FIELD1"), QStringLiteral("合计"));
+
+    // The footer row lies under the rows, above the scroll bar, as wide as the rows.
+    auto *footer = w.grid.findChild<QWidget *>("GridFooter");
+    QVERIFY(footer && footer->isVisible());
+    QCOMPARE(footer->geometry().top(), w.grid.viewport()->geometry().bottom() + 1);
+    QCOMPARE(footer->width(), w.grid.viewport()->width());
+
+    // A saved row and a reopened list show the new totals; a count format is applied.
+    addArchive("004", "10");
+    QVERIFY(w.query.Refresh());
+    QCOMPARE(w.grid.FooterText("ARCHIVE_ID"), QStringLiteral("4"));
+    QCOMPARE(w.grid.FooterText("NUMBER_FIELD1"), QStringLiteral("13.5"));
+    TFieldsDataArray fields = w.query.FieldsData();
+    fields[0].FooterFormat = QStringLiteral("共#,##0条");
+    w.grid.SetColumnDescription(fields);
+    QVERIFY(ExecSQL(kDatabaseName, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                                   "INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_ID,NUMBER_FIELD1) "
+                                   "SELECT 'B' || i, 'B' || i, 1 FROM n"));
+    w.query.CloseQuery();
+    QVERIFY(w.query.OpenQuery());
+    QCOMPARE(w.grid.FooterText("ARCHIVE_ID"), QStringLiteral("共1,504条"));
+    QCOMPARE(w.grid.FooterText("NUMBER_FIELD1"), QStringLiteral("1513.5"));
+}
+
+void TestGrid::gridKeepsUserWidths()
+{
+    TestEnv env;
+    addArchive("001", "1");
+    {
+        ListWindow w("U1");
+        QVERIFY(w.query.OpenQuery());
+        w.header()->resizeSection(w.grid.ColumnOf("TEXT_FIELD1"), 6);
+        w.header()->resizeSection(w.grid.ColumnOf("NUMBER_FIELD1"), 6);
+        w.header()->resizeSection(w.grid.ColumnOf("ARCHIVE_NAME"), 500);
+        // A search reopens the list: the columns stay as the user left them.
+        w.query.CloseQuery();
+        QVERIFY(w.query.OpenQuery());
+        QCOMPARE(w.width("ARCHIVE_NAME"), 500);
+        QCOMPARE(w.width("TEXT_FIELD1"), 6);
+    }
+    {
+        ListWindow w("U1");
+        QVERIFY(w.query.OpenQuery());
+        QVERIFY(!w.shown("TEXT_FIELD1"));
+        QVERIFY(w.shown("NUMBER_FIELD1"));
+        QVERIFY(w.width("NUMBER_FIELD1") > 10);
+        QCOMPARE(w.width("ARCHIVE_NAME"), 500);
+    }
+    {
+        ListWindow w("U2");
+        QVERIFY(w.query.OpenQuery());
+        QVERIFY(w.shown("TEXT_FIELD1"));
+        QCOMPARE(w.width("ARCHIVE_NAME"), w.grid.CharsToPixels(60));
+    }
+    {
+        ListWindow w("U1");
+        QVERIFY(w.query.OpenQuery());
+        w.grid.RestoreDefaultLayout();
+        QCOMPARE(env.ui.last(), QStringLiteral("请关闭窗口后再重新打开"));
+        w.header()->resizeSection(w.grid.ColumnOf("ARCHIVE_ID"), 400);
+    }
+    QCOMPARE(rowCount("USE_ID = 'U1'"), 0);
+    ListWindow w("U1");
+    QVERIFY(w.query.OpenQuery());
+    QVERIFY(w.shown("TEXT_FIELD1"));
+}
+
+void TestGrid::gridFollowsQueryRow()
+{
+    TestEnv env;
+    for (const char *id : {"001", "002", "003"})
+        addArchive(id, "1");
+    ListWindow w;
+    QVERIFY(w.query.OpenQuery());
+    QCOMPARE(w.grid.currentIndex().row(), 0);
+    w.grid.setCurrentIndex(w.grid.model()->index(2, w.grid.ColumnOf("ARCHIVE_NAME")));
+    QCOMPARE(w.query.CurrentRow(), 2);
+    QCOMPARE(w.query.FieldText("ARCHIVE_ID"), QStringLiteral("003"));
+    QVERIFY(w.query.Prior());
+    QCOMPARE(w.grid.currentIndex().row(), 1);
+
+    // While a row is edited the query stays where it is, and so does the grid.
+    QVERIFY(w.query.EditRecord());
+    w.grid.setCurrentIndex(w.grid.model()->index(0, w.grid.ColumnOf("ARCHIVE_NAME")));
+    QCOMPARE(w.query.CurrentRow(), 1);
+    QCOMPARE(w.grid.currentIndex().row(), 1);
+    w.query.CancelRecord();
 }
 
 QTEST_MAIN(TestGrid)
