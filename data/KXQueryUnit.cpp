@@ -577,14 +577,17 @@ struct TKXQuery::Impl {
             if (!ExecUpdate(exec, statement, newValues, {}))
                 return WriteResult::Failed;
         }
-        if (!writer.exec(Engine::TranslateSql("SELECT rowid FROM " + q.m_tableName + "  WHERE " + key)))
-            return WriteResult::Failed;
-        if (!writer.next()) {
-            ShowInfo(QStringLiteral("数据保存过程发生错误,可能数据库索引已损坏，请先修复损坏的数据库索引"));
-            return WriteResult::Refused;
+        if (isNew) {
+            // Read the new row back by its key.
+            if (!writer.exec(Engine::TranslateSql("SELECT rowid FROM " + q.m_tableName + "  WHERE " + key)))
+                return WriteResult::Failed;
+            if (!writer.next()) {
+                ShowInfo(QStringLiteral("数据保存过程发生错误,可能数据库索引已损坏，请先修复损坏的数据库索引"));
+                return WriteResult::Refused;
+            }
+            *rowId = writer.value(0).toLongLong();
+            writer.finish();
         }
-        *rowId = writer.value(0).toLongLong();
-        writer.finish();
         return transaction.commit() ? WriteResult::Written : WriteResult::Failed;
     }
 
