@@ -19,35 +19,43 @@ const TDefaultTemplate (&DefaultTemplateKinds())[5]
     return kinds;
 }
 
-bool CreateDefaultReportTemplates(const std::function<void(int)> &step)
+bool CreateReportTemplates(const QString &index)
 {
     const QDir data(DataPath);
-    const QStringList indexes{QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("203"), QStringLiteral("204")};
-    try {
-        for (int i = 0; i < indexes.size(); ++i) {
-            if (step)
-                step(i + 1);
-            for (const TDefaultTemplate &kind : DefaultTemplateKinds()) {
-                const QString id = indexes[i] + kind.suffix;
-                const QString source = data.filePath(kind.sourceFile);
-                if (GetSQLNumber(kDatabaseName,
-                                 QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE  PRINT_INDEX = ")
-                                     + Engine::QuotedStr(id))
-                        > 0
-                    || !QFileInfo::exists(source))
-                    continue;
-                if (!CopyFiles(source, data.filePath(id)))
-                    continue;
-                if (!ExecSQL(kDatabaseName,
-                             QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) "
-                                            "VALUES(%1,%1,%2,%3)")
-                                 .arg(Engine::QuotedStr(id), Engine::QuotedStr(kind.name),
-                                      Engine::QuotedStr(kind.type))))
-                    return false;
-            }
+    bool ok = true;
+    for (const TDefaultTemplate &kind : DefaultTemplateKinds()) {
+        const QString id = index + kind.suffix;
+        const QString source = data.filePath(kind.sourceFile);
+        try {
+            if (GetSQLNumber(kDatabaseName,
+                             QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE  PRINT_INDEX = ")
+                                 + Engine::QuotedStr(id))
+                    > 0
+                || !QFileInfo::exists(source))
+                continue;
+        } catch (const EDBEngineError &) {
+            ok = false;
+            continue;
         }
-    } catch (const EDBEngineError &) {
-        return false;
+        if (!CopyFiles(source, data.filePath(id)))
+            continue;
+        if (!ExecSQL(kDatabaseName,
+                     QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) "
+                                    "VALUES(%1,%1,%2,%3)")
+                         .arg(Engine::QuotedStr(id), Engine::QuotedStr(kind.name), Engine::QuotedStr(kind.type))))
+            ok = false;
+    }
+    return ok;
+}
+
+bool CreateDefaultReportTemplates(const std::function<void(int)> &step)
+{
+    const QStringList indexes{QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("203"), QStringLiteral("204")};
+    for (int i = 0; i < indexes.size(); ++i) {
+        if (step)
+            step(i + 1);
+        if (!CreateReportTemplates(indexes[i]))
+            return false;
     }
     return true;
 }

@@ -1,0 +1,230 @@
+#include "catalogue/ArchiveTypeLogic.h"
+
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/SessionUnit.h"
+#include "printing/DefaultTemplatesUnit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ArchiveTypeLogic {
+
+namespace {
+QString priorCondition(const QString &parentCode)
+{
+    return QStringLiteral("  PRIOR_ID = ") + Engine::QuotedStr(parentCode);
+}
+
+// The prefix a child's code starts with: nothing under the root.
+QString codePrefix(const QString &parentCode)
+{
+    return parentCode == kRootCode ? QString() : parentCode;
+}
+
+// A template file name read from the table; anything that would leave the data folder is ignored.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\');
+}
+} // namespace
+
+int Level(const QString &code)
+{
+    return code == kRootCode ? 0 : int(code.size() / 3);
+}
+
+bool ChildrenMayHaveChildren(const QString &code)
+{
+    return Level(code) < kMaxLevel - 1;
+}
+
+QString NextCode(const QString &parentCode)
+{
+    const QString prefix = codePrefix(parentCode);
+    const int n = int(prefix.size());
+    QString sql = QStringLiteral("SELECT MAX(SUBSTRING(ARCHIVE_TYPE_ID FROM %1 FOR 3)) FROM KX_ARCHIVE_TYPE_TABLE WHERE ")
+                      .arg(n + 1);
+    if (n > 0)
+        sql += QStringLiteral("SUBSTRING(ARCHIVE_TYPE_ID FROM 1 FOR %1) = %2 AND ").arg(n).arg(Engine::QuotedStr(prefix));
+    sql += priorCondition(parentCode);
+    const QString highest = GetSQLString(kDatabaseName, sql);
+    const int serial = int(MoneyToNumber((highest + QStringLiteral("000000000")).left(3))) + 1;
+    if (serial > kMaxSerial)
+        return {};
+    return prefix + ZeroPad(QString::number(serial), 3);
+}
+
+int NextOrder(const QString &parentCode)
+{
+    return int(GetSQLNumber(kDatabaseName,
+                            QStringLiteral("SELECT MAX(ORDER_ID) FROM KX_ARCHIVE_TYPE_TABLE WHERE ")
+                                + priorCondition(parentCode)))
+           + 1;
+}
+
+QString AddRefusal(const QString &parentCode)
+{
+    if (Level(parentCode) >= kMaxLevel)
+        return kLevelLimitMessage;
+    if (NextCode(parentCode).isEmpty())
+        return kSerialLimitMessage;
+    return {};
+}
+
+QString DeleteRefusal(const QString &code, bool nodeHasChildren)
+{
+    if (code == kRootCode)
+        return kRootDeleteMessage;
+    const QString quoted = Engine::QuotedStr(code);
+    // The table decides too: a branch the tree has not read yet still holds its children.
+    if (nodeHasChildren
+        || GetSQLNumber(kDatabaseName, QStringLiteral("SELECT COUNT(ARCHIVE_TYPE_ID) FROM KX_ARCHIVE_TYPE_TABLE "
+                                                      "WHERE PRIOR_ID = ")
+                                           + quoted)
+               > 0)
+        return kHasChildrenMessage;
+    // Archives waiting in the intake list are filed under their category as well.
+    for (const QString &table : {QStringLiteral("KX_ARCHIVE_MASTER_TABLE"), QStringLiteral("KX_TARCHIVE_MASTER_TABLE")}) {
+        if (GetSQLNumber(kDatabaseName, QStringLiteral("SELECT COUNT(ARCHIVE_TYPE_ID) FROM ") + table
+                                            + QStringLiteral(" WHERE ARCHIVE_TYPE_ID =") + quoted)
+            > 0)
+            return kHasArchivesMessage;
+    }
+    return {};
+}
+
+QString RowSql(const QString &code)
+{
+    return QStringLiteral("SELECT  *  FROM  KX_ARCHIVE_TYPE_TABLE WHERE  ARCHIVE_TYPE_ID = ") + Engine::QuotedStr(code)
+           + kOrderClause;
+}
+
+TFieldsDataArray FieldsData()
+{
+    auto field = [](const QString &name, const QString &label, const QString &type, bool required) {
+        TFieldsData f;
+        f.FieldName = name;
+        f.DisplayLabel = label;
+        f.CheckType = type;
+        f.Required = required;
+        return f;
+    };
+    return {field(QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("档案类别"), QStringLiteral("C"), true),
+            field(QStringLiteral("ORDER_ID"), QStringLiteral("序号"), QStringLiteral("N"), true),
+            field(QStringLiteral("NOTE"), QStringLiteral("备注"), QStringLiteral("C"), false),
+            field(QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), QStringLiteral("C"), false),
+            field(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), QStringLiteral("D"), false),
+            field(QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), QStringLiteral("C"), false),
+            field(QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), QStringLiteral("D"), false)};
+}
+
+TCheckDataArray CheckData()
+{
+    TCheckData check;
+    TCheckTerm prior;
+    prior.DataField = prior.Column = QStringLiteral("PRIOR_ID");
+    prior.ValueType = QStringLiteral("C");
+    TCheckTerm order;
+    order.DataField = order.Column = QStringLiteral("ORDER_ID");
+    order.ValueType = QStringLiteral("N");
+    check.Terms = {prior, order};
+    check.Message = kDuplicateOrderMessage;
+    check.TriggerField = QStringLiteral("ORDER_ID");
+    check.SqlHead = QStringLiteral("SELECT ARCHIVE_TYPE_ID FROM KX_ARCHIVE_TYPE_TABLE WHERE ");
+    check.FailWhenFound = true;
+    // A typed duplicate is refused, never silently renumbered.
+    check.NoRegenerate = true;
+    return {check};
+}
+
+TInsertDataArray InsertData(const QString &parentCode)
+{
+    TInsertData code;
+    code.FieldName = QStringLiteral("ARCHIVE_TYPE_ID");
+    code.Caption = QStringLiteral("档案类别编号");
+    code.Kind = QStringLiteral("C");
+    code.Prefix = codePrefix(parentCode);
+    code.Digits = 3;
+    code.Condition = priorCondition(parentCode);
+    TInsertData order;
+    order.FieldName = QStringLiteral("ORDER_ID");
+    order.Caption = QStringLiteral("序号");
+    order.Kind = QStringLiteral("C");
+    order.Condition = code.Condition;
+    TInsertData prior;
+    prior.FieldName = QStringLiteral("PRIOR_ID");
+    prior.Caption = QStringLiteral("上级类别");
+    prior.Kind = QStringLiteral("A");
+    prior.Value = parentCode;
+    TInsertData createName;
+    createName.FieldName = QStringLiteral("CREATE_NAME");
+    createName.Caption = QStringLiteral("建档人员");
+    createName.Kind = QStringLiteral("A");
+    createName.Value = UserName;
+    TInsertData createDate;
+    createDate.FieldName = QStringLiteral("CREATE_DATE");
+    createDate.Caption = QStringLiteral("建档日期");
+    createDate.Kind = QStringLiteral("A");
+    createDate.Value = WorkDate;
+    return {code, order, prior, createName, createDate};
+}
+
+TEditDataArray EditData()
+{
+    return {{QStringLiteral("EDIT_NAME"), UserName}, {QStringLiteral("EDIT_DATE"), WorkDate}};
+}
+
+QString ModifySql()
+{
+    return QStringLiteral("update KX_ARCHIVE_TYPE_TABLE\n"
+                          "set ARCHIVE_TYPE_ID = :ARCHIVE_TYPE_ID, ORDER_ID = :ORDER_ID,\n"
+                          "  ARCHIVE_TYPE_NAME = :ARCHIVE_TYPE_NAME, PRIOR_ID = :PRIOR_ID, NOTE = :NOTE,\n"
+                          "  CREATE_NAME = :CREATE_NAME, CREATE_DATE = :CREATE_DATE,\n"
+                          "  EDIT_NAME = :EDIT_NAME, EDIT_DATE = :EDIT_DATE\n"
+                          "where ARCHIVE_TYPE_ID = :OLD_ARCHIVE_TYPE_ID");
+}
+
+QString InsertSql()
+{
+    return QStringLiteral("insert into KX_ARCHIVE_TYPE_TABLE\n"
+                          "(ARCHIVE_TYPE_ID, ORDER_ID, ARCHIVE_TYPE_NAME, PRIOR_ID, NOTE, CREATE_NAME, CREATE_DATE,"
+                          " EDIT_NAME, EDIT_DATE)\n"
+                          "values (:ARCHIVE_TYPE_ID, :ORDER_ID, :ARCHIVE_TYPE_NAME, :PRIOR_ID, :NOTE, :CREATE_NAME,"
+                          " :CREATE_DATE, :EDIT_NAME, :EDIT_DATE)");
+}
+
+QString DeleteSql()
+{
+    return QStringLiteral("delete from KX_ARCHIVE_TYPE_TABLE\nwhere ARCHIVE_TYPE_ID = :OLD_ARCHIVE_TYPE_ID");
+}
+
+void CreateTemplates(const QString &code)
+{
+    // A template that cannot be made is left out; the category itself is saved already.
+    CreateReportTemplates(code);
+}
+
+void DeleteTemplates(const QString &code)
+{
+    const QDir data(DataPath);
+    for (const QString &suffix : {QString(), QStringLiteral("N"), QStringLiteral("L"), QStringLiteral("D"),
+                                 QStringLiteral("Q")}) {
+        const QString index = Engine::QuotedStr(code + suffix);
+        try {
+            auto q = OpenSQL(kDatabaseName,
+                             QStringLiteral("SELECT PRINT_ID FROM SYS_PRINT_NAME_TABLE WHERE  PRINT_INDEX = ") + index);
+            while (q->next()) {
+                const QString file = q->value(0).toString();
+                if (isPlainFileName(file) && QFileInfo::exists(data.filePath(file)))
+                    QFile::remove(data.filePath(file));
+            }
+        } catch (const EDBEngineError &) {
+            // The row still goes; a stray file does no harm.
+        }
+        ExecSQL(kDatabaseName, QStringLiteral("DELETE FROM SYS_PRINT_NAME_TABLE WHERE  PRINT_INDEX = ") + index);
+    }
+}
+
+} // namespace ArchiveTypeLogic

@@ -1,0 +1,94 @@
+#include "catalogue/SelectItemFormUnit.h"
+
+#include "data/KXFun.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+TSelectItemForm::TSelectItemForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("SelectItemForm"));
+    RadioGroup = new QGroupBox(this);
+    RadioGroup->setObjectName(QStringLiteral("RadioGroup"));
+    RadioGroup->setMinimumWidth(220);
+    m_options = new QVBoxLayout(RadioGroup);
+    m_group = new QButtonGroup(this);
+    button_ok = new QPushButton(QStringLiteral("确定"), this);
+    button_ok->setObjectName(QStringLiteral("button_ok"));
+    button_ok->setAutoDefault(false);
+
+    m_buttons = new QHBoxLayout;
+    m_buttons->addStretch();
+    m_buttons->addWidget(button_ok);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(RadioGroup);
+    layout->addLayout(m_buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(button_ok, &QPushButton::clicked, this, &TSelectItemForm::button_okClick);
+    new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { button_okClick(); });
+    new QShortcut(QKeySequence(Qt::Key_F4), this, [this] { reject(); });
+}
+
+void TSelectItemForm::AddItem(const QString &text)
+{
+    auto *option = new QRadioButton(text, RadioGroup);
+    option->setObjectName(QStringLiteral("RadioButton%1").arg(m_group->buttons().size() + 1));
+    m_group->addButton(option, int(m_group->buttons().size()));
+    m_options->addWidget(option);
+}
+
+void TSelectItemForm::SetItems(const QStringList &texts)
+{
+    for (const QString &text : texts)
+        AddItem(text);
+}
+
+int TSelectItemForm::ItemCount() const { return int(m_group->buttons().size()); }
+
+int TSelectItemForm::ItemIndex() const { return m_group->checkedId(); }
+
+void TSelectItemForm::SetItemIndex(int index)
+{
+    if (QAbstractButton *option = m_group->button(index))
+        option->setChecked(true);
+}
+
+void TSelectItemForm::button_okClick()
+{
+    if (ItemIndex() < 0) {
+        ShowInfo(QStringLiteral("必须选择一个选项"));
+        return;
+    }
+    m_choice = ItemIndex() + 1;
+    accept();
+}
+
+void TSelectItemForm::showEvent(QShowEvent *event)
+{
+    static const int heights[] = {89, 113, 129};
+    const int count = ItemCount();
+    if (count >= 2 && count <= 4)
+        RadioGroup->setFixedHeight(heights[count - 2]);
+    if (ItemIndex() < 0)
+        SetItemIndex(0);
+    m_choice = 0;
+    if (QAbstractButton *checked = m_group->checkedButton())
+        checked->setFocus();
+    QDialog::showEvent(event);
+}
+
+TSelectItemQueryForm::TSelectItemQueryForm(QWidget *parent) : TSelectItemForm(parent)
+{
+    setObjectName(QStringLiteral("SelectItemQueryForm"));
+    button_close = new QPushButton(QStringLiteral("关闭"), this);
+    button_close->setObjectName(QStringLiteral("button_close"));
+    button_close->setAutoDefault(false);
+    m_buttons->addWidget(button_close);
+    connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
+}
