@@ -1,0 +1,208 @@
+#include "fields/NumberingUnit.h"
+
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/SessionUnit.h"
+#include "fields/FieldDefinitionUnit.h"
+
+namespace {
+
+const QString kYes = QStringLiteral("是");
+const QString kNo = QStringLiteral("否");
+const QString kMasterTable = QStringLiteral("KX_ARCHIVE_MASTER_TABLE");
+const QString kDetailTable = QStringLiteral("KX_ARCHIVE_DETAIL_TABLE");
+
+TInsertData Rule(const QString &field, const QString &caption, const QString &kind, int digits = 0,
+                 const QString &value = {}, const QString &prefix = {}, const QString &condition = {})
+{
+    TInsertData r;
+    r.FieldName = field;
+    r.Caption = caption;
+    r.Kind = kind;
+    r.Digits = digits;
+    r.Value = value;
+    r.Prefix = prefix;
+    r.Condition = condition;
+    return r;
+}
+
+TCheckData Check(const QString &table, const QString &field, const QString &message)
+{
+    TCheckData c;
+    TCheckTerm term;
+    term.DataField = field;
+    term.Column = field;
+    c.Terms << term;
+    c.Message = message;
+    c.TriggerField = field;
+    c.SqlHead = QStringLiteral("SELECT ") + field + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ");
+    c.FailWhenFound = true;
+    return c;
+}
+
+QString ArchiveCondition(const QString &archiveKey)
+{
+    return QStringLiteral("ARCHIVE_RECORD_ID = ") + Engine::QuotedStr(archiveKey);
+}
+
+} // namespace
+
+TNumberingScheme TNumberingScheme::Load()
+{
+    TNumberingScheme s;
+    s.AutoArchiveId = IsSettingYes(Numbering::kArchiveId);
+    s.AutoDetailId = IsSettingYes(Numbering::kDetailId);
+    s.AutoLendId = IsSettingYes(Numbering::kLendId);
+    s.RemindOverdue = IsSettingYes(Numbering::kRemind);
+    s.AutoBackup = !IsSettingYes(Numbering::kNoBackup);
+    s.Scope = Numbering::ScopeFromValue(int(MoneyToNumber(ReadIdSetting(Numbering::kScope))));
+    return s;
+}
+
+void TNumberingScheme::Save() const
+{
+    SaveSetting(Numbering::kArchiveId, AutoArchiveId ? kYes : kNo);
+    SaveSetting(Numbering::kDetailId, AutoDetailId ? kYes : kNo);
+    SaveSetting(Numbering::kLendId, AutoLendId ? kYes : kNo);
+    SaveSetting(Numbering::kRemind, RemindOverdue ? kYes : kNo);
+    SaveSetting(Numbering::kNoBackup, AutoBackup ? kNo : kYes);
+    SaveSetting(Numbering::kScope, QString::number(int(Scope)));
+    TypeDigits = int(Scope);
+}
+
+namespace Numbering {
+
+QStringList ScopeCaptions()
+{
+    return {QStringLiteral("统一档案编号"), QStringLiteral("按一级档案类别编号"), QStringLiteral("按档案类别编号"),
+            QStringLiteral("不检查重复编号")};
+}
+
+TNumberScope ScopeFromValue(int value)
+{
+    return value >= 0 && value <= 3 ? TNumberScope(value) : TNumberScope::All;
+}
+
+TNumberScope CurrentScope() { return ScopeFromValue(TypeDigits); }
+
+QString SerialRange(TNumberScope scope, const QString &typeCode)
+{
+    switch (scope) {
+    case TNumberScope::FirstLevel:
+        return QStringLiteral(" SUBSTRING(ARCHIVE_TYPE_ID FROM 1 FOR 3) = ") + Engine::QuotedStr(typeCode.left(3));
+    case TNumberScope::Category:
+        return QStringLiteral(" ARCHIVE_TYPE_ID = ") + Engine::QuotedStr(typeCode);
+    case TNumberScope::All:
+    case TNumberScope::NoCheck:
+        break;
+    }
+    return {};
+}
+
+QString CheckRange(TNumberScope scope, const QString &typeCode)
+{
+    const QString range = SerialRange(scope, typeCode);
+    return range.isEmpty() ? QString() : QStringLiteral(" AND ") + range;
+}
+
+TInsertDataArray ArchiveInsertRules(bool autoNumber, const QString &numberTitle)
+{
+    TInsertDataArray rules{Rule("ARCHIVE_RECORD_ID", QStringLiteral("纪录编号"), "T", 0, {}, "A"),
+                           Rule("CREATE_NAME", QStringLiteral("建档人员"), "A", 0, UserName),
+                           Rule("CREATE_DATE", QStringLiteral("建档日期"), "A", 0, WorkDate)};
+    if (autoNumber)
+        rules << Rule("ARCHIVE_ID", numberTitle, "Y", 10);
+    return rules;
+}
+
+TEditDataArray EditStamps()
+{
+    return {TEditData{QStringLiteral("EDIT_NAME"), UserName}, TEditData{QStringLiteral("EDIT_DATE"), WorkDate}};
+}
+
+TCheckDataArray ArchiveCheckRules(const QList<TFieldDefinition> &defs, TNumberScope scope, bool autoNumber)
+{
+    TCheckDataArray checks;
+    if (scope != TNumberScope::NoCheck) {
+        const TFieldDefinition *number = FieldDefinitions::Find(defs, QStringLiteral("ARCHIVE_ID"));
+        TCheckData c = Check(kMasterTable, QStringLiteral("ARCHIVE_ID"),
+                             (number ? number->DisplayName : QStringLiteral("档案编号")) + QStringLiteral("重复"));
+        c.CheckInBatch = autoNumber;
+        checks << c;
+    }
+    for (const TFieldDefinition &d : defs) {
+        if (!d.Iteration || d.FieldType != QStringLiteral("String") || FieldDefinitions::PoolIndex(d.FieldName) < 0)
+            continue;
+        TCheckData c = Check(kMasterTable, d.FieldName, d.DisplayName + QStringLiteral("重复,是否保存"));
+        c.AskInstead = true;
+        // An empty field repeats nothing worth asking about.
+        c.SkipWhenEmpty = true;
+        checks << c;
+    }
+    TCheckData key = Check(kMasterTable, QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("纪录编号重复"));
+    key.CheckInBatch = true;
+    checks << key;
+    return checks;
+}
+
+bool SetArchiveRange(TKXQuery &query, TNumberScope scope, const QString &typeCode)
+{
+    if (typeCode.trimmed().isEmpty())
+        return false;
+    if (scope == TNumberScope::NoCheck)
+        return true;
+    TInsertDataArray rules = query.InsertData();
+    for (TInsertData &r : rules) {
+        if (r.FieldName == QStringLiteral("ARCHIVE_ID"))
+            r.Condition = SerialRange(scope, typeCode);
+    }
+    query.SetInsertData(rules);
+    // Every check but the record key runs within the range.
+    TCheckDataArray checks = query.CheckData();
+    for (TCheckData &c : checks) {
+        if (c.TriggerField != QStringLiteral("ARCHIVE_RECORD_ID"))
+            c.SqlTail = CheckRange(scope, typeCode);
+    }
+    query.SetCheckData(checks);
+    return true;
+}
+
+TInsertDataArray DetailInsertRules(bool autoNumber, const QString &numberTitle, const QString &archiveKey)
+{
+    TInsertDataArray rules{Rule("DETAIL_RECORD_ID", QStringLiteral("纪录编号"), "T", 0, {}, "C"),
+                           Rule("CREATE_NAME", QStringLiteral("建档人员"), "A", 0, UserName),
+                           Rule("CREATE_DATE", QStringLiteral("建档日期"), "A", 0, WorkDate)};
+    if (autoNumber)
+        rules << Rule("DETAIL_ARCHIVE_ID", numberTitle, "C", 4, {}, {}, ArchiveCondition(archiveKey));
+    return rules;
+}
+
+TCheckDataArray DetailCheckRules(const QString &numberTitle, const QString &archiveKey, bool autoNumber)
+{
+    TCheckData number = Check(kDetailTable, QStringLiteral("DETAIL_ARCHIVE_ID"), numberTitle + QStringLiteral("重复"));
+    number.SqlTail = QStringLiteral(" AND ") + ArchiveCondition(archiveKey);
+    number.CheckInBatch = autoNumber;
+    TCheckData key = Check(kDetailTable, QStringLiteral("DETAIL_RECORD_ID"), QStringLiteral("纪录编号重复"));
+    key.CheckInBatch = true;
+    return {number, key};
+}
+
+void SetDetailArchive(TKXQuery &query, const QString &archiveKey)
+{
+    TInsertDataArray rules = query.InsertData();
+    for (TInsertData &r : rules) {
+        if (r.FieldName == QStringLiteral("DETAIL_ARCHIVE_ID"))
+            r.Condition = ArchiveCondition(archiveKey);
+    }
+    query.SetInsertData(rules);
+    TCheckDataArray checks = query.CheckData();
+    for (TCheckData &c : checks) {
+        if (c.TriggerField == QStringLiteral("DETAIL_ARCHIVE_ID"))
+            c.SqlTail = QStringLiteral(" AND ") + ArchiveCondition(archiveKey);
+    }
+    query.SetCheckData(checks);
+}
+
+TInsertData LendNumberRule() { return Rule("LEND_ID", QStringLiteral("借阅编号"), "Y", 12); }
+
+} // namespace Numbering
