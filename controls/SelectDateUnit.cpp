@@ -8,7 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -73,12 +73,19 @@ TDateForm::TDateForm(QWidget *parent) : QDialog(parent)
     connect(Calendar, &QCalendarWidget::activated, button_ok, &QPushButton::click);
     connect(button_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
-    auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    connect(f3, &QShortcut::activated, button_ok, &QPushButton::click);
-    auto *f4 = new QShortcut(QKeySequence(Qt::Key_F4), this);
-    connect(f4, &QShortcut::activated, button_close, &QPushButton::click);
 
     setDate(QDate::currentDate());
+}
+
+void TDateForm::keyPressEvent(QKeyEvent *event)
+{
+    // F3 and F4 reach here from every control of the window.
+    if (event->key() == Qt::Key_F3)
+        button_ok->click();
+    else if (event->key() == Qt::Key_F4)
+        button_close->click();
+    else
+        QDialog::keyPressEvent(event);
 }
 
 QDate TDateForm::date() const { return Calendar->selectedDate(); }

@@ -25,6 +25,9 @@ public:
     QPushButton *button_ok;
     QPushButton *button_close;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void step(int years, int months);
     void showTitle();

@@ -1,0 +1,511 @@
+#include "controls/ControlTagUnit.h"
+#include "controls/InputMethodUnit.h"
+#include "controls/KXComboEditUnit.h"
+#include "controls/KXEditUnit.h"
+#include "controls/KXKeyMoveUnit.h"
+#include "controls/KXThreadUnit.h"
+#include "controls/ModalUnit.h"
+#include "controls/OpenDirFormUnit.h"
+#include "controls/SelectDateUnit.h"
+#include "controls/WidgetUiSeam.h"
+#include "data/SessionUnit.h"
+#include "support/TestSupport.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+int background(const QWidget *w) { return int(w->palette().color(QPalette::Base).rgb() & 0xFFFFFF); }
+
+// A shown, active window holding the given controls one under the other.
+struct Window {
+    QWidget widget;
+    QVBoxLayout *layout = new QVBoxLayout(&widget);
+    template <class T> T *add(const QString &name)
+    {
+        auto *control = new T(&widget);
+        control->setObjectName(name);
+        layout->addWidget(control);
+        return control;
+    }
+    bool show()
+    {
+        widget.show();
+        widget.activateWindow();
+        return QTest::qWaitForWindowActive(&widget);
+    }
+};
+
+} // namespace
+
+class TestControls : public QObject {
+    Q_OBJECT
+private slots:
+    void focusColour();
+    void keyFilter_data();
+    void keyFilter();
+    void inputMethodByKind();
+    void applyInputMethod();
+    void enterAndArrowsMoveFocus();
+    void comboEditKeysAndButton();
+    void invalidDateOnLeave();
+    void datePicker();
+    void pickDate_data();
+    void pickDate();
+    void progressWindowStop();
+    void directoryChooser();
+    void widgetSeamMessageBoxes();
+};
+
+void TestControls::focusColour()
+{
+    TestEnv env(false);
+    Window w;
+    auto *edit = w.add<TKXEdit>("KXEdit1");
+    auto *other = w.add<TKXEdit>("KXEdit2");
+    auto *plain = w.add<TKXEdit>("KXEdit3");
+    plain->setFocusColorChange(false);
+    edit->setColor(0x112233);
+    edit->setColorOnFocus(0x445566);
+    QVERIFY(w.show());
+
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    QCOMPARE(background(edit), 0x445566);
+    QCOMPARE(edit->color(), 0x112233);
+    // A colour given while focused (state change of the data source) is what leaving brings back.
+    edit->setColor(0x778899);
+    QCOMPARE(background(edit), 0x445566);
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(background(edit), 0x778899);
+    QCOMPARE(background(other), clAqua);
+
+    const int before = background(plain);
+    plain->setFocus();
+    QTRY_VERIFY(plain->hasFocus());
+    QCOMPARE(background(plain), before);
+}
+
+void TestControls::keyFilter_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("selectAll");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("maxLength"); // 0: no limit
+
+    QTest::newRow("integer second minus refused") << int(etInteger) << "" << false << "1-2-" << "1-2" << 11;
+    QTest::newRow("integer letters and space refused") << int(etInteger) << "" << false << "1a 2'#3" << "123" << 0;
+    QTest::newRow("integer whole text selected: no filter") << int(etInteger) << "12" << true << "x" << "x" << 0;
+    QTest::newRow("float second point refused") << int(etFloat) << "3.5" << false << ",." << "3.5" << 16;
+    QTest::newRow("float comma becomes point") << int(etFloat) << "35" << false << ",2" << "35.2" << 16;
+    QTest::newRow("date with slashes") << int(etDate) << "" << false << "2024/01/02" << "2024/01/02" << 10;
+    QTest::newRow("date at most ten") << int(etDate) << "" << false << "2024-01-02x9" << "2024-01-02" << 10;
+    QTest::newRow("date filtered even when selected") << int(etDate) << "2024" << true << "a1" << "1" << 10;
+    QTest::newRow("text takes anything") << int(etString) << "" << false << "a b'#-" << "a b'#-" << 0;
+}
+
+void TestControls::keyFilter()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, start);
+    QFETCH(bool, selectAll);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    QFETCH(int, maxLength);
+
+    TestEnv env(false);
+    Window w;
+    auto *edit = w.add<TKXEdit>("KXEdit1");
+    auto *combo = w.add<TKXComboBox>("KXComboBox1");
+    edit->setEditType(TEditTypes(kind));
+    combo->setEditType(TEditTypes(kind));
+    QVERIFY(w.show());
+    for (QWidget *control : {static_cast<QWidget *>(edit), static_cast<QWidget *>(combo)}) {
+        QLineEdit *line = control == edit ? edit : combo->lineEdit();
+        line->setText(start);
+        control->setFocus();
+        QTRY_VERIFY(control->hasFocus());
+        if (selectAll)
+            line->selectAll();
+        else
+            line->end(false);
+        QTest::keyClicks(control, typed);
+        QCOMPARE(line->text(), expected);
+        QCOMPARE(line->maxLength() >= 32767 ? 0 : line->maxLength(), maxLength);
+    }
+}
+
+void TestControls::inputMethodByKind()
+{
+    TestEnv env(false);
+    ImeName = QStringLiteral("中文 - 拼音");
+    Window w;
+    auto *text = w.add<TKXEdit>("KXEdit1");
+    auto *number = w.add<TKXEdit>("KXEdit2");
+    auto *date = w.add<TKXComboEdit>("KXComboEdit1");
+    auto *masked = w.add<TKXMEdit>("KXMEdit1");
+    number->setEditType(etInteger);
+    date->setEditType(etDate);
+    masked->setEditType(etDate); // the masked edit always takes the input method
+    QVERIFY(w.show());
+
+    for (TKXInputControl *c : std::initializer_list<TKXInputControl *>{text, number, date, masked}) {
+        c->widget()->setFocus();
+        QTRY_VERIFY(c->widget()->hasFocus());
+    }
+    QVERIFY(text->testAttribute(Qt::WA_InputMethodEnabled));
+    QCOMPARE(text->imeName(), ImeName);
+    QVERIFY(!number->testAttribute(Qt::WA_InputMethodEnabled));
+    QVERIFY(number->inputMethodHints() & Qt::ImhDigitsOnly);
+    QCOMPARE(number->imeName(), QString());
+    QVERIFY(!date->testAttribute(Qt::WA_InputMethodEnabled));
+    QVERIFY(date->inputMethodHints() & Qt::ImhDate);
+    QVERIFY(masked->testAttribute(Qt::WA_InputMethodEnabled));
+    QCOMPARE(masked->imeName(), ImeName);
+}
+
+void TestControls::applyInputMethod()
+{
+    TestEnv env(false);
+    Window w;
+    auto *text = w.add<TKXEdit>("KXEdit1");
+    auto *number = w.add<TKXEdit>("KXEdit2");
+    auto *skipped = w.add<TKXEdit>("KXEdit3");
+    auto *grid = w.add<QTableView>("DBGrid1");
+    number->setEditType(etFloat);
+    SetControlTag(skipped, 100);
+    skipped->setImeName(QStringLiteral("old"));
+
+    ApplyInputMethod(&w.widget, QStringLiteral("五笔"));
+    QCOMPARE(text->imeName(), QString("五笔"));
+    QCOMPARE(number->imeName(), QString());
+    QCOMPARE(skipped->imeName(), QString("old"));
+    QVERIFY(!grid->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+void TestControls::enterAndArrowsMoveFocus()
+{
+    TestEnv env(false);
+    Window w;
+    auto *first = w.add<TKXEdit>("KXEdit1");
+    auto *second = w.add<TKXEdit>("KXEdit2");
+    auto *memo = w.add<QPlainTextEdit>("Memo1");
+    auto *third = w.add<TKXEdit>("KXEdit3");
+    TKXKeyMover mover(&w.widget);
+    bool keep = false;
+    int asked = 0;
+    second->OnSelect = [&](bool &value) {
+        ++asked;
+        value = keep;
+    };
+    QVERIFY(w.show());
+
+    first->setFocus();
+    QTRY_VERIFY(first->hasFocus());
+    QTest::keyClick(first, Qt::Key_Return);
+    QVERIFY(second->hasFocus());
+    keep = true; // the handler acted on Enter itself
+    QTest::keyClick(second, Qt::Key_Return);
+    QVERIFY(second->hasFocus());
+    QCOMPARE(asked, 1);
+    keep = false;
+    QTest::keyClick(second, Qt::Key_Return);
+    QVERIFY(memo->hasFocus());
+    QCOMPARE(asked, 2);
+
+    // A memo keeps Enter and the arrows for itself.
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClick(memo, Qt::Key_Down);
+    QVERIFY(memo->hasFocus());
+    QCOMPARE(memo->toPlainText(), QString("\n"));
+
+    third->setFocus();
+    QTest::keyClick(third, Qt::Key_Up);
+    QVERIFY(memo->hasFocus());
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Down);
+    QVERIFY(second->hasFocus());
+
+    // Enter only, as while a row is edited.
+    mover.setOptions(TKXKeyMover::EnterMoves);
+    QTest::keyClick(second, Qt::Key_Down);
+    QVERIFY(second->hasFocus());
+}
+
+void TestControls::comboEditKeysAndButton()
+{
+    TestEnv env(false);
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *edit = new TKXComboEdit(&dialog);
+    edit->setObjectName("KXComboEdit1");
+    auto *ok = new QPushButton("确定", &dialog);
+    ok->setDefault(true);
+    layout->addWidget(edit);
+    layout->addWidget(ok);
+    QSignalSpy okSpy(ok, &QPushButton::clicked);
+    QSignalSpy buttonSpy(edit, &TKXComboEdit::OnButtonClick);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+
+    edit->setText("abc");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(okSpy.count(), 1);
+    QCOMPARE(edit->text(), QString("abc"));
+
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(buttonSpy.count(), 1);
+    QVERIFY(edit->textMargins().right() > edit->buttonWidth());
+
+    // A disabled button is hidden and the click key does nothing.
+    edit->setButtonEnabled(false);
+    QCOMPARE(edit->shownButtonWidth(), 0);
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(buttonSpy.count(), 1);
+
+    // Without direct input the text is the program's, but the button still works.
+    edit->setButtonEnabled(true);
+    edit->setDirectInput(false);
+    QTest::keyClicks(edit, "xyz");
+    QCOMPARE(edit->text(), QString("abc"));
+    edit->button()->click();
+    QCOMPARE(buttonSpy.count(), 2);
+    edit->setDirectInput(true);
+    edit->setInputReadOnly(true);
+    QVERIFY(edit->isReadOnly());
+}
+
+void TestControls::invalidDateOnLeave()
+{
+    TestEnv env(false);
+    Window w;
+    auto *date = w.add<TKXEdit>("KXEdit1");
+    auto *next = w.add<TKXEdit>("KXEdit2");
+    date->setEditType(etDate);
+    QVERIFY(w.show());
+
+    const QString message = QStringLiteral("请按格式YYYY-MM-DD 输入日期");
+    for (const QString &text : {QStringLiteral("2024-02-30"), QStringLiteral("20x4")}) {
+        env.ui.clear();
+        date->setFocus();
+        QTRY_VERIFY(date->hasFocus());
+        date->setText(text);
+        next->setFocus();
+        QTRY_COMPARE(env.ui.texts(), QStringList{message});
+        QCOMPARE(date->text(), text); // nothing the user typed is lost
+    }
+
+    env.ui.clear();
+    for (const QString &text : {QStringLiteral("2024/2/29"), QString()}) {
+        date->setFocus();
+        QTRY_VERIFY(date->hasFocus());
+        date->setText(text);
+        next->setFocus();
+        QTRY_VERIFY(next->hasFocus());
+    }
+    date->setReadOnly(true);
+    date->setText("bad");
+    date->setFocus();
+    QTRY_VERIFY(date->hasFocus());
+    next->setFocus();
+    QTest::qWait(20);
+    QVERIFY(env.ui.texts().isEmpty());
+}
+
+void TestControls::datePicker()
+{
+    TDateForm form;
+    QCOMPARE(form.windowTitle(), QString("日期选择窗口"));
+    QCOMPARE(form.button_ok->text(), QString("确定[F3]"));
+    QCOMPARE(form.button_close->text(), QString("关闭[F4]"));
+    form.setDate(QDate(2024, 2, 29));
+    QCOMPARE(form.TitleLabel->text(), QString("2024-02-29"));
+    form.SpeedButton2->click();
+    QCOMPARE(form.date(), QDate(2025, 2, 28));
+    form.PrevMonthBtn->click();
+    QCOMPARE(form.date(), QDate(2025, 1, 28));
+    form.SpeedButton1->click();
+    form.NextMonthBtn->click();
+    QCOMPARE(form.date(), QDate(2024, 2, 28));
+    QCOMPARE(form.TitleLabel->text(), QString("2024-02-28"));
+    form.Calendar->setSelectedDate(QDate(2024, 2, 3));
+    QCOMPARE(form.TitleLabel->text(), QString("2024-02-03"));
+
+    // F3 in the window confirms.
+    bool shown = false;
+    SetNextModalAction([&](QDialog *d) {
+        shown = true;
+        QTest::keyClick(d, Qt::Key_F3);
+    });
+    QCOMPARE(ExecModal(&form), int(QDialog::Accepted));
+    QVERIFY(shown);
+}
+
+void TestControls::pickDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QDate>("opensOn");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("date with time") << "2005-03-04 10:20:30" << "2020-01-01" << QDate(2005, 3, 4) << true
+                                    << "2005-03-04";
+    QTest::newRow("empty uses default") << "" << "2019-12-31" << QDate(2019, 12, 31) << true << "2019-12-31";
+    QTest::newRow("unreadable opens today") << "soon" << "2019-12-31" << QDate::currentDate() << true
+                                            << QDate::currentDate().toString("yyyy-MM-dd");
+    QTest::newRow("cancel gives empty") << "2005/3/4" << "" << QDate(2005, 3, 4) << false << "";
+}
+
+void TestControls::pickDate()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, fallback);
+    QFETCH(QDate, opensOn);
+    QFETCH(bool, confirm);
+    QFETCH(QString, result);
+
+    QDate seen;
+    SetNextModalAction([&](QDialog *d) {
+        auto *form = qobject_cast<TDateForm *>(d);
+        QVERIFY(form);
+        seen = form->date();
+        (confirm ? form->button_ok : form->button_close)->click();
+    });
+    QCOMPARE(PickDate(text, fallback), result);
+    QCOMPARE(seen, opensOn);
+}
+
+void TestControls::progressWindowStop()
+{
+    TKXThread thread;
+    thread.Caption = QStringLiteral("正在备份数据，请稍候.....");
+    thread.ProgressBar1 = true;
+    thread.ShowStopButton = true;
+    thread.Start();
+    QVERIFY(thread.Active());
+    TThreadForm *form = thread.form();
+    thread.Start(); // a second start while active does nothing
+    QCOMPARE(thread.form(), form);
+    QCOMPARE(form->windowTitle(), thread.Caption);
+    QCOMPARE(form->button_close->text(), QString("停止"));
+    QVERIFY(thread.progressBarVisible(1));
+    QVERIFY(!thread.progressBarVisible(2));
+    thread.SetProgressMax(10);
+    thread.SetProgress(4);
+    QCOMPARE(form->ProgressBar1->value(), 4);
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+    QVERIFY(!thread.StopPressed());
+    form->button_close->click();
+    QVERIFY(thread.StopPressed());
+    thread.Stop();
+    QVERIFY(!thread.Active());
+    QVERIFY(!QApplication::overrideCursor());
+
+    // Without the button nothing can stop the operation.
+    TKXThread plain;
+    plain.Start();
+    QVERIFY(!plain.form()->button_close->isVisible());
+    QCOMPARE(plain.form()->windowTitle(), QString("提示窗口"));
+    QVERIFY(!plain.StopPressed());
+    plain.Stop();
+}
+
+void TestControls::directoryChooser()
+{
+    TestEnv env(false);
+    QTemporaryDir dir;
+    const QString chosen = QDir(dir.path()).filePath("backup");
+    QVERIFY(QDir().mkpath(chosen));
+
+    TOpenDirDialog dialog;
+    QCOMPARE(dialog.form()->windowTitle(), QString("选择要保存的目录"));
+    // OK without a directory is refused and the window stays open.
+    bool stayedOpen = false;
+    SetNextModalAction([&](QDialog *d) {
+        auto *form = qobject_cast<TDirOpenForm *>(d);
+        form->button_ok->click();
+        stayedOpen = form->isVisible();
+        form->button_close->click();
+    });
+    QVERIFY(!dialog.Execute());
+    QVERIFY(stayedOpen);
+    QCOMPARE(env.ui.texts(), QStringList{"必须选择一个目录"});
+
+    SetNextModalAction([&](QDialog *d) {
+        auto *form = qobject_cast<TDirOpenForm *>(d);
+        form->selectDirectory(chosen);
+        QCOMPARE(form->Edit1->text(), chosen);
+        form->SpeedButton1->click(); // up one level
+        QCOMPARE(form->Edit1->text(), QDir::cleanPath(dir.path()));
+        form->selectDirectory(chosen);
+        form->button_ok->click();
+    });
+    QVERIFY(dialog.Execute());
+    QCOMPARE(dialog.Directory(), chosen + "/");
+
+    // The real seam's folder chooser is this window.
+    TWidgetUiSeam seam;
+    SetNextModalAction([&](QDialog *d) {
+        auto *form = qobject_cast<TDirOpenForm *>(d);
+        QVERIFY(form);
+        QCOMPARE(form->Edit1->text(), chosen);
+        form->button_ok->click();
+    });
+    QCOMPARE(seam.chooseFolder(QString(), chosen), chosen + "/");
+    SetNextModalAction([](QDialog *d) { d->reject(); });
+    QCOMPARE(seam.chooseFolder(QString(), chosen), QString());
+}
+
+void TestControls::widgetSeamMessageBoxes()
+{
+    TWidgetUiSeam seam;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption;
+    auto answer = [&](QMessageBox::StandardButton button) {
+        SetNextModalAction([&, button](QDialog *d) {
+            auto *box = qobject_cast<QMessageBox *>(d);
+            icon = box->icon();
+            caption = box->windowTitle();
+            QVERIFY(box->windowFlags() & Qt::WindowStaysOnTopHint);
+            box->button(button)->click();
+        });
+    };
+    answer(QMessageBox::Ok);
+    seam.showMessage(TUiSeam::Kind::Info, "提示信息", "x", nullptr);
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(caption, QString("提示信息"));
+    answer(QMessageBox::Ok);
+    seam.showMessage(TUiSeam::Kind::Error, "错误信息", "x", nullptr);
+    QCOMPARE(icon, QMessageBox::Critical);
+    answer(QMessageBox::Yes);
+    QVERIFY(seam.askYesNo("提示信息", "删除 ?", nullptr));
+    QCOMPARE(icon, QMessageBox::Question);
+    answer(QMessageBox::No);
+    QVERIFY(!seam.askYesNo("提示信息", "删除 ?", nullptr));
+
+    QCOMPARE(ToolkitFilter("BMP,JPG,JPEG|*.Bmp;*.jpg;*.Jpeg|全部|*.*"),
+             QString("BMP,JPG,JPEG (*.Bmp *.jpg *.Jpeg);;全部 (*.*)"));
+    QCOMPARE(ToolkitFilter("Excel (*.xls)"), QString("Excel (*.xls)"));
+}
+
+QTEST_MAIN(TestControls)
+#include "tst_controls.moc"
