@@ -1,0 +1,44 @@
+#pragma once
+// A modal list-and-pick window over its own query: a grid, the record buttons, "确定[F3]" to
+// take the current row and "关闭[F12]". Closing hides it; the caller frees it and may still
+// read the chosen row.
+#include "framework/KXBaseFormUnit.h"
+
+class QVBoxLayout;
+class TKXNDBGrid;
+
+class TKXAppPopForm : public TKXChildForm {
+    Q_OBJECT
+public:
+    explicit TKXAppPopForm(QWidget *owner = nullptr);
+
+    TKXNDBGrid *DBGrid;
+    TKXQuery *Query;
+    TKXDataSource *DS;
+    // Extra contents go here, between the grid and the buttons.
+    QVBoxLayout *Body;
+    QWidget *ButtonPanel;
+    QPushButton *button_add;
+    QPushButton *button_edit;
+    QPushButton *button_delete;
+    QPushButton *button_save;
+    QPushButton *button_cancel;
+    QPushButton *button_find;
+    QPushButton *Button_Print;
+    QPushButton *button_Ok;
+    QPushButton *button_close;
+
+    virtual void button_addClick();
+    virtual void button_editClick();
+    virtual void button_deleteClick();
+    virtual void button_saveClick();
+    virtual void button_cancelClick();
+    // Find and print belong to the window that derives; here they do nothing.
+    virtual void button_findClick() {}
+    virtual void Button_PrintClick() {}
+    virtual void button_OkClick();
+    virtual void button_closeClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};

@@ -1,0 +1,98 @@
+#pragma once
+// The roots of every data window: TKXChildForm (what a window with a TKXChild shares: the close
+// guard, function keys, rights and query set-up when shown) and TKXBaseForm (a data window that
+// is freed when it closes). The record commands every base window's buttons run are here too.
+#include "framework/KXRightUnit.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+
+class QPushButton;
+class TKXChild;
+class TKXDataSource;
+class TKXQuery;
+class TKXSetForm;
+
+// Function keys of one window (the window sees them before its controls): each presses its
+// button, a QAbstractButton or a QAction, when that is enabled and visible.
+class TKXKeyPreview : public QObject {
+    Q_OBJECT
+public:
+    explicit TKXKeyPreview(QWidget *window);
+    ~TKXKeyPreview() override;
+    void Bind(int key, QObject *button);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_window;
+    QHash<int, QPointer<QObject>> m_keys;
+};
+
+// The record commands behind the base windows' buttons; each does nothing on a closed query.
+namespace RecordCommand {
+// refreshDate: WorkDate is renewed first (the day may have changed while the window was open).
+void Add(TKXQuery *query, bool refreshDate);
+// Nothing on an empty query.
+void Edit(TKXQuery *query, bool refreshDate);
+void Delete(TKXQuery *query);
+// focusFirst takes the focus first, so that the control being typed in hands over its text.
+void Save(TKXQuery *query, QWidget *focusFirst);
+void Cancel(TKXQuery *query);
+// First and last: "没有数据记录" on an empty query unless silent.
+void First(TKXQuery *query, bool silent);
+void Last(TKXQuery *query, bool silent);
+// "已到第一个纪录" / "已到最后一个纪录" at the ends ("没有数据记录" on an empty query unless
+// emptySilent).
+void Prior(TKXQuery *query, bool emptySilent);
+void Next(TKXQuery *query, bool emptySilent);
+} // namespace RecordCommand
+
+class TKXChildForm : public QDialog {
+    Q_OBJECT
+public:
+    TKXChild *KXChild;
+    TKXKeyPreview *KeyPreview;
+
+    // Rights key: (group, program) of the rights catalogue; empty for windows without rights.
+    QString RightGroup;
+    QString RightProgram;
+    void SetRightsKey(const QString &group, const QString &program);
+    bool HasRightsKey() const { return !RightGroup.isEmpty() || !RightProgram.isEmpty(); }
+    // Read when the window is shown; every right when the window has no rights key.
+    TRightSet Rights;
+
+    // Closes through the close guards; result is what the caller's ExecModal returns.
+    bool CloseWith(int result);
+
+protected:
+    explicit TKXChildForm(QWidget *owner);
+
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    // Escape closes through the guards as well.
+    void reject() override;
+
+    // The window's own close handler, asked after the window manager's guard.
+    virtual bool FormCloseQuery() { return true; }
+    // Rights, queries and data sources at show.
+    void SetUpData();
+    // A push button at the end of panel's layout, pressed by key (0: none) and never by Enter.
+    QPushButton *NewPushButton(QWidget *panel, const char *name, const QString &caption, int key);
+    // The pop-up list window keeps its queries' database name and day stamp.
+    bool KeepQueryDatabase = false;
+};
+
+class TKXBaseForm : public TKXChildForm {
+    Q_OBJECT
+public:
+    explicit TKXBaseForm(QWidget *owner = nullptr);
+
+    TKXSetForm *KXSetForm;
+    bool Confirmed = false;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
