@@ -1,5 +1,6 @@
 #include "app/HelpUnit.h"
 
+#include "data/ResourcesUnit.h"
 #include "data/SessionUnit.h"
 #include "data/UiSeam.h"
 
@@ -9,6 +10,7 @@
 
 bool OpenHelpFile()
 {
+    InitKXResources();
     const QString target = QDir(AppPath.isEmpty() ? QDir::tempPath() : AppPath).filePath(kHelpFileName);
     // Always refresh it: a newer program may ship a newer page.
     QFile::remove(target);

@@ -9,6 +9,7 @@
 #include "data/DMUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "data/ResourcesUnit.h"
 #include "data/SessionUnit.h"
 #include "framework/SingleInstanceUnit.h"
 
@@ -20,6 +21,7 @@
 
 void PrepareApplication(QApplication &app)
 {
+    InitKXResources();
     QApplication::setApplicationName(QStringLiteral("KXArchive"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
     QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"));

@@ -126,6 +126,8 @@ void TestStartup::logonWindow()
     QCOMPARE(env.ui.last(), QString("错误的用户编号或错误的口令"));
     QCOMPARE(form.result(), int(QDialog::Rejected));
     form.PasswordEdit->setText("secret");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_F3);
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(UserName, QString("张三"));
