@@ -111,6 +111,7 @@ private slots:
     void newRowNotFoundAfterSave();
     void statementsWithoutTableName();
     void upDateTableRewritesStatements();
+    void engineErrors();
 };
 
 void TestKXQuery::counters_data()
@@ -168,6 +169,7 @@ void TestKXQuery::insertRuleFailures()
         {{"ARCHIVE_TYPE_ID", "分类", {}, 10, {}, nullptr, "D", {}}, "", true, "没有Day值"},
         {{"ARCHIVE_TYPE_ID", "分类", {}, 3, {}, nullptr, "C", "G"}, "20240512", false, "Query必须有一个表名"},
         {{"ARCHIVE_TYPE_ID", "分类", {}, 2, {}, nullptr, "C", "G"}, "20240512", true, "分类的自动编号已超过2位"},
+        {{"ARCHIVE_TYPE_ID", "分类", "NO_SUCH_COLUMN = 1", 3, {}, nullptr, "C", "G"}, "20240512", true, "数据插入错误"},
     };
     AddType("G99");
     for (const Case &c : cases) {
@@ -546,6 +548,37 @@ void TestKXQuery::upDateTableRewritesStatements()
     QVERIFY(q.EditRecord() && q.SetFieldText("ARCHIVE_NAME", "y") && q.SaveRecord());
     QCOMPARE(Cell("SELECT ARCHIVE_NAME FROM KX_TARCHIVE_MASTER_TABLE"), QString("y"));
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE"), 0);
+}
+
+void TestKXQuery::engineErrors()
+{
+    TestEnv env;
+    TKXQuery broken;
+    broken.SetSql("SELECT * FROM NO_SUCH_TABLE");
+    QVERIFY(!broken.OpenQuery());
+    QCOMPARE(env.ui.texts(), QStringList{"数据库操作过程发生错误"});
+    QVERIFY(!broken.IsActive());
+
+    auto q = UserQuery();
+    QVERIFY(q->OpenQuery());
+    QVERIFY(AddUser(*q, "U1", "a"));
+    // A statement the engine refuses: the table keeps its row and the edit stays open.
+    q->SetUpdateSql("update SYS_USER_TABLE set NO_SUCH_COLUMN = :NOTE where USE_ID = :OLD_USE_ID", {}, {});
+    env.ui.clear();
+    QVERIFY(q->EditRecord() && q->SetFieldText("NOTE", "x"));
+    QVERIFY(!q->SaveRecord());
+    QCOMPARE(env.ui.texts(), QStringList{"数据保存过程发生错误"});
+    QCOMPARE(q->state(), TKXQuery::State::Edit);
+    QCOMPARE(Cell("SELECT COALESCE(NOTE, '-') FROM SYS_USER_TABLE"), QString("-"));
+    // A check that cannot run refuses the save.
+    TCheckData c;
+    c.Terms = {TCheckTerm{"NOTE", "NO_SUCH_COLUMN", {}, {}, "C"}};
+    c.TriggerField = "NOTE";
+    c.SqlHead = "SELECT 1 FROM SYS_USER_TABLE WHERE ";
+    q->SetCheckData({c});
+    env.ui.clear();
+    QVERIFY(!q->SaveRecord());
+    QCOMPARE(env.ui.texts(), QStringList{"数据库操作过程发生错误"});
 }
 
 QTEST_MAIN(TestKXQuery)
