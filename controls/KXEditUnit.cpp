@@ -302,6 +302,14 @@ void TKXMEdit::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
 }
 
+void TKXMEdit::keyPressEvent(QKeyEvent *event)
+{
+    QString replacement;
+    if (refuseKey(event, &replacement))
+        return;
+    PassKeyOn(event, replacement, [this](QKeyEvent *e) { QLineEdit::keyPressEvent(e); });
+}
+
 // ---- TKXListBox ----
 
 TKXListBox::TKXListBox(QWidget *parent)

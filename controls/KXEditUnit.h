@@ -127,6 +127,7 @@ protected:
     QLineEdit *textEdit() const override { return const_cast<TKXMEdit *>(this); }
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 class TKXListBox : public QListWidget, public TKXInputControl {

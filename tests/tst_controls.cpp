@@ -107,16 +107,18 @@ void TestControls::keyFilter_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("maxLength"); // 0: no limit
+    QTest::addColumn<bool>("upper");
 
-    QTest::newRow("integer second minus refused") << int(etInteger) << "" << false << "1-2-" << "1-2" << 11;
-    QTest::newRow("integer letters and space refused") << int(etInteger) << "" << false << "1a 2'#3" << "123" << 0;
-    QTest::newRow("integer whole text selected: no filter") << int(etInteger) << "12" << true << "x" << "x" << 0;
-    QTest::newRow("float second point refused") << int(etFloat) << "3.5" << false << ",." << "3.5" << 16;
-    QTest::newRow("float comma becomes point") << int(etFloat) << "35" << false << ",2" << "35.2" << 16;
-    QTest::newRow("date with slashes") << int(etDate) << "" << false << "2024/01/02" << "2024/01/02" << 10;
-    QTest::newRow("date at most ten") << int(etDate) << "" << false << "2024-01-02x9" << "2024-01-02" << 10;
-    QTest::newRow("date filtered even when selected") << int(etDate) << "2024" << true << "a1" << "1" << 10;
-    QTest::newRow("text takes anything") << int(etString) << "" << false << "a b'#-" << "a b'#-" << 0;
+    QTest::newRow("integer second minus refused") << int(etInteger) << "" << false << "1-2-" << "1-2" << 11 << false;
+    QTest::newRow("integer letters and space refused") << int(etInteger) << "" << false << "1a 2'#3" << "123" << 0 << false;
+    QTest::newRow("integer whole text selected: no filter") << int(etInteger) << "12" << true << "x" << "x" << 0 << false;
+    QTest::newRow("float second point refused") << int(etFloat) << "3.5" << false << ",." << "3.5" << 16 << false;
+    QTest::newRow("float comma becomes point") << int(etFloat) << "35" << false << ",2" << "35.2" << 16 << false;
+    QTest::newRow("date with slashes") << int(etDate) << "" << false << "2024/01/02" << "2024/01/02" << 10 << false;
+    QTest::newRow("date at most ten") << int(etDate) << "" << false << "2024-01-02x9" << "2024-01-02" << 10 << false;
+    QTest::newRow("date filtered even when selected") << int(etDate) << "2024" << true << "a1" << "1" << 10 << false;
+    QTest::newRow("text takes anything") << int(etString) << "" << false << "a b'#-" << "a b'#-" << 0 << false;
+    QTest::newRow("upper case") << int(etString) << "" << false << "ab-1" << "AB-1" << 0 << true;
 }
 
 void TestControls::keyFilter()
@@ -127,6 +129,7 @@ void TestControls::keyFilter()
     QFETCH(QString, typed);
     QFETCH(QString, expected);
     QFETCH(int, maxLength);
+    QFETCH(bool, upper);
 
     TestEnv env(false);
     Window w;
@@ -134,6 +137,10 @@ void TestControls::keyFilter()
     auto *combo = w.add<TKXComboBox>("KXComboBox1");
     edit->setEditType(TEditTypes(kind));
     combo->setEditType(TEditTypes(kind));
+    if (upper) {
+        edit->setCharCase(ecUpperCase);
+        combo->setCharCase(ecUpperCase);
+    }
     QVERIFY(w.show());
     for (QWidget *control : {static_cast<QWidget *>(edit), static_cast<QWidget *>(combo)}) {
         QLineEdit *line = control == edit ? edit : combo->lineEdit();
