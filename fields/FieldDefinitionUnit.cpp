@@ -291,6 +291,26 @@ TFieldDefinitions SortKeys(const TFieldDefinitions &defs)
     return keys;
 }
 
+QString CheckTypeOf(const QString &fieldType)
+{
+    if (fieldType == QStringLiteral("Integer") || fieldType == QStringLiteral("Float"))
+        return QStringLiteral("N");
+    if (fieldType == QStringLiteral("Date"))
+        return QStringLiteral("D");
+    return QStringLiteral("C");
+}
+
+TFieldsData ToFieldsData(const TFieldDefinition &definition)
+{
+    TFieldsData f;
+    f.FieldName = definition.FieldName;
+    f.DisplayLabel = definition.DisplayName;
+    f.DisplayWidth = definition.DisplayWidth;
+    f.CheckType = CheckTypeOf(definition.FieldType);
+    f.EditorKind = definition.FindType;
+    return f;
+}
+
 } // namespace FieldDefinitions
 
 TFieldDefinitions LoadFieldDefinitions(const QString &rootCode, bool detail)

@@ -2,6 +2,8 @@
 // Per-category field definitions: which column of the pool sits in which slot of the entry
 // window, under which title, and how it is entered. Every window built from definitions (editor,
 // register and detail grids, search, import, printing) reads them through this unit.
+#include "data/KXQueryUnit.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -82,6 +84,12 @@ TFieldDefinition InSlot(const TFieldDefinitions &defs, const QString &rootCode, 
 QStringList SlotTitles(const TFieldDefinitions &defs, const QString &rootCode, bool detail);
 // Definitions offered as sort keys, in FIELD_ORDER order.
 TFieldDefinitions SortKeys(const TFieldDefinitions &defs);
+
+// The field-list letter of a FIELD_TYPE: "String" "C", "Integer"/"Float" "N", "Date" "D", else "C".
+QString CheckTypeOf(const QString &fieldType);
+// A definition as a grid and search entry: name, title, width, check type and search type; the
+// windows add their own footers.
+TFieldsData ToFieldsData(const TFieldDefinition &definition);
 
 } // namespace FieldDefinitions
 

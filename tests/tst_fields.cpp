@@ -86,6 +86,17 @@ void TestFields::categoryWithoutRowsUsesDefaults()
     QCOMPARE(titles.at(4), QString("档案日期"));
     QCOMPARE(titles.at(7), kUndefined);
     QCOMPARE(titles.at(20), QString("档案备注"));
+    QCOMPARE(SortKeys(defs).size(), 6);
+
+    // As grid and search entries.
+    const TFieldsData date = ToFieldsData(defs.at(2));
+    QCOMPARE(date.DisplayLabel, QString("档案日期"));
+    QCOMPARE(date.CheckType, QString("D"));
+    QCOMPARE(date.EditorKind, QString("D"));
+    QCOMPARE(ToFieldsData(defs.at(3)).EditorKind, QString("DT"));
+    QCOMPARE(CheckTypeOf("Float"), QString("N"));
+    QCOMPARE(CheckTypeOf("Integer"), QString("N"));
+    QCOMPARE(CheckTypeOf("Memo"), QString("C"));
 
     // Key slots fall back to their default column even when other rows exist.
     ExecSQL(kDatabaseName, "INSERT INTO SYS_ARCHIVE_FIELD_TABLE(ARCHIVE_TYPE_ID,FIELD_NAME,FIELD_DISPLAY_NAME,"
