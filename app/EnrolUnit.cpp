@@ -78,6 +78,7 @@ bool TEnrolment::Run(const TEnrolInput &in)
     }
     db.commit();
 
+    CompanyName = company;
     IsSystemUser = true;
     UserName = name;
     UserID = id;

@@ -1,23 +1,353 @@
 #include "app/MainFormUnit.h"
 
+#include "app/HelpUnit.h"
+#include "app/ImesFormUnit.h"
+#include "app/StartupOffersUnit.h"
+#include "controls/ModalUnit.h"
+#include "data/DMUnit.h"
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
 #include "data/SessionUnit.h"
+#include "data/UiSeam.h"
+#include "framework/KXMainUnit.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QPushButton>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDate>
+#include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+const QString kProductText = QStringLiteral("KXzuze管理系统 单机版 V1.29");
+}
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    auto *date = new QLabel(QDate::currentDate().toString(QStringLiteral("yyyy年MM月dd日")), this);
-    statusBar()->addPermanentWidget(date);
+    // Fill the screen even where no window manager maximises the window.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    m_main = new TKXMain(this);
+    m_main->DataBaseName = QStringLiteral("KXArchiveBookDataBase");
+
+    auto *product = new QLabel(kProductText, this);
+    product->setAlignment(Qt::AlignCenter);
+    statusBar()->addWidget(product, 3);
+    auto *date = new QLabel(ChineseDate(QDate::currentDate()), this);
+    date->setObjectName(QStringLiteral("StatusDate"));
+    statusBar()->addWidget(date, 2);
+
+    buildMenus();
+    buildToolBar();
+    buildCentre();
     RenewCaption();
 }
 
+TMainForm::~TMainForm() { delete m_picture; }
+
+bool TMainForm::Create()
+{
+    TempPath = GetTempDir();
+    TDM dm;
+    if (!dm.ConnectMainDatabase())
+        return false;
+    ClearTableFiles(AppPath);
+    if (!m_main->Start())
+        return false;
+    CompanyName = GetSQLString(kDatabaseName, QStringLiteral("SELECT COMPANY_NAME FROM  SYS_COMPANY_TABLE "));
+    RenewCaption();
+    LoadTypeDigits();
+    DetailName = GetProgramName(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("查询管理"));
+    if (DetailName.isEmpty())
+        DetailName = QStringLiteral("档案明细资料");
+    if (m_detailQuery) {
+        m_detailQuery->setText(DetailName + QStringLiteral("查询管理"));
+        m_detailQuery->setToolTip(DetailName + QStringLiteral("查询管理"));
+        m_commands[2].caption = m_commands[2].program = DetailName + QStringLiteral("查询管理");
+    }
+    const QString picture = ReadSetting(QStringLiteral("KXBookArchive"));
+    if (!picture.isEmpty() && QFileInfo(picture).isFile())
+        applyPicture(picture);
+    const QString colour = ReadIntSetting(QStringLiteral("KXArchivesColor"));
+    if (!colour.isEmpty())
+        applyPanelColour(colour.toInt());
+    return true;
+}
+
 void TMainForm::RenewCaption() { setWindowTitle(CompanyName + QStringLiteral("zuze管理系统")); }
+
+void TMainForm::addCommand(QMenu *menu, const TMainCommand &command)
+{
+    QAction *action = menu->addAction(command.caption);
+    action->setObjectName(command.formName);
+    action->setEnabled(bool(command.create));
+    const int index = int(m_commands.size());
+    m_commands << command;
+    m_actions << action;
+    connect(action, &QAction::triggered, this, [this, index] { OpenDataWindow(*m_main, m_commands[index], m_actions[index]); });
+}
+
+void TMainForm::buildMenus()
+{
+    QMenu *archives = menuBar()->addMenu(QStringLiteral("档案管理"));
+    for (const TMainCommand &command : ArchiveCommands())
+        addCommand(archives, command);
+    m_detailQuery = m_actions.value(2);
+
+    QMenu *system = menuBar()->addMenu(QStringLiteral("系统管理"));
+    for (const TMainCommand &command : SystemCommands())
+        addCommand(system, command);
+    // Maintenance windows arrive with the backup, repair and deletion subsystems.
+    for (const char *caption : {"数据备份管理", "数据恢复管理", "过时数据删除", "数据修复管理"})
+        system->addAction(QString::fromUtf8(caption))->setEnabled(false);
+    QAction *numbering = system->addAction(QStringLiteral("编号方式设置修改"));
+    numbering->setObjectName(QStringLiteral("N_Numbering"));
+    numbering->setEnabled(false);
+    connect(numbering, &QAction::triggered, this, &TMainForm::N_NumberingClick);
+    system->addSeparator();
+    QAction *quit = system->addAction(QStringLiteral("退出[T]"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助[F1]"));
+    QAction *helpAction = help->addAction(QStringLiteral("帮助"));
+    helpAction->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(helpAction, &QAction::triggered, this, &TMainForm::N_HelpClick);
+    connect(help->addAction(QStringLiteral("关于")), &QAction::triggered, this, &TMainForm::N_AboutClick);
+
+    QMenu *open = menuBar()->addMenu(QString());
+    m_main->SetMainMenu(open);
+}
+
+void TMainForm::buildToolBar()
+{
+    QToolBar *bar = addToolBar(QStringLiteral("工具栏"));
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setMovable(false);
+    auto add = [this, bar](QStyle::StandardPixmap icon, const QString &hint, QAction *target) {
+        QAction *a = bar->addAction(style()->standardIcon(icon), hint);
+        a->setToolTip(hint);
+        if (target) {
+            a->setEnabled(target->isEnabled());
+            connect(a, &QAction::triggered, target, &QAction::trigger);
+        }
+        return a;
+    };
+    add(QStyle::SP_DirIcon, QStringLiteral("档案管理"), m_actions.value(1));
+    add(QStyle::SP_FileDialogContentsView, QStringLiteral("档案明细资料查询管理"), m_actions.value(2));
+    add(QStyle::SP_FileDialogDetailedView, QStringLiteral("档案借阅记录查询管理"), m_actions.value(3));
+    add(QStyle::SP_DialogSaveButton, QStringLiteral("数据备份"), nullptr)->setEnabled(false);
+    connect(add(QStyle::SP_DialogCloseButton, QStringLiteral("退出系统"), nullptr), &QAction::triggered, this,
+            &QWidget::close);
+}
+
+void TMainForm::buildCentre()
+{
+    PanelMain = new QWidget(this);
+    PanelMain->setObjectName(QStringLiteral("PanelMain"));
+    PanelMain->setAutoFillBackground(true);
+    QPalette pal = PanelMain->palette();
+    pal.setColor(QPalette::Window, QColor(0x3a, 0x6e, 0xa5));
+    PanelMain->setPalette(pal);
+    Image1 = new QLabel(PanelMain);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setScaledContents(true);
+    Image1->hide();
+
+    PanelArchives = new QListWidget(PanelMain);
+    PanelArchives->setObjectName(QStringLiteral("PanelArchives"));
+    PanelArchives->setViewMode(QListView::IconMode);
+    PanelArchives->setIconSize(QSize(48, 48));
+    PanelArchives->setGridSize(QSize(150, 96));
+    PanelArchives->setMovement(QListView::Static);
+    PanelArchives->setWrapping(false);
+    PanelArchives->setFlow(QListView::LeftToRight);
+    PanelArchives->setFixedSize(5 * 150 + 12, 110);
+    PanelArchives->setToolTip(QStringLiteral("用鼠标左键双击图标"));
+    const QStyle::StandardPixmap icons[] = {QStyle::SP_DirHomeIcon, QStyle::SP_DirIcon,
+                                            QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogDetailedView,
+                                            QStyle::SP_ArrowDown};
+    for (int i = 0; i < 5; ++i) {
+        auto *item = new QListWidgetItem(style()->standardIcon(icons[i]), m_actions[i]->text(), PanelArchives);
+        item->setData(Qt::UserRole, i);
+        item->setToolTip(QStringLiteral("用鼠标左键双击图标"));
+    }
+    connect(PanelArchives, &QListWidget::itemDoubleClicked, this, &TMainForm::iconDoubleClicked);
+
+    // The settings commands are reached from the centre panel's context menu.
+    PanelMain->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto hidden = [this](const QString &caption, const char *name, void (TMainForm::*slot)()) {
+        auto *a = new QAction(caption, PanelMain);
+        a->setObjectName(QLatin1StringView(name));
+        connect(a, &QAction::triggered, this, slot);
+        PanelMain->addAction(a);
+    };
+    hidden(QStringLiteral("设置输入法"), "N_Imes", &TMainForm::SetInputMethodClick);
+    hidden(QStringLiteral("改变主窗口图像"), "N_Picture", &TMainForm::ChangePictureClick);
+    hidden(QStringLiteral("改变主窗口颜色"), "N_Color", &TMainForm::ChangeColorClick);
+    setCentralWidget(PanelMain);
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    Image1->setGeometry(PanelMain->rect());
+    PanelArchives->move((PanelMain->width() - PanelArchives->width()) / 2,
+                        (PanelMain->height() - PanelArchives->height()) / 2);
+}
+
+QAction *TMainForm::CommandAction(const QString &caption) const
+{
+    for (int i = 0; i < m_commands.size(); ++i)
+        if (m_commands[i].caption == caption)
+            return m_actions[i];
+    return nullptr;
+}
+
+void TMainForm::RunCommand(const QString &caption)
+{
+    if (QAction *a = CommandAction(caption))
+        a->trigger();
+}
+
+void TMainForm::iconDoubleClicked(QListWidgetItem *item)
+{
+    QAction *action = m_actions.value(item->data(Qt::UserRole).toInt());
+    if (action && action->isEnabled())
+        action->trigger();
+    else
+        ShowInfo(QStringLiteral("请先关闭打开的其它窗口"));
+}
+
+bool TMainForm::settingsStoreOpen()
+{
+    if (OpenSettingsStore())
+        return true;
+    ShowInfo(QStringLiteral("RUDEZOREZI键打开或建立错误"));
+    return false;
+}
+
+void TMainForm::SetInputMethodClick()
+{
+    if (!settingsStoreOpen())
+        return;
+    TImesForm form(this);
+    ExecModal(&form);
+}
+
+void TMainForm::applyPicture(const QString &file)
+{
+    QPixmap pixmap(file);
+    Image1->setPixmap(pixmap);
+    Image1->setGeometry(PanelMain->rect());
+    Image1->setVisible(!pixmap.isNull());
+    Image1->lower();
+}
+
+void TMainForm::applyPanelColour(int rgb)
+{
+    QPalette pal = PanelMain->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgb(QRgb(rgb)));
+    PanelMain->setPalette(pal);
+}
+
+void TMainForm::ChangePictureClick()
+{
+    if (!settingsStoreOpen())
+        return;
+    QMessageBox choice(QMessageBox::NoIcon, QStringLiteral("操作选择窗口"), QStringLiteral("操作选择窗口"),
+                       QMessageBox::Cancel, this);
+    QAbstractButton *set = choice.addButton(QStringLiteral("设置新的窗口背景图像"), QMessageBox::AcceptRole);
+    QAbstractButton *clear = choice.addButton(QStringLiteral("清除窗口背景图像"), QMessageBox::DestructiveRole);
+    ExecModal(&choice);
+    if (choice.clickedButton() == set) {
+        const QString file = Ui().chooseOpenFile(QStringLiteral("设置新的窗口背景图像"), QString(),
+                                                 QStringLiteral("BMP,JPG,JPEG|*.Bmp;*.jpg;*.Jpeg"));
+        if (file.isEmpty())
+            return;
+        if (!QFileInfo(file).isFile()) {
+            ShowInfo(QStringLiteral("图像文件不存在"));
+            return;
+        }
+        WriteSetting(QStringLiteral("KXBookArchive"), file);
+        applyPicture(file);
+    } else if (choice.clickedButton() == clear) {
+        DeleteSetting(QStringLiteral("KXBookArchive"));
+        Image1->clear();
+        Image1->hide();
+    }
+}
+
+void TMainForm::ChangeColorClick()
+{
+    if (!settingsStoreOpen())
+        return;
+    const int colour = Ui().chooseColor(PanelMain->palette().color(QPalette::Window).rgb() & 0xFFFFFF);
+    if (colour < 0)
+        return;
+    ShowInfoOn(nullptr, QStringLiteral("如果有主窗口图像，只有在\"改变主窗口图像\"菜单里清除窗口背景图像，才能看到主窗口颜色"));
+    applyPanelColour(colour);
+    WriteSetting(QStringLiteral("KXArchivesColor"), QString::number(colour));
+}
+
+void TMainForm::N_HelpClick() { OpenHelpFile(); }
+
+void TMainForm::N_AboutClick()
+{
+    QMessageBox about(QMessageBox::Information, QStringLiteral("关于"),
+                      QStringLiteral("zuze管理系统\nV1.29 单机版\n\n") + CompanyName, QMessageBox::Ok, this);
+    ExecModal(&about);
+}
+
+void TMainForm::N_NumberingClick()
+{
+    if (!IsSystemUser) {
+        ShowInfo(QStringLiteral("只有系统管理员才能有设置修改编号方式的权限"));
+        return;
+    }
+    if (m_main->OpenCount() > 0) {
+        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+        return;
+    }
+}
+
+void TMainForm::RunStartupOffers()
+{
+    if (RunBackup && StartupOffers::ShouldOfferBackup() && AskYesNo(QStringLiteral("是否备份数据")))
+        RunBackup();
+    if (!OpenOverdueLendings)
+        return;
+    const int overdue = StartupOffers::ReminderCount(
+        m_main->BackupOpen,
+        m_main->HasBrowseRight(QStringLiteral("档案管理"), QStringLiteral("档案借阅记录查询管理"), UserID));
+    if (overdue > 0 && AskYesNo(StartupOffers::ReminderQuestion(overdue)))
+        OpenOverdueLendings(StartupOffers::OverdueFilter());
+}
 
 void TMainForm::showEvent(QShowEvent *event)
 {
     RenewCaption();
     QMainWindow::showEvent(event);
+    if (!m_offersDone) {
+        m_offersDone = true;
+        RunStartupOffers();
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    // TKXMain's guard has already refused the close when data windows are open.
+    QMainWindow::closeEvent(event);
 }

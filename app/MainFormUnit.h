@@ -1,15 +1,71 @@
 #pragma once
+#include "app/MainCommandsUnit.h"
+
+#include <QList>
+#include <functional>
 #include <QMainWindow>
 
+class QAction;
 class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class TKXMain;
 
-// The application's main window.
+// The application's main window: menu, tool bar, the centre panel with its icons, status bar.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Connects the database, reads the session settings and runs the single-instance check.
+    // False when the program must end.
+    bool Create();
     void RenewCaption();
+
+    TKXMain *KXMain() const { return m_main; }
+    // The menu item of a command by its caption; null when unknown.
+    QAction *CommandAction(const QString &caption) const;
+    // Runs a command as its menu item would.
+    void RunCommand(const QString &caption);
+    QListWidget *PanelArchives = nullptr;
+    QWidget *PanelMain = nullptr;
+    QLabel *Image1 = nullptr;
+
+    // The hidden settings commands.
+    void SetInputMethodClick();
+    void ChangePictureClick();
+    void ChangeColorClick();
+    void N_AboutClick();
+    void N_HelpClick();
+    void N_NumberingClick();
+
+    // The offers made when the window is first shown after logon.
+    void RunStartupOffers();
+    // Set by the subsystems that provide them: the start-up backup and the overdue lending list.
+    std::function<void()> RunBackup;
+    std::function<void(const QString &filter)> OpenOverdueLendings;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    void buildCentre();
+    void addCommand(QMenu *menu, const TMainCommand &command);
+    void iconDoubleClicked(QListWidgetItem *item);
+    void applyPicture(const QString &file);
+    void applyPanelColour(int rgb);
+    bool settingsStoreOpen();
+
+    TKXMain *m_main = nullptr;
+    QList<TMainCommand> m_commands;
+    QList<QAction *> m_actions; // in the order of m_commands
+    QAction *m_detailQuery = nullptr;
+    QPixmap *m_picture = nullptr;
+    bool m_offersDone = false;
 };

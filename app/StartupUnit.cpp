@@ -11,7 +11,6 @@
 #include "data/KXFun.h"
 #include "data/ResourcesUnit.h"
 #include "data/SessionUnit.h"
-#include "framework/SingleInstanceUnit.h"
 
 #include <QApplication>
 #include <QFont>
@@ -36,15 +35,6 @@ void PrepareApplication(QApplication &app)
     RefreshWorkDate();
 }
 
-void LoadMainSession()
-{
-    CompanyName = GetSQLString(kDatabaseName, QStringLiteral("SELECT COMPANY_NAME FROM  SYS_COMPANY_TABLE "));
-    LoadTypeDigits();
-    DetailName = GetProgramName(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("查询管理"));
-    if (DetailName.isEmpty())
-        DetailName = QStringLiteral("档案明细资料");
-}
-
 bool NeedsFirstRunSetup()
 {
     return GetSQLNumber(kDatabaseName,
@@ -64,23 +54,11 @@ int RunApplication(QApplication &app)
     }
 
     TDM dm;
-    if (!dm.Create() || !dm.ConnectMainDatabase())
+    if (!dm.Create())
         return 1;
-    ClearTableFiles(AppPath);
-
-    TSingleInstance instance(QString::fromUtf8(kApplicationTitle));
-    if (!instance.Acquire()) {
-        ShowInfoOn(nullptr, QStringLiteral("程序已经运行"));
-        return 0;
-    }
-
-    LoadMainSession();
     TMainForm main;
-    QObject::connect(&instance, &TSingleInstance::raiseRequested, &main, [&main] {
-        main.showNormal();
-        main.raise();
-        main.activateWindow();
-    });
+    if (!main.Create())
+        return 1;
 
     bool accepted = false;
     if (NeedsFirstRunSetup()) {
@@ -92,7 +70,6 @@ int RunApplication(QApplication &app)
     }
     if (!accepted)
         return 0;
-    LoadMainSession();
     main.showMaximized();
     return app.exec();
 }

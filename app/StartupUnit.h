@@ -6,8 +6,6 @@ inline constexpr const char *kApplicationTitle = "KXzuze管理系统";
 
 // Fonts, translations and the date conventions every window uses.
 void PrepareApplication(QApplication &app);
-// Organisation name, category digits and detail caption from the database.
-void LoadMainSession();
 // True when no administrator exists yet, so first-run setup must run.
 bool NeedsFirstRunSetup();
 // Runs the whole start-up and then the main loop; returns the exit code.

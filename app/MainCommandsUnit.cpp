@@ -1,0 +1,103 @@
+#include "app/MainCommandsUnit.h"
+
+#include "app/CompanyFormUnit.h"
+#include "app/MainFormUnit.h"
+
+#include "data/KXFun.h"
+#include "data/SessionUnit.h"
+#include "framework/KXChildUnit.h"
+#include "framework/KXMainUnit.h"
+
+#include <QAction>
+#include <QWidget>
+
+QString NoRightMessage(const QString &programName)
+{
+    return QStringLiteral("您没有在程序\"") + programName + QStringLiteral("\"中的权限");
+}
+
+QWidget *OpenDataWindow(TKXMain &manager, const TMainCommand &command, QAction *menuItem)
+{
+    if (manager.BackupOpen) {
+        ShowInfoOn(nullptr, QStringLiteral("当数据备份与恢复窗口打开时,不能打开其它的窗口"));
+        return nullptr;
+    }
+    if (manager.IsOpen(command.formName))
+        return nullptr;
+    switch (command.gate) {
+    case TMainCommand::Gate::BrowseRight:
+        if (!manager.HasBrowseRight(command.group, command.program, UserID)) {
+            ShowInfoOn(nullptr, NoRightMessage(command.program));
+            return nullptr;
+        }
+        break;
+    case TMainCommand::Gate::SystemUser:
+        if (!IsSystemUser) {
+            ShowInfoOn(nullptr, command.refusal);
+            return nullptr;
+        }
+        break;
+    case TMainCommand::Gate::None:
+        break;
+    }
+    if (!command.create)
+        return nullptr;
+    QWidget *window = command.create(manager.mainWindow());
+    if (!window)
+        return nullptr;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    TKXChild *child = window->findChild<TKXChild *>(QString(), Qt::FindDirectChildrenOnly);
+    if (child) {
+        child->NotTopShow = true;
+        child->ShowChild(90);
+    } else {
+        window->show();
+    }
+    manager.RegisterChild(command.formName, window, [menuItem] {
+        if (menuItem)
+            menuItem->trigger();
+    }, command.caption);
+    return window;
+}
+
+QList<TMainCommand> ArchiveCommands()
+{
+    const QString group = QStringLiteral("档案管理");
+    auto command = [&group](const QString &caption, const char *formName) {
+        TMainCommand c;
+        c.caption = caption;
+        c.formName = QLatin1StringView(formName);
+        c.group = group;
+        c.program = caption;
+        return c;
+    };
+    QList<TMainCommand> list{
+        command(QStringLiteral("档案类别资料录入编辑"), "ArchiveTypeForm"),
+        command(QStringLiteral("档案资料录入编辑管理"), "ArchiveForm"),
+        command(DetailName + QStringLiteral("查询管理"), "QueryArchiveDetailForm"),
+        command(QStringLiteral("档案借阅记录查询管理"), "QueryArchiveLendForm"),
+        command(QStringLiteral("EXCEL资料导入管理"), "IntoArchiveForm"),
+        command(QStringLiteral("单位名称录入编辑"), "CompanyForm"),
+    };
+    list[5].create = [](QWidget *owner) -> QWidget * {
+        auto *form = new TCompanyForm(owner);
+        if (auto *main = qobject_cast<TMainForm *>(owner))
+            QObject::connect(form, &TCompanyForm::CompanyNameChanged, main, &TMainForm::RenewCaption);
+        return form;
+    };
+    return list;
+}
+
+QList<TMainCommand> SystemCommands()
+{
+    TMainCommand users;
+    users.caption = QStringLiteral("用户管理");
+    users.formName = QStringLiteral("UserForm");
+    users.gate = TMainCommand::Gate::SystemUser;
+    users.refusal = NoRightMessage(QStringLiteral("人员管理"));
+    TMainCommand password;
+    password.caption = QStringLiteral("用户口令修改");
+    password.formName = QStringLiteral("PasswordChangeForm");
+    password.gate = TMainCommand::Gate::None;
+    return {users, password};
+}

@@ -1,0 +1,428 @@
+#include "catalogue/ArchiveTypeLogic.h"
+#include "catalogue/KXTreeViewUnit.h"
+#include "catalogue/SelectArchivesTypeEditFormUnit.h"
+#include "catalogue/SelectArchivesTypeFormUnit.h"
+#include "catalogue/SelectArchivesTypeRootFormUnit.h"
+#include "catalogue/SelectItemFormUnit.h"
+#include "controls/ModalUnit.h"
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/SessionUnit.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace ArchiveTypeLogic;
+
+namespace {
+void addType(const QString &code, const QString &name, int order = 0)
+{
+    const QString prior = code.size() == 3 ? kRootCode : code.left(code.size() - 3);
+    if (order == 0)
+        order = code.right(3).toInt();
+    QVERIFY(ExecSQL(kDatabaseName, QStringLiteral("INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,PRIOR_ID,"
+                                                  "ARCHIVE_TYPE_NAME,ORDER_ID) VALUES(%1,%2,%3,%4)")
+                                       .arg(Engine::QuotedStr(code), Engine::QuotedStr(prior), Engine::QuotedStr(name))
+                                       .arg(order)));
+}
+
+void addTypes(const QStringList &codes)
+{
+    for (const QString &code : codes)
+        addType(code, QStringLiteral("类别") + code);
+}
+
+QStringList childCodes(const QTreeWidgetItem *node)
+{
+    QStringList codes;
+    for (int i = 0; i < node->childCount(); ++i)
+        codes << (TKXTreeView::IsPlaceholder(node->child(i)) ? QStringLiteral("temp")
+                                                             : TKXTreeView::NodeCode(node->child(i)));
+    return codes;
+}
+
+// The category window's tree: root with a placeholder, queries set by the opened node.
+void setUpCategoryTree(TKXTreeView &tree)
+{
+    tree.RootCode = kRootCode;
+    tree.RootName = kRootName;
+    tree.SetNodeSql(TKXTreeView::ChildCountSql, QString(), QStringLiteral("A"), QString());
+    QObject::connect(&tree, &TKXTreeView::nodeExpanding, &tree, &TKXTreeView::SetCategorySql);
+    tree.BuildTree();
+}
+} // namespace
+
+class TestCatalogue : public QObject {
+    Q_OBJECT
+private slots:
+    void nextCode_data();
+    void nextCode();
+    void nextOrder();
+    void addRefusals();
+    void deleteRefusals();
+    void templatesFollowFirstLevelCategory();
+    void treeLoadsBranchesWhenOpened();
+    void treeEditsInPlace();
+    void treeMessages();
+    void rootPicker();
+    void rootPickerEmpty();
+    void typePickerAdministratorAndRooted();
+    void editPickerRefusesItsRoot();
+    void optionDialogs_data();
+    void optionDialogs();
+    void optionDialogClosed();
+};
+
+void TestCatalogue::nextCode_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first") << QStringList{} << kRootCode << "001";
+    QTest::newRow("after 002 deleted") << QStringList{"001", "003"} << kRootCode << "004";
+    QTest::newRow("after 003 deleted") << QStringList{"001", "002"} << kRootCode << "003";
+    QTest::newRow("first child of 003001") << QStringList{"003", "003001"} << "003001" << "003001001";
+    // The serial query is scoped by parent: another branch's children never count.
+    QTest::newRow("other parents") << QStringList{"001", "002", "001001", "001002"} << "002" << "002001";
+    QTest::newRow("level 3 under level 2") << QStringList{"001", "001005", "001005007"} << "001005"
+                                           << "001005008";
+    QTest::newRow("999 used") << QStringList{"001", "999"} << kRootCode << QString();
+    QTest::newRow("999 used below") << QStringList{"002", "002999"} << "002" << QString();
+}
+
+void TestCatalogue::nextCode()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, parent);
+    QFETCH(QString, expected);
+    TestEnv env;
+    addTypes(stored);
+    QCOMPARE(NextCode(parent), expected);
+}
+
+void TestCatalogue::nextOrder()
+{
+    TestEnv env;
+    QCOMPARE(NextOrder(kRootCode), 1);
+    addType("001", "甲", 5);
+    addType("002", "乙", 2);
+    addType("001001", "丙", 9);
+    QCOMPARE(NextOrder(kRootCode), 6);
+    QCOMPARE(NextOrder("001"), 10);
+    QCOMPARE(NextOrder("002"), 1);
+}
+
+void TestCatalogue::addRefusals()
+{
+    TestEnv env;
+    addTypes({"001", "001001", "001001001", "001001001001", "002", "002999"});
+    QCOMPARE(AddRefusal(kRootCode), QString());
+    QCOMPARE(AddRefusal("001001001"), QString());
+    QCOMPARE(AddRefusal("001001001001"), kLevelLimitMessage);
+    QCOMPARE(AddRefusal("002"), kSerialLimitMessage);
+}
+
+void TestCatalogue::deleteRefusals()
+{
+    TestEnv env;
+    addTypes({"001", "001001", "002", "003", "004"});
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID) "
+                                   "VALUES('A1','003')"));
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_TARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID) "
+                                   "VALUES('A2','004')"));
+    QCOMPARE(DeleteRefusal(kRootCode, true), kRootDeleteMessage);
+    // Children in the table refuse even when the tree never read them.
+    QCOMPARE(DeleteRefusal("001", false), kHasChildrenMessage);
+    QCOMPARE(DeleteRefusal("002", true), kHasChildrenMessage);
+    QCOMPARE(DeleteRefusal("003", false), kHasArchivesMessage);
+    QCOMPARE(DeleteRefusal("004", false), kHasArchivesMessage);
+    // An archive of a subcategory does not hold the category itself (exact code match).
+    QCOMPARE(DeleteRefusal("001001", false), QString());
+    QCOMPARE(DeleteRefusal("002", false), QString());
+}
+
+void TestCatalogue::templatesFollowFirstLevelCategory()
+{
+    TestEnv env;
+    const QDir data(DataPath);
+    for (const char *source : {"200700000007", "200700000008", "200700000009", "200700000011"}) {
+        QFile f(data.filePath(source));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(source);
+    }
+    // A template already registered under the index is kept as it is.
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) "
+                                   "VALUES('005Q','005Q','自定','M')"));
+    CreateTemplates("005");
+    auto rows = OpenSQL(kDatabaseName, "SELECT PRINT_INDEX,PRINT_NAME,PRINT_TYPE FROM SYS_PRINT_NAME_TABLE "
+                                       "ORDER BY PRINT_INDEX");
+    QStringList got;
+    while (rows->next())
+        got << rows->value(0).toString() + u'|' + rows->value(1).toString() + u'|' + rows->value(2).toString();
+    // "N" has no source file and is left out.
+    QCOMPARE(got, (QStringList{"005|档案资料|M", "005D|档案明细资料报表|MD", "005L|档案借阅资料|M", "005Q|自定|M"}));
+    QFile copy(data.filePath("005L"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("200700000011"));
+    QVERIFY(!data.exists("005Q"));
+
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) "
+                                   "VALUES('006','../outside','x','M')"));
+    QFile outside(QDir(env.root()).filePath("outside"));
+    QVERIFY(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    DeleteTemplates("005");
+    DeleteTemplates("006");
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE"), 0.0);
+    for (const char *file : {"005", "005D", "005L"})
+        QVERIFY(!data.exists(file));
+    // A stored name never reaches outside the data folder.
+    QVERIFY(outside.exists());
+    QVERIFY(data.exists("200700000007"));
+}
+
+void TestCatalogue::treeLoadsBranchesWhenOpened()
+{
+    TestEnv env;
+    addType("002", "乙", 1);
+    addType("001", "甲", 2);
+    addTypes({"001001", "001001001", "001001001001"});
+    TKXTreeView tree;
+    setUpCategoryTree(tree);
+    QCOMPARE(tree.topLevelItemCount(), 1);
+    QTreeWidgetItem *root = tree.topLevelItem(0);
+    QCOMPARE(TKXTreeView::NodeCode(root), kRootCode);
+    QCOMPARE(root->text(0), kRootName);
+    QCOMPARE(childCodes(root), QStringList{"temp"});
+
+    // Rows written after the tree was built show: branches are read when they are opened.
+    addType("003", "丙", 3);
+    root->setExpanded(true);
+    QCOMPARE(childCodes(root), (QStringList{"002", "001", "003"}));
+    QTreeWidgetItem *first = tree.FindNode("001");
+    QCOMPARE(childCodes(first), QStringList{"temp"});
+    QVERIFY(tree.FindNode("002")->childCount() == 0);
+    QCOMPARE(TKXTreeView::ImageIndex(tree.FindNode("002")), int(TKXTreeView::ImageLeaf));
+    QCOMPARE(TKXTreeView::ImageIndex(first), int(TKXTreeView::ImageClosed));
+    QVERIFY(!tree.FindNode("001001"));
+
+    first->setExpanded(true);
+    QCOMPARE(TKXTreeView::ImageIndex(first), int(TKXTreeView::ImageOpened));
+    tree.FindNode("001001")->setExpanded(true);
+    QTreeWidgetItem *level3 = tree.FindNode("001001001");
+    QCOMPARE(childCodes(level3), QStringList{"temp"});
+    level3->setExpanded(true);
+    // Level-4 categories never carry an expand mark.
+    QTreeWidgetItem *level4 = tree.FindNode("001001001001");
+    QCOMPARE(TKXTreeView::NodeLevel(level4), 4);
+    QCOMPARE(level4->childCount(), 0);
+    QCOMPARE(tree.TopCode(level4), kRootCode);
+
+    first->setExpanded(false);
+    QCOMPARE(TKXTreeView::ImageIndex(first), int(TKXTreeView::ImageClosed));
+    // Opening again reads nothing twice.
+    first->setExpanded(true);
+    QCOMPARE(childCodes(first), QStringList{"001001"});
+}
+
+void TestCatalogue::treeEditsInPlace()
+{
+    TestEnv env;
+    addTypes({"001", "002", "002001"});
+    TKXTreeView tree;
+    setUpCategoryTree(tree);
+    QTreeWidgetItem *root = tree.topLevelItem(0);
+    root->setExpanded(true);
+    QTreeWidgetItem *unopened = tree.FindNode("002");
+    // A parent that was never opened shows the new child when it is.
+    QVERIFY(!tree.AddChildNode(unopened, "新", "002002"));
+    QCOMPARE(childCodes(unopened), QStringList{"temp"});
+    // An opened parent gets the child appended, whatever its order.
+    QTreeWidgetItem *added = tree.AddChildNode(root, "新类", "000");
+    QVERIFY(added);
+    QCOMPARE(childCodes(root), (QStringList{"001", "002", "000"}));
+    QTreeWidgetItem *leaf = tree.FindNode("001");
+    QVERIFY(tree.AddChildNode(leaf, "子", "001001"));
+    QCOMPARE(TKXTreeView::ImageIndex(leaf), int(TKXTreeView::ImageOpened));
+
+    tree.RenameNodes("001001", "改名");
+    QCOMPARE(tree.FindNode("001001")->text(0), QString("改名"));
+    QCOMPARE(TKXTreeView::NodeName(tree.FindNode("001001")), QString("改名"));
+
+    QVERIFY(!tree.DeleteNode(leaf, false));
+    QCOMPARE(env.ui.last(), QString("请先删除该节点的子节点"));
+    QVERIFY(tree.DeleteNode(tree.FindNode("001001"), false));
+    QCOMPARE(TKXTreeView::ImageIndex(leaf), int(TKXTreeView::ImageLeaf));
+    QVERIFY(tree.DeleteNode(unopened, true));
+    QVERIFY(!tree.FindNode("002"));
+}
+
+void TestCatalogue::treeMessages()
+{
+    TestEnv env;
+    TKXTreeView tree;
+    tree.BuildTree();
+    QCOMPARE(env.ui.last(), QString("没有节点ID或没有节点名称，不能建立节点"));
+    QVERIFY(!tree.AddChildNode(nullptr, "x", "001"));
+    QCOMPARE(env.ui.last(), QString("必须有头节点数据及未节点数据"));
+    tree.SetNodeSql(TKXTreeView::ChildSql, kChildSql, "C", kOrderClause);
+    tree.LoadChildren(nullptr);
+    QCOMPARE(env.ui.last(), QString("节点空"));
+
+    // A quote in a code stays inside its literal.
+    addType("00'", "引号", 1);
+    tree.RootCode = "G001";
+    tree.RootName = "根";
+    tree.SetNodeSql(TKXTreeView::ChildCountSql, QString(), QString(), QString());
+    tree.BuildTree();
+    tree.SetNodeSql(TKXTreeView::ChildSql, kChildSql, "C", kOrderClause);
+    tree.LoadChildren(tree.topLevelItem(0));
+    QCOMPARE(childCodes(tree.topLevelItem(0)), QStringList{"00'"});
+}
+
+void TestCatalogue::rootPicker()
+{
+    TestEnv env;
+    addType("002", "乙", 1);
+    addType("001", "甲", 2);
+    addType("001001", "子", 1);
+    TSelectArchivesTypeRootForm picker;
+    QCOMPARE(childCodes(picker.KXTreeView->invisibleRootItem()), (QStringList{"002", "001"}));
+    // The first-level categories cannot be opened here.
+    QCOMPARE(picker.KXTreeView->topLevelItem(1)->childCount(), 0);
+    QVERIFY(!picker.button_close);
+    OnNextModal([](QDialog *d) {
+        auto *p = static_cast<TSelectArchivesTypeRootForm *>(d);
+        p->reject(); // no way out without a choice
+        p->KXTreeView->setCurrentItem(p->KXTreeView->topLevelItem(1));
+        p->findChild<QPushButton *>("button_ok")->click();
+    });
+    QCOMPARE(ExecModal(&picker), int(QDialog::Accepted));
+    QCOMPARE(picker.SelectedIndex(), 1);
+    QCOMPARE(picker.SelectedCode(), QString("001"));
+    QCOMPARE(picker.SelectedName(), QString("甲"));
+}
+
+void TestCatalogue::rootPickerEmpty()
+{
+    TestEnv env;
+    TSelectArchivesTypeRootForm picker;
+    QCOMPARE(picker.KXTreeView->topLevelItemCount(), 0);
+    OnNextModal([&env](QDialog *d) {
+        static_cast<TSelectArchivesTypeRootForm *>(d)->button_okClick();
+        QCOMPARE(env.ui.last(), QString("必须选择一个档案类别节点"));
+        d->reject();
+    });
+    QCOMPARE(ExecModal(&picker), int(QDialog::Rejected));
+}
+
+void TestCatalogue::typePickerAdministratorAndRooted()
+{
+    TestEnv env;
+    addTypes({"001", "001001", "001001001", "002"});
+    TSelectArchivesTypeForm picker;
+    IsSystemUser = true;
+    picker.SetRoot("001", "类别001");
+    QCOMPARE(childCodes(picker.KXTreeView->invisibleRootItem()), (QStringList{"001", "002"}));
+    QCOMPARE(childCodes(picker.KXTreeView->topLevelItem(0)), QStringList{"temp"});
+    picker.KXTreeView->topLevelItem(0)->setExpanded(true);
+    QTreeWidgetItem *node = picker.KXTreeView->FindNode("001001");
+    QCOMPARE(TKXTreeView::ImageIndex(node), 1);
+    picker.KXTreeView->setCurrentItem(node);
+    QString name, condition;
+    OnNextModal([](QDialog *d) { static_cast<TSelectArchivesTypeForm *>(d)->button_ok->click(); });
+    QVERIFY(PickArchiveType(&picker, name, condition, "A"));
+    QCOMPARE(name, QString("类别001001"));
+    QCOMPARE(condition, TypeCodeConditionOf("001001", "A"));
+    // The administrator's tree is kept between uses.
+    picker.SetRoot("002", "类别002");
+    QVERIFY(picker.KXTreeView->FindNode("001001"));
+
+    // A rooted tree, and for other users always rooted.
+    IsSystemUser = false;
+    picker.SetRoot("001", "类别001");
+    QCOMPARE(picker.KXTreeView->topLevelItemCount(), 1);
+    QCOMPARE(TKXTreeView::NodeCode(picker.KXTreeView->SelectedNode()), QString("001"));
+    QCOMPARE(childCodes(picker.KXTreeView->topLevelItem(0)), QStringList{"temp"});
+    OnNextModal([](QDialog *d) { static_cast<TSelectArchivesTypeForm *>(d)->button_close->click(); });
+    name.clear();
+    QVERIFY(!PickArchiveType(&picker, name, condition));
+    QVERIFY(name.isEmpty());
+}
+
+void TestCatalogue::editPickerRefusesItsRoot()
+{
+    TestEnv env;
+    addTypes({"001", "001001", "001001001"});
+    TSelectArchivesTypeEditForm picker;
+    QCOMPARE(TKXTreeView::NodeCode(picker.KXTreeView->topLevelItem(0)), kRootCode);
+    picker.SetRoot("001", "类别001");
+    QTreeWidgetItem *root = picker.KXTreeView->topLevelItem(0);
+    QCOMPARE(TKXTreeView::NodeCode(root), QString("001"));
+    root->setExpanded(true);
+    picker.KXTreeView->FindNode("001001")->setExpanded(true);
+    QVERIFY(picker.KXTreeView->FindNode("001001001"));
+    OnNextModal([&env](QDialog *d) {
+        auto *p = static_cast<TSelectArchivesTypeEditForm *>(d);
+        p->KXTreeView->setCurrentItem(p->KXTreeView->topLevelItem(0));
+        p->button_ok->click();
+        QCOMPARE(env.ui.last(), QString("必须选择一个档案类别节点"));
+        QTreeWidgetItem *node = p->KXTreeView->FindNode("001001001");
+        p->KXTreeView->setCurrentItem(node);
+        emit p->KXTreeView->itemDoubleClicked(node, 0);
+    });
+    QCOMPARE(ExecModal(&picker), int(QDialog::Accepted));
+    QCOMPARE(picker.SelectedCode(), QString("001001001"));
+    // The same root keeps the opened tree.
+    picker.SetRoot("001", "类别001");
+    QVERIFY(picker.KXTreeView->FindNode("001001001"));
+}
+
+void TestCatalogue::optionDialogs_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("pick");
+    QTest::addColumn<int>("height");
+    QTest::newRow("two, first") << QStringList{"不打印序号", "打印序号"} << -1 << 89;
+    QTest::newRow("three, last") << QStringList{"a", "b", "c"} << 2 << 113;
+    QTest::newRow("four, second") << QStringList{"a", "b", "c", "d"} << 1 << 129;
+}
+
+void TestCatalogue::optionDialogs()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, pick);
+    QFETCH(int, height);
+    TestEnv env;
+    TSelectItemForm form;
+    form.setWindowTitle("打印选择窗口");
+    form.SetItems(options);
+    OnNextModal([pick](QDialog *d) {
+        auto *f = static_cast<TSelectItemForm *>(d);
+        QCOMPARE(f->ItemIndex(), 0); // the first is preselected
+        if (pick >= 0)
+            f->RadioGroup->findChild<QRadioButton *>(QStringLiteral("RadioButton%1").arg(pick + 1))->click();
+        f->button_ok->click();
+    });
+    QCOMPARE(ExecModal(&form), int(QDialog::Accepted));
+    QCOMPARE(form.Choice(), pick < 0 ? 1 : pick + 1);
+    QCOMPARE(form.RadioGroup->height(), height);
+}
+
+void TestCatalogue::optionDialogClosed()
+{
+    TestEnv env;
+    TSelectItemQueryForm form;
+    form.SetItems({"是", "否"});
+    OnNextModal([](QDialog *d) { static_cast<TSelectItemQueryForm *>(d)->button_close->click(); });
+    QCOMPARE(ExecModal(&form), int(QDialog::Rejected));
+    QCOMPARE(form.Choice(), 0);
+}
+
+QTEST_MAIN(TestCatalogue)
+#include "tst_catalogue.moc"
