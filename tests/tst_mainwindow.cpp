@@ -1,0 +1,184 @@
+#include "app/AppErrorUnit.h"
+#include "app/CompanyFormUnit.h"
+#include "app/MainFormUnit.h"
+#include "controls/KXDBEditUnit.h"
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/KXQueryUnit.h"
+#include "data/SessionUnit.h"
+#include "framework/KXMainUnit.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void openingSequence();
+    void refusedWithoutRight();
+    void refusedWhileMaintenanceOpen();
+    void closeGuard();
+    void organisationWindow();
+    void startupOffers();
+    void iconsAndDisabledCommands();
+
+private:
+    TestEnv *m_env = nullptr;
+    TMainForm *m_main = nullptr;
+    QWidget *openCompany();
+};
+
+void TestMainWindow::init()
+{
+    m_env = new TestEnv;
+    m_env->addUser("A01", "管理员", "pw");
+    UserID = "A01";
+    UserName = "管理员";
+    m_env->grant("A01", 1, 6);
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_COMPANY_TABLE(COMPANY_ID,COMPANY_NAME) VALUES('000001','甲单位')"));
+    m_main = new TMainForm;
+    QVERIFY(m_main->Create());
+}
+
+void TestMainWindow::cleanup()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != m_main && w->isVisible())
+            w->close();
+    delete m_main;
+    delete m_env;
+}
+
+QWidget *TestMainWindow::openCompany()
+{
+    m_main->RunCommand("单位名称录入编辑");
+    return m_main->findChild<TCompanyForm *>();
+}
+
+void TestMainWindow::openingSequence()
+{
+    QCOMPARE(m_main->windowTitle(), QString("甲单位zuze管理系统"));
+    QWidget *first = openCompany();
+    QVERIFY(first);
+    QCOMPARE(m_main->KXMain()->OpenForms(), QStringList{"CompanyForm"});
+    QMenu *open = m_main->KXMain()->MainMenu();
+    QCOMPARE(open->title(), QString("打开的窗口"));
+    QCOMPARE(open->actions().size(), 1);
+    // Running the command again raises the same window; no second copy, no rights question.
+    ExecSQL(kDatabaseName, "DELETE FROM SYS_RIGHT_TABLE");
+    m_main->RunCommand("单位名称录入编辑");
+    QCOMPARE(m_main->findChildren<TCompanyForm *>().size(), 1);
+    QVERIFY(m_env->ui.messages.isEmpty());
+    first->close();
+    QTRY_COMPARE(m_main->KXMain()->OpenCount(), 0);
+}
+
+void TestMainWindow::refusedWithoutRight()
+{
+    ExecSQL(kDatabaseName, "DELETE FROM SYS_RIGHT_TABLE WHERE USE_ID='A01'");
+    m_env->grant("OTHER", 1, 6);
+    QVERIFY(!openCompany());
+    QCOMPARE(m_env->ui.last(), QString("您没有在程序\"单位名称录入编辑\"中的权限"));
+}
+
+void TestMainWindow::refusedWhileMaintenanceOpen()
+{
+    m_main->KXMain()->BackupOpen = true;
+    QVERIFY(!openCompany());
+    QCOMPARE(m_env->ui.last(), QString("当数据备份与恢复窗口打开时,不能打开其它的窗口"));
+}
+
+void TestMainWindow::closeGuard()
+{
+    m_main->show();
+    QWidget *company = openCompany();
+    QVERIFY(company);
+    QVERIFY(!m_main->close());
+    QCOMPARE(m_env->ui.last(), QString("请先关闭打开的全部子程序后,才能退出系统"));
+    company->close();
+    QTRY_COMPARE(m_main->KXMain()->OpenCount(), 0);
+    QVERIFY(m_main->close());
+}
+
+void TestMainWindow::organisationWindow()
+{
+    auto *form = qobject_cast<TCompanyForm *>(openCompany());
+    QVERIFY(form);
+    QCOMPARE(form->windowTitle(), QString("单位资料编辑窗口"));
+    QTRY_VERIFY(form->Query->IsActive());
+    // A second organisation is refused.
+    form->button_add->click();
+    QCOMPARE(m_env->ui.last(), QString("单位名称只能有一个"));
+    QVERIFY(!form->Query->IsEditing());
+    // Renaming renews the caption.
+    form->button_edit->click();
+    QVERIFY(form->Query->IsEditing());
+    form->KXDBEdit1->setFocus();
+    form->KXDBEdit1->selectAll();
+    QTest::keyClicks(form->KXDBEdit1, "Yi Org");
+    QTest::keyClick(form, Qt::Key_F8);
+    QVERIFY(!form->Query->IsEditing());
+    QCOMPARE(GetSQLString(kDatabaseName, "SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE"), QString("Yi Org"));
+    QCOMPARE(GetSQLString(kDatabaseName, "SELECT EDIT_NAME FROM SYS_COMPANY_TABLE"), QString("管理员"));
+    QCOMPARE(CompanyName, QString("Yi Org"));
+    QCOMPARE(m_main->windowTitle(), QString("Yi Orgzuze管理系统"));
+}
+
+void TestMainWindow::startupOffers()
+{
+    int backups = 0;
+    QStringList filters;
+    m_main->RunBackup = [&backups] { ++backups; };
+    m_main->OpenOverdueLendings = [&filters](const QString &filter) { filters << filter; };
+    ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID) VALUES('A1')");
+    ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_LEND_TABLE(LEND_ID,ARCHIVE_RECORD_ID,RETURN_LIMIT_DATE) VALUES('L1','A1','2000-01-01')");
+    SaveSetting("过期未还提醒", "是");
+
+    // No lending-query right: only the backup question.
+    m_main->RunStartupOffers();
+    QCOMPARE(m_env->ui.texts(), QStringList{"是否备份数据 ?"});
+    QCOMPARE(backups, 1);
+
+    m_env->grant("A01", 1, 4);
+    m_env->ui.clear();
+    SaveSetting("不自动数据备份", "是");
+    m_main->RunStartupOffers();
+    QCOMPARE(m_env->ui.messages.size(), 1);
+    QVERIFY(m_env->ui.last().contains("有 1 个借阅档案过借阅期限未归还"));
+    QCOMPARE(filters.size(), 1);
+    QVERIFY(filters[0].startsWith("(A.RETURN_DATE IS NULL) AND (A.RETURN_LIMIT_DATE < '"));
+
+    m_env->ui.clear();
+    FirstRun = true;
+    SaveSetting("不自动数据备份", "否");
+    ExecSQL(kDatabaseName, "DELETE FROM KX_ARCHIVE_LEND_TABLE");
+    m_main->RunStartupOffers();
+    QVERIFY(m_env->ui.messages.isEmpty());
+    FirstRun = false;
+}
+
+void TestMainWindow::iconsAndDisabledCommands()
+{
+    // A command whose window is not part of the program yet is disabled; its icon says so.
+    QAction *lending = m_main->CommandAction("档案借阅记录查询管理");
+    QVERIFY(lending);
+    QVERIFY(!lending->isEnabled());
+    emit m_main->PanelArchives->itemDoubleClicked(m_main->PanelArchives->item(3));
+    QCOMPARE(m_env->ui.last(), QString("请先关闭打开的其它窗口"));
+    QVERIFY(m_main->CommandAction("档案明细资料查询管理"));
+}
+
+int main(int argc, char *argv[])
+{
+    TKXApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_mainwindow.moc"
