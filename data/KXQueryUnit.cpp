@@ -1050,12 +1050,14 @@ void TKXQuery::CancelRecord()
 
 bool TKXQuery::DeleteRecord()
 {
+    // The flag covers one call only, even a refused one, so no later delete goes unasked.
+    const bool confirm = !NoDeleteConfirm;
+    NoDeleteConfirm = false;
     if (!IsActive() || IsEditing() || m_currentRow < 0 || IsEmpty())
         return false;
-    if (!NoDeleteConfirm && !AskYesNo(QStringLiteral("请确认是否删除")))
+    if (confirm && !AskYesNo(QStringLiteral("请确认是否删除")))
         return false;
     const bool local = LocalOnly;
-    NoDeleteConfirm = false;
     BatchMode = false;
     LocalOnly = false;
     m_snapshot = m_model->RowValues(m_currentRow);

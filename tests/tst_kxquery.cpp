@@ -465,6 +465,15 @@ void TestKXQuery::deleteConfirmation()
     QCOMPARE(Cell("SELECT USE_ID FROM SYS_USER_TABLE"), QString("U3"));
     QCOMPARE(q->RecordCount(), 1);
     QCOMPARE(q->FieldText("USE_ID"), QString("U3"));
+
+    // A delete refused while editing still uses up the flag.
+    QVERIFY(q->EditRecord());
+    q->NoDeleteConfirm = true;
+    QVERIFY(!q->DeleteRecord());
+    q->CancelRecord();
+    env.ui.answers << false;
+    QVERIFY(!q->DeleteRecord());
+    QCOMPARE(env.ui.messages.size(), 3);
 }
 
 void TestKXQuery::deleteFailure()
