@@ -1,8 +1,9 @@
 #include "app/EnrolFormUnit.h"
 
-#include "app/FormLookUnit.h"
 #include "app/HelpUnit.h"
+#include "controls/KXEditUnit.h"
 #include "data/KXFun.h"
+#include "data/SessionUnit.h"
 #include "printing/DefaultTemplatesUnit.h"
 
 #include <QComboBox>
@@ -12,34 +13,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 std::function<void(QWidget *)> TEnrolForm::ShowNumberingWindow;
 
 namespace {
-QLineEdit *makeInput(QWidget *parent, const char *name, int maxLength, bool masked = false)
+TKXEdit *makeInput(QWidget *parent, const char *name, int maxLength, bool masked = false)
 {
-    auto *edit = new QLineEdit(parent);
+    auto *edit = new TKXEdit(parent);
+    edit->setColor(EditColor);
+    edit->setColorOnFocus(FocusColor);
     edit->setObjectName(QLatin1StringView(name));
     edit->setMaxLength(maxLength);
     if (masked)
         edit->setEchoMode(QLineEdit::Password);
-    ApplySessionColours(edit);
     return edit;
 }
 
-// Upper-cases what is typed, as the user number is kept.
-class UpperValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 } // namespace
 
 TEnrolForm::TEnrolForm(QWidget *parent) : QDialog(parent)
@@ -48,7 +39,7 @@ TEnrolForm::TEnrolForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("注册窗口"));
     KXEdit1 = makeInput(this, "KXEdit1", 40);
     KXEdit4 = makeInput(this, "KXEdit4", 6);
-    KXEdit4->setValidator(new UpperValidator(KXEdit4));
+    KXEdit4->setCharCase(ecUpperCase);
     KXEdit5 = makeInput(this, "KXEdit5", 20);
     KXEdit2 = makeInput(this, "KXEdit2", 10, true);
     KXEdit3 = makeInput(this, "KXEdit3", 10, true);
@@ -80,7 +71,7 @@ TEnrolForm::TEnrolForm(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
     KXEdit1->setMinimumWidth(260);
 
-    for (QLineEdit *edit : {KXEdit1, KXEdit4, KXEdit5, KXEdit2, KXEdit3})
+    for (TKXEdit *edit : {KXEdit1, KXEdit4, KXEdit5, KXEdit2, KXEdit3})
         edit->installEventFilter(this);
     connect(button_ok, &QPushButton::clicked, this, &TEnrolForm::button_okClick);
     connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
@@ -89,7 +80,7 @@ TEnrolForm::TEnrolForm(QWidget *parent) : QDialog(parent)
     KXEdit1->setFocus();
 }
 
-QLineEdit *TEnrolForm::inputFor(TEnrolment::Field field) const
+TKXEdit *TEnrolForm::inputFor(TEnrolment::Field field) const
 {
     switch (field) {
     case TEnrolment::Field::Company:
@@ -114,7 +105,7 @@ void TEnrolForm::button_okClick()
                             KXEdit2->text(), KXEdit3->text(), KXComboBox1->currentText()};
     TEnrolment enrolment;
     if (!enrolment.Run(input)) {
-        if (QLineEdit *edit = inputFor(enrolment.failedField()))
+        if (TKXEdit *edit = inputFor(enrolment.failedField()))
             edit->setFocus();
         return;
     }

@@ -5,7 +5,7 @@
 #include <functional>
 
 class QComboBox;
-class QLineEdit;
+class TKXEdit;
 class QPushButton;
 
 // "注册窗口": first-run setup of the organisation and the first administrator.
@@ -13,11 +13,11 @@ class TEnrolForm : public QDialog {
     Q_OBJECT
 public:
     explicit TEnrolForm(QWidget *parent = nullptr);
-    QLineEdit *KXEdit1 = nullptr; // organisation
-    QLineEdit *KXEdit4 = nullptr; // user number
-    QLineEdit *KXEdit5 = nullptr; // user name
-    QLineEdit *KXEdit2 = nullptr; // password
-    QLineEdit *KXEdit3 = nullptr; // confirmation
+    TKXEdit *KXEdit1 = nullptr; // organisation
+    TKXEdit *KXEdit4 = nullptr; // user number
+    TKXEdit *KXEdit5 = nullptr; // user name
+    TKXEdit *KXEdit2 = nullptr; // password
+    TKXEdit *KXEdit3 = nullptr; // confirmation
     QComboBox *KXComboBox1 = nullptr;
     QPushButton *button_ok = nullptr;
     QPushButton *button_close = nullptr;
@@ -31,6 +31,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QLineEdit *inputFor(TEnrolment::Field field) const;
+    TKXEdit *inputFor(TEnrolment::Field field) const;
     void createTemplates();
 };

@@ -1,8 +1,9 @@
 #include "app/LogonFormUnit.h"
 
-#include "app/FormLookUnit.h"
+#include "controls/KXEditUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "data/SessionUnit.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -18,11 +19,13 @@ TLogonForm::TLogonForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("LogonForm"));
     setWindowTitle(QStringLiteral("用户登陆窗口"));
-    UserIDBox = new QComboBox(this);
+    auto *userBox = new TKXComboBox(this);
+    UserIDBox = userBox;
     UserIDBox->setObjectName(QStringLiteral("UserIDBox"));
     UserIDBox->setEditable(true);
     UserIDBox->setMinimumWidth(180);
-    PasswordEdit = new QLineEdit(this);
+    auto *passwordEdit = new TKXEdit(this);
+    PasswordEdit = passwordEdit;
     PasswordEdit->setObjectName(QStringLiteral("PasswordEdit"));
     PasswordEdit->setEchoMode(QLineEdit::Password);
     ButtonOK = new QPushButton(QStringLiteral("确定[F3]"), this);
@@ -43,8 +46,10 @@ TLogonForm::TLogonForm(QWidget *parent) : QDialog(parent)
     layout->addLayout(form);
     layout->addLayout(buttons);
 
-    ApplySessionColours(UserIDBox);
-    ApplySessionColours(PasswordEdit);
+    for (TKXInputControl *input : std::initializer_list<TKXInputControl *>{userBox, passwordEdit}) {
+        input->setColor(EditColor);
+        input->setColorOnFocus(FocusColor);
+    }
     UserIDBox->installEventFilter(this);
     if (UserIDBox->lineEdit())
         UserIDBox->lineEdit()->installEventFilter(this);

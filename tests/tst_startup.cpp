@@ -1,4 +1,5 @@
 #include "app/EnrolFormUnit.h"
+#include "controls/KXEditUnit.h"
 #include "app/LogonCheckUnit.h"
 #include "app/LogonFormUnit.h"
 #include "app/StartupUnit.h"
