@@ -78,7 +78,6 @@ public:
 
     // ---- measures ----
     qint64 FetchedRows() const { return m_fetchedRows; }
-    int CachedRows() const { return int(m_cache.size()); }
 
     // ---- QAbstractItemModel ----
     int rowCount(const QModelIndex &parent = {}) const override;
