@@ -5,6 +5,8 @@
 #include "data/KXFun.h"
 
 #include <QApplication>
+#include <QList>
+#include <algorithm>
 #include <QPalette>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,22 +18,23 @@ enum Role { CodeRole = Qt::UserRole, NameRole, HasDataRole, ImageRole };
 
 const QString kPlaceholder = QStringLiteral("temp");
 
-// Icons by image index: closed / opened / leaf, or the depth with image-by-level.
-QIcon iconFor(const QStyle *style, bool byLevel, int index)
+// Icons by image index: closed / opened / leaf, or the depth with image-by-level. Made once:
+// the style decodes its pictures on every request.
+const QIcon &iconFor(bool byLevel, int index)
 {
-    if (byLevel) {
-        if (index == 0)
-            return style->standardIcon(QStyle::SP_DriveHDIcon);
-        return style->standardIcon(index >= ArchiveTypeLogic::kMaxLevel ? QStyle::SP_FileIcon : QStyle::SP_DirIcon);
-    }
-    switch (index) {
-    case TKXTreeView::ImageOpened:
-        return style->standardIcon(QStyle::SP_DirOpenIcon);
-    case TKXTreeView::ImageLeaf:
-        return style->standardIcon(QStyle::SP_FileIcon);
-    default:
-        return style->standardIcon(QStyle::SP_DirClosedIcon);
-    }
+    static const QList<QIcon> plain = [] {
+        const QStyle *style = QApplication::style();
+        return QList<QIcon>{style->standardIcon(QStyle::SP_DirClosedIcon), style->standardIcon(QStyle::SP_DirOpenIcon),
+                            style->standardIcon(QStyle::SP_FileIcon)};
+    }();
+    static const QList<QIcon> levels = [] {
+        const QStyle *style = QApplication::style();
+        const QIcon folder = style->standardIcon(QStyle::SP_DirIcon);
+        return QList<QIcon>{style->standardIcon(QStyle::SP_DriveHDIcon), folder, folder, folder,
+                            style->standardIcon(QStyle::SP_FileIcon)};
+    }();
+    const QList<QIcon> &icons = byLevel ? levels : plain;
+    return icons.at(std::clamp(index, 0, int(icons.size()) - 1));
 }
 } // namespace
 
@@ -291,7 +294,7 @@ void TKXTreeView::refreshImage(QTreeWidgetItem *node)
     else
         index = node->isExpanded() ? ImageOpened : ImageClosed;
     node->setData(0, ImageRole, index);
-    node->setIcon(0, iconFor(style(), ImageByLevel, index));
+    node->setIcon(0, iconFor(ImageByLevel, index));
 }
 
 void TKXTreeView::onExpanded(QTreeWidgetItem *node)
