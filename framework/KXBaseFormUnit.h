@@ -2,6 +2,8 @@
 // The roots of every data window: TKXChildForm (what a window with a TKXChild shares: the close
 // guard, function keys, rights and query set-up when shown) and TKXBaseForm (a data window that
 // is freed when it closes). The record commands every base window's buttons run are here too.
+#include "controls/KXDataSourceUnit.h"
+#include "data/KXQueryUnit.h"
 #include "framework/KXRightUnit.h"
 
 #include <QDialog>
@@ -10,8 +12,6 @@
 
 class QPushButton;
 class TKXChild;
-class TKXDataSource;
-class TKXQuery;
 class TKXSetForm;
 
 // Function keys of one window (the window sees them before its controls): each presses its

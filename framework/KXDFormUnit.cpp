@@ -2,6 +2,7 @@
 
 #include "controls/KXDataSourceUnit.h"
 #include "controls/KXNDBGridUnit.h"
+#include "data/EngineUnit.h"
 #include "data/KXQueryUnit.h"
 #include "framework/KXFormHostUnit.h"
 #include "framework/KXPageControlUnit.h"
@@ -16,6 +17,8 @@ TKXQuery *newQuery(QWidget *window, const char *name)
 {
     auto *query = new TKXQuery(window);
     query->setObjectName(QString::fromLatin1(name));
+    // Windows open their queries as soon as they are built.
+    query->SetDatabaseName(kDatabaseName);
     AttachFormHost(window, query);
     return query;
 }

@@ -222,7 +222,7 @@ void TestBaseForms::protocolOnFunctionKeys()
     env.ui.clear();
     Press(w, Qt::Key_F6);
     QCOMPARE(w->Query->state(), TKXQuery::State::Edit);
-    w->Query->SetFieldText("LEND_NAME", "赵六");
+    QVERIFY(w->Query->SetFieldText("LEND_NAME", "赵六"));
     Press(w, Qt::Key_F8);
     QCOMPARE(GetSQLString(kDatabaseName, "SELECT LEND_NAME || '/' || EDIT_NAME FROM KX_LEND_NAME_TABLE"),
              QString("赵六/") + UserName);
@@ -396,7 +396,6 @@ void TestBaseForms::popListPicksAndGuardsClose()
     TestEnv env;
     TKXAppPopForm pick;
     DescribeLendNames(pick.Query);
-    new QVBoxLayout;
     QVERIFY(pick.Query->OpenQuery());
     QCOMPARE(pick.button_Ok->text(), QString("确定[F3]"));
     QVERIFY(!pick.button_save->isEnabled() && !pick.button_cancel->isEnabled());
