@@ -39,6 +39,7 @@ TSetArchiveFieldForm::TSetArchiveFieldForm(const QString &rootCode, bool detail,
         preview->setObjectName(QStringLiteral("Preview%1").arg(slot));
         preview->setReadOnly(true);
         preview->setFocusPolicy(Qt::NoFocus);
+        preview->setMinimumWidth(90);
         const int row = slot == kSlotCount ? 5 : (slot - 1) / 4;
         const int column = slot == kSlotCount ? 0 : (slot - 1) % 4;
         grid->addWidget(button, row, column * 2);
@@ -53,11 +54,11 @@ TSetArchiveFieldForm::TSetArchiveFieldForm(const QString &rootCode, bool detail,
     button_close->setObjectName(QStringLiteral("button_close"));
     button_close->setAutoDefault(false);
     m_buttons = new QHBoxLayout;
-    m_buttons->addWidget(hint);
     m_buttons->addStretch();
     m_buttons->addWidget(button_close);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(hint);
     layout->addLayout(m_buttons);
 
     connect(button_close, &QPushButton::clicked, this, &QDialog::accept);
