@@ -197,6 +197,15 @@ void TKXChildForm::closeEvent(QCloseEvent *event)
 
 void TKXChildForm::reject() { CloseWith(QDialog::Rejected); }
 
+void TKXChildForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TKXChildForm::SetUpData()
 {
     Rights = everyRight();

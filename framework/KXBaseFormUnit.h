@@ -74,6 +74,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     // Escape closes through the guards as well.
     void reject() override;
+    // Enter never presses a default button: it moves between the inputs (TKXChild).
+    void keyPressEvent(QKeyEvent *event) override;
 
     // The window's own close handler, asked after the window manager's guard.
     virtual bool FormCloseQuery() { return true; }
