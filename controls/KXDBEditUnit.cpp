@@ -26,6 +26,8 @@ void TKXFieldLink::SetDataField(const QString &field)
     emit recordChanged();
 }
 
+TKXDataSource *TKXFieldLink::DataSource() const { return m_dataSource.data(); }
+
 TKXQuery *TKXFieldLink::query() const { return m_dataSource ? m_dataSource->DataSet() : nullptr; }
 
 bool TKXFieldLink::hasField() const

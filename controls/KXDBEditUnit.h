@@ -15,7 +15,7 @@ class TKXFieldLink : public QObject {
 public:
     explicit TKXFieldLink(QObject *control);
 
-    TKXDataSource *DataSource() const { return m_dataSource; }
+    TKXDataSource *DataSource() const;
     void SetDataSource(TKXDataSource *source);
     QString DataField() const { return m_field; }
     void SetDataField(const QString &field);
