@@ -2,6 +2,7 @@
 
 #include "app/CompanyFormUnit.h"
 #include "app/MainFormUnit.h"
+#include "catalogue/ArchiveTypeFormUnit.h"
 
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
@@ -79,6 +80,7 @@ QList<TMainCommand> ArchiveCommands()
         command(QStringLiteral("EXCEL资料导入管理"), "IntoArchiveForm"),
         command(QStringLiteral("单位名称录入编辑"), "CompanyForm"),
     };
+    list[0].create = [](QWidget *owner) -> QWidget * { return new TArchiveTypeForm(owner); };
     list[5].create = [](QWidget *owner) -> QWidget * {
         auto *form = new TCompanyForm(owner);
         if (auto *main = qobject_cast<TMainForm *>(owner))

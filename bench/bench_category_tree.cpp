@@ -1,8 +1,9 @@
 // Opening the category tree: a database with 2,000 categories over four levels, the category
-// window's tree built and its root opened; then a level with 999 siblings, the widest a parent
-// can hold, and every branch of the four-level tree opened one after another.
-#include "catalogue/KXTreeViewUnit.h"
+// window created and its tree's root opened; every branch of that tree opened one after another;
+// then a root with 999 first-level categories, the widest a parent can hold.
+#include "catalogue/ArchiveTypeFormUnit.h"
 #include "catalogue/ArchiveTypeLogic.h"
+#include "catalogue/KXTreeViewUnit.h"
 #include "data/EngineUnit.h"
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidgetItemIterator>
 #include <cstdio>
+#include <memory>
 
 namespace {
 void insertCategories(const QList<std::pair<QString, QString>> &rows)
@@ -54,16 +56,15 @@ QList<std::pair<QString, QString>> fourLevels()
     return rows;
 }
 
-// The category window's tree: a root that opens into the first-level categories.
-double openRootMs(TKXTreeView &tree)
+// Creating and showing the category window builds its tree; opening the root reads the first level.
+double openRootMs(std::unique_ptr<TArchiveTypeForm> &form)
 {
     QElapsedTimer timer;
     timer.start();
-    tree.RootCode = ArchiveTypeLogic::kRootCode;
-    tree.RootName = ArchiveTypeLogic::kRootName;
-    tree.SetNodeSql(TKXTreeView::ChildCountSql, QString(), QStringLiteral("A"), QString());
-    tree.BuildTree();
-    tree.topLevelItem(0)->setExpanded(true);
+    form = std::make_unique<TArchiveTypeForm>();
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->show();
+    form->KXTreeView->topLevelItem(0)->setExpanded(true);
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -89,10 +90,10 @@ int main(int argc, char **argv)
 
     const auto rows = fourLevels();
     insertCategories(rows);
-    TKXTreeView tree;
-    QObject::connect(&tree, &TKXTreeView::nodeExpanding, &tree, &TKXTreeView::SetCategorySql);
-    const double root = openRootMs(tree);
-    std::printf("4 levels, %lld categories: root opened in %.2f ms (%d first-level nodes)\n",
+    std::unique_ptr<TArchiveTypeForm> form;
+    const double root = openRootMs(form);
+    TKXTreeView &tree = *form->KXTreeView;
+    std::printf("4 levels, %lld categories: window shown and root opened in %.2f ms (%d first-level nodes)\n",
                 static_cast<long long>(rows.size()), root, tree.topLevelItem(0)->childCount());
 
     QElapsedTimer timer;
@@ -113,6 +114,7 @@ int main(int argc, char **argv)
         ++nodes;
     std::printf("every branch opened: %d branches, %d nodes in %.2f ms\n", opened, nodes, timer.nsecsElapsed() / 1e6);
 
+    form.reset();
     if (!freshDatabase(dir))
         return 1;
     QList<std::pair<QString, QString>> wide;
@@ -123,10 +125,8 @@ int main(int argc, char **argv)
             wide.append({code + QStringLiteral("001"), code});
     }
     insertCategories(wide);
-    TKXTreeView wideTree;
-    QObject::connect(&wideTree, &TKXTreeView::nodeExpanding, &wideTree, &TKXTreeView::SetCategorySql);
-    const double wideMs = openRootMs(wideTree);
-    std::printf("999 first-level categories (%lld rows): root opened in %.2f ms\n",
+    const double wideMs = openRootMs(form);
+    std::printf("999 first-level categories (%lld rows): window shown and root opened in %.2f ms\n",
                 static_cast<long long>(wide.size()), wideMs);
     std::printf("reference: well under 1000 ms\n");
     return 0;

@@ -1,9 +1,11 @@
+#include "catalogue/ArchiveTypeFormUnit.h"
 #include "catalogue/ArchiveTypeLogic.h"
 #include "catalogue/KXTreeViewUnit.h"
 #include "catalogue/SelectArchivesTypeEditFormUnit.h"
 #include "catalogue/SelectArchivesTypeFormUnit.h"
 #include "catalogue/SelectArchivesTypeRootFormUnit.h"
 #include "catalogue/SelectItemFormUnit.h"
+#include "controls/KXDBEditUnit.h"
 #include "controls/ModalUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
@@ -12,10 +14,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
+#include <memory>
 
 using namespace ArchiveTypeLogic;
 
@@ -46,6 +52,58 @@ QStringList childCodes(const QTreeWidgetItem *node)
     return codes;
 }
 
+// Digits are typed; Chinese text arrives from the input method, as it does for a person.
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii) {
+        QTest::keyClicks(edit, text);
+        return;
+    }
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(edit, &event);
+}
+
+// The category window, shown for a user with every right on it.
+std::unique_ptr<TArchiveTypeForm> openTypeForm(TestEnv &env)
+{
+    env.grant(UserID, 1, 1);
+    auto form = std::make_unique<TArchiveTypeForm>();
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->show();
+    return form;
+}
+
+QString typeRow(const QString &code)
+{
+    const QVariantList row = GetSQLRow(kDatabaseName, "SELECT PRIOR_ID,ARCHIVE_TYPE_NAME,ORDER_ID,CREATE_NAME FROM "
+                                                      "KX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = "
+                                                          + Engine::QuotedStr(code))
+                                 .toList();
+    QStringList texts;
+    for (const QVariant &v : row)
+        texts << v.toString();
+    return texts.join(u'|');
+}
+
+// Adds a category under the selected node through the window.
+bool addInWindow(TArchiveTypeForm &form, const QString &name, const QString &order = {})
+{
+    form.button_add->click();
+    if (!form.Query->IsEditing())
+        return false;
+    typeInto(form.KXDBEdit1, name);
+    if (!order.isEmpty())
+        typeInto(form.KXDBEdit2, order);
+    form.button_save->click();
+    return !form.Query->IsEditing();
+}
+
 // The category window's tree: root with a placeholder, queries set by the opened node.
 void setUpCategoryTree(TKXTreeView &tree)
 {
@@ -69,6 +127,9 @@ private slots:
     void treeLoadsBranchesWhenOpened();
     void treeEditsInPlace();
     void treeMessages();
+    void windowAddsCategories();
+    void windowRefusesAdding();
+    void windowEditsAndDeletes();
     void rootPicker();
     void rootPickerEmpty();
     void typePickerAdministratorAndRooted();
@@ -283,6 +344,147 @@ void TestCatalogue::treeMessages()
     tree.SetNodeSql(TKXTreeView::ChildSql, kChildSql, "C", kOrderClause);
     tree.LoadChildren(tree.topLevelItem(0));
     QCOMPARE(childCodes(tree.topLevelItem(0)), QStringList{"00'"});
+}
+
+void TestCatalogue::windowAddsCategories()
+{
+    TestEnv env;
+    QFile source(QDir(DataPath).filePath("200700000007"));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.close();
+    auto form = openTypeForm(env);
+    QCOMPARE(form->windowTitle(), QString("档案类别录入编辑窗口"));
+    QVERIFY(!form->button_print->isEnabled());
+    QTreeWidgetItem *root = form->KXTreeView->topLevelItem(0);
+    QCOMPARE(form->KXTreeView->SelectedNode(), root);
+
+    form->button_add->click();
+    QVERIFY(form->Query->IsEditing());
+    // The tree cannot change its selection while a row is edited.
+    QVERIFY(!form->Panel2->isEnabled());
+    QCOMPARE(form->KXDBEdit2->text(), QString("1"));
+    typeInto(form->KXDBEdit1, "文书档案");
+    form->button_save->click();
+    QVERIFY(!form->Query->IsEditing());
+    QVERIFY(form->Panel2->isEnabled());
+    QCOMPARE(typeRow("001"), QString("G001|文书档案|1|测试员"));
+    // The root was never opened: its children are read when it is.
+    QCOMPARE(childCodes(root), QStringList{"temp"});
+    QCOMPARE(GetSQLString(kDatabaseName, "SELECT PRINT_NAME FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX='001'"),
+             QString("档案资料"));
+    QVERIFY(QFile::exists(QDir(DataPath).filePath("001")));
+
+    root->setExpanded(true);
+    QCOMPARE(childCodes(root), QStringList{"001"});
+    QVERIFY(addInWindow(*form, "科技档案"));
+    QCOMPARE(typeRow("002"), QString("G001|科技档案|2|测试员"));
+    // An opened parent shows the new child at once.
+    QCOMPARE(childCodes(root), (QStringList{"001", "002"}));
+
+    form->KXTreeView->setCurrentItem(form->KXTreeView->FindNode("001"));
+    QCOMPARE(form->KXDBEdit1->text(), QString("文书档案"));
+    QVERIFY(addInWindow(*form, "合同", "1"));
+    QCOMPARE(typeRow("001001"), QString("001|合同|1|测试员"));
+    // Only first-level categories own report templates.
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX LIKE '001001%'"),
+             0.0);
+
+    // Siblings may not share an order number; other parents' children may.
+    form->KXTreeView->setCurrentItem(root);
+    QVERIFY(!addInWindow(*form, "重复", "2"));
+    QCOMPARE(env.ui.last(), kDuplicateOrderMessage);
+    QCOMPARE(form->focusWidget(), form->KXDBEdit2);
+    form->button_cancel->click();
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_TYPE_TABLE"), 3.0);
+    env.ui.clear();
+    QVERIFY(addInWindow(*form, "照片档案", "9"));
+    QCOMPARE(typeRow("003"), QString("G001|照片档案|9|测试员"));
+}
+
+void TestCatalogue::windowRefusesAdding()
+{
+    TestEnv env;
+    addTypes({"001", "001001", "001001001", "001001001001", "999"});
+    auto form = openTypeForm(env);
+    TKXTreeView *tree = form->KXTreeView;
+    tree->setCurrentItem(nullptr);
+    form->button_add->click();
+    QCOMPARE(env.ui.last(), kNoNodeMessage);
+
+    tree->setCurrentItem(tree->topLevelItem(0));
+    form->button_add->click();
+    QCOMPARE(env.ui.last(), kSerialLimitMessage);
+    QVERIFY(!form->Query->IsEditing());
+
+    for (const char *code : {"G001", "001", "001001", "001001001"})
+        tree->FindNode(code)->setExpanded(true);
+    QTreeWidgetItem *level4 = tree->FindNode("001001001001");
+    QCOMPARE(level4->childCount(), 0);
+    tree->setCurrentItem(level4);
+    form->button_add->click();
+    QCOMPARE(env.ui.last(), kLevelLimitMessage);
+    QVERIFY(!form->Query->IsEditing());
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_TYPE_TABLE"), 5.0);
+}
+
+void TestCatalogue::windowEditsAndDeletes()
+{
+    TestEnv env;
+    addTypes({"001", "002", "002001", "003"});
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID) "
+                                   "VALUES('A1','003')"));
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) "
+                                   "VALUES('001L','001L','档案借阅资料','M')"));
+    QFile templ(QDir(DataPath).filePath("001L"));
+    QVERIFY(templ.open(QIODevice::WriteOnly));
+    templ.close();
+    auto form = openTypeForm(env);
+    TKXTreeView *tree = form->KXTreeView;
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    root->setExpanded(true);
+
+    form->button_delete->click();
+    QCOMPARE(env.ui.last(), kRootDeleteMessage);
+    tree->setCurrentItem(tree->FindNode("002"));
+    form->button_delete->click();
+    QCOMPARE(env.ui.last(), kHasChildrenMessage);
+    tree->setCurrentItem(tree->FindNode("003"));
+    form->button_delete->click();
+    QCOMPARE(env.ui.last(), kHasArchivesMessage);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_TYPE_TABLE"), 4.0);
+
+    // Editing renames the node in place.
+    tree->setCurrentItem(tree->FindNode("001"));
+    form->button_edit->click();
+    QVERIFY(form->Query->IsEditing());
+    typeInto(form->KXDBEdit1, "新名称");
+    form->button_save->click();
+    QCOMPARE(tree->FindNode("001")->text(0), QString("新名称"));
+    QCOMPARE(GetSQLString(kDatabaseName, "SELECT EDIT_NAME FROM KX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID='001'"),
+             QString("测试员"));
+
+    // Declining the confirmation keeps everything.
+    env.ui.clear();
+    env.ui.answers.enqueue(false);
+    form->button_delete->click();
+    QVERIFY(env.ui.last().startsWith("请确认是否删除"));
+    QVERIFY(tree->FindNode("001"));
+    QVERIFY(templ.exists());
+
+    // After a child was added the node selected in the tree is still what the commands act on.
+    tree->setCurrentItem(tree->FindNode("002"));
+    QVERIFY(addInWindow(*form, "子类"));
+    QCOMPARE(form->KXDBEdit1->text(), QString("子类"));
+    form->button_edit->click();
+    QCOMPARE(form->KXDBEdit1->text(), QString("类别002"));
+    form->button_cancel->click();
+    tree->setCurrentItem(tree->FindNode("001"));
+    form->button_delete->click();
+    QVERIFY(!tree->FindNode("001"));
+    QCOMPARE(typeRow("001"), QString());
+    QVERIFY(!templ.exists());
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE"), 0.0);
+    QCOMPARE(childCodes(root), (QStringList{"002", "003"}));
 }
 
 void TestCatalogue::rootPicker()
