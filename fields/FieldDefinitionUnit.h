@@ -121,8 +121,6 @@ struct TSlotResult {
 class TFieldSlotEditor {
 public:
     TFieldSlotEditor(const QString &rootCode, bool detail);
-    QString rootCode() const { return m_rootCode; }
-    bool detail() const { return m_detail; }
 
     // The slot's current definition (stored, or the default while the category has none).
     TFieldDefinition Definition(int slot) const;

@@ -83,8 +83,6 @@ TNumberScope ScopeFromValue(int value)
     return value >= 0 && value <= 3 ? TNumberScope(value) : TNumberScope::All;
 }
 
-TNumberScope CurrentScope() { return ScopeFromValue(TypeDigits); }
-
 QString SerialRange(TNumberScope scope, const QString &typeCode)
 {
     switch (scope) {

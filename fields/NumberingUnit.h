@@ -40,8 +40,6 @@ inline const QString kNoBackup = QStringLiteral("不自动数据备份");
 // The radio items of the scope, in value order.
 QStringList ScopeCaptions();
 TNumberScope ScopeFromValue(int value);
-// The scope as the program uses it now (TypeDigits).
-TNumberScope CurrentScope();
 
 // The range of an archive-number serial for a category: empty for All and NoCheck, else
 // " SUBSTRING(ARCHIVE_TYPE_ID FROM 1 FOR 3) = '001'" or " ARCHIVE_TYPE_ID = '001002'".
