@@ -2,6 +2,7 @@
 
 #include "app/HelpUnit.h"
 #include "controls/KXEditUnit.h"
+#include "fields/SetAutoIDFormUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
 #include "printing/DefaultTemplatesUnit.h"
@@ -15,8 +16,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
-
-std::function<void(QWidget *)> TEnrolForm::ShowNumberingWindow;
 
 namespace {
 TKXEdit *makeInput(QWidget *parent, const char *name, int maxLength, bool masked = false)
@@ -110,8 +109,7 @@ void TEnrolForm::button_okClick()
         return;
     }
     hide();
-    if (ShowNumberingWindow)
-        ShowNumberingWindow(this);
+    TSetAutoIDForm::Execute(this);
     ShowInfoOn(nullptr, TEnrolment::ConfirmationText(input));
     createTemplates();
     accept();

@@ -2,7 +2,6 @@
 #include "app/EnrolUnit.h"
 
 #include <QDialog>
-#include <functional>
 
 class QComboBox;
 class TKXEdit;
@@ -23,9 +22,6 @@ public:
     QPushButton *button_close = nullptr;
 
     void button_okClick();
-
-    // Shows the numbering-scheme window (wired by the window that owns it); may stay empty.
-    static std::function<void(QWidget *)> ShowNumberingWindow;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -9,6 +9,8 @@
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
 #include "data/UiSeam.h"
+#include "fields/DetailTitleUnit.h"
+#include "fields/SetAutoIDFormUnit.h"
 #include "framework/KXMainUnit.h"
 
 #include <QAbstractButton>
@@ -53,6 +55,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     buildToolBar();
     buildCentre();
     RenewCaption();
+    connect(&TDetailTitleNotifier::Instance(), &TDetailTitleNotifier::titleChanged, this,
+            &TMainForm::renameDetailQuery);
 }
 
 TMainForm::~TMainForm() { delete m_picture; }
@@ -72,11 +76,7 @@ bool TMainForm::Create()
     DetailName = GetProgramName(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("查询管理"));
     if (DetailName.isEmpty())
         DetailName = QStringLiteral("档案明细资料");
-    if (m_detailQuery) {
-        m_detailQuery->setText(DetailName + QStringLiteral("查询管理"));
-        m_detailQuery->setToolTip(DetailName + QStringLiteral("查询管理"));
-        m_commands[2].caption = m_commands[2].program = DetailName + QStringLiteral("查询管理");
-    }
+    renameDetailQuery(DetailName);
     const QString picture = ReadSetting(QStringLiteral("KXBookArchive"));
     if (!picture.isEmpty() && QFileInfo(picture).isFile())
         applyPicture(picture);
@@ -84,6 +84,15 @@ bool TMainForm::Create()
     if (!colour.isEmpty())
         applyPanelColour(colour.toInt());
     return true;
+}
+
+void TMainForm::renameDetailQuery(const QString &title)
+{
+    const QString caption = title + QStringLiteral("查询管理");
+    m_commands[2].caption = m_commands[2].program = caption;
+    m_actions[2]->setText(caption);
+    m_detailQueryTool->setToolTip(caption);
+    PanelArchives->item(2)->setText(caption);
 }
 
 void TMainForm::RenewCaption() { setWindowTitle(CompanyName + QStringLiteral("zuze管理系统")); }
@@ -104,7 +113,6 @@ void TMainForm::buildMenus()
     QMenu *archives = menuBar()->addMenu(QStringLiteral("档案管理"));
     for (const TMainCommand &command : ArchiveCommands())
         addCommand(archives, command);
-    m_detailQuery = m_actions.value(2);
 
     QMenu *system = menuBar()->addMenu(QStringLiteral("系统管理"));
     for (const TMainCommand &command : SystemCommands())
@@ -114,7 +122,6 @@ void TMainForm::buildMenus()
         system->addAction(QString::fromUtf8(caption))->setEnabled(false);
     QAction *numbering = system->addAction(QStringLiteral("编号方式设置修改"));
     numbering->setObjectName(QStringLiteral("N_Numbering"));
-    numbering->setEnabled(false);
     connect(numbering, &QAction::triggered, this, &TMainForm::N_NumberingClick);
     system->addSeparator();
     QAction *quit = system->addAction(QStringLiteral("退出[T]"));
@@ -146,7 +153,7 @@ void TMainForm::buildToolBar()
         return a;
     };
     add(QStyle::SP_DirIcon, QStringLiteral("档案管理"), m_actions.value(1));
-    add(QStyle::SP_FileDialogContentsView, QStringLiteral("档案明细资料查询管理"), m_actions.value(2));
+    m_detailQueryTool = add(QStyle::SP_FileDialogContentsView, QStringLiteral("档案明细资料查询管理"), m_actions.value(2));
     add(QStyle::SP_FileDialogDetailedView, QStringLiteral("档案借阅记录查询管理"), m_actions.value(3));
     add(QStyle::SP_DialogSaveButton, QStringLiteral("数据备份"), nullptr)->setEnabled(false);
     connect(add(QStyle::SP_DialogCloseButton, QStringLiteral("退出系统"), nullptr), &QAction::triggered, this,
@@ -321,6 +328,7 @@ void TMainForm::N_NumberingClick()
         ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
         return;
     }
+    TSetAutoIDForm::Execute(this);
 }
 
 void TMainForm::RunStartupOffers()

@@ -61,11 +61,13 @@ private:
     void applyPicture(const QString &file);
     void applyPanelColour(int rgb);
     bool settingsStoreOpen();
+    // The detail query's menu item, tool-bar hint, icon and rights program follow the title.
+    void renameDetailQuery(const QString &title);
 
     TKXMain *m_main = nullptr;
     QList<TMainCommand> m_commands;
     QList<QAction *> m_actions; // in the order of m_commands
-    QAction *m_detailQuery = nullptr;
+    QAction *m_detailQueryTool = nullptr;
     QPixmap *m_picture = nullptr;
     bool m_offersDone = false;
 };

@@ -42,8 +42,8 @@ void TSelectArchivesTypeForm::SetRoot(const QString &code, const QString &name, 
 bool PickArchiveType(TSelectArchivesTypeForm *picker, QString &name, QString &condition, const QString &alias)
 {
     if (ExecModal(picker) != QDialog::Accepted)
-        return false;
+        return true;
     name = picker->SelectedName();
     condition = TypeCodeConditionOf(picker->SelectedCode(), alias);
-    return true;
+    return false;
 }

@@ -17,5 +17,5 @@ private:
 };
 
 // Shows the picker; on 确定 gives the chosen name and the condition that selects the category
-// and its descendants in the table with the given alias. True when a category was chosen.
+// and its descendants in the table with the given alias. True when the user cancelled.
 bool PickArchiveType(TSelectArchivesTypeForm *picker, QString &name, QString &condition, const QString &alias = {});

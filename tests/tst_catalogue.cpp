@@ -538,7 +538,7 @@ void TestCatalogue::typePickerAdministratorAndRooted()
     picker.KXTreeView->setCurrentItem(node);
     QString name, condition;
     OnNextModal([](QDialog *d) { static_cast<TSelectArchivesTypeForm *>(d)->button_ok->click(); });
-    QVERIFY(PickArchiveType(&picker, name, condition, "A"));
+    QVERIFY(!PickArchiveType(&picker, name, condition, "A"));
     QCOMPARE(name, QString("类别001001"));
     QCOMPARE(condition, TypeCodeConditionOf("001001", "A"));
     // The administrator's tree is kept between uses.
@@ -553,7 +553,7 @@ void TestCatalogue::typePickerAdministratorAndRooted()
     QCOMPARE(childCodes(picker.KXTreeView->topLevelItem(0)), QStringList{"temp"});
     OnNextModal([](QDialog *d) { static_cast<TSelectArchivesTypeForm *>(d)->button_close->click(); });
     name.clear();
-    QVERIFY(!PickArchiveType(&picker, name, condition));
+    QVERIFY(PickArchiveType(&picker, name, condition));
     QVERIFY(name.isEmpty());
 }
 

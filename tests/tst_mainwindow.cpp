@@ -6,6 +6,7 @@
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
+#include "fields/DetailTitleUnit.h"
 #include "framework/KXMainUnit.h"
 #include "support/TestSupport.h"
 
@@ -28,6 +29,8 @@ private slots:
     void organisationWindow();
     void startupOffers();
     void iconsAndDisabledCommands();
+    void numberingCommand();
+    void detailTitleRenamesCommand();
 
 private:
     TestEnv *m_env = nullptr;
@@ -173,6 +176,34 @@ void TestMainWindow::iconsAndDisabledCommands()
     emit m_main->PanelArchives->itemDoubleClicked(m_main->PanelArchives->item(3));
     QCOMPARE(m_env->ui.last(), QString("请先关闭打开的其它窗口"));
     QVERIFY(m_main->CommandAction("档案明细资料查询管理"));
+}
+
+void TestMainWindow::numberingCommand()
+{
+    IsSystemUser = false;
+    m_main->N_NumberingClick();
+    QCOMPARE(m_env->ui.last(), QString("只有系统管理员才能有设置修改编号方式的权限"));
+    IsSystemUser = true;
+    QVERIFY(openCompany());
+    m_main->N_NumberingClick();
+    QCOMPARE(m_env->ui.last(), QString("请先关闭其它的窗口"));
+    m_main->findChild<TCompanyForm *>()->close();
+    QTRY_COMPARE(m_main->KXMain()->OpenCount(), 0);
+    QString shown;
+    OnNextModal([&shown](QDialog *d) {
+        shown = d->windowTitle();
+        d->reject();
+    });
+    m_main->N_NumberingClick();
+    QCOMPARE(shown, QString("编号方式设置窗口"));
+}
+
+void TestMainWindow::detailTitleRenamesCommand()
+{
+    QCOMPARE(DetailTitle::Save("卷内文件"), DetailTitle::SaveResult::Saved);
+    QVERIFY(m_main->CommandAction("卷内文件查询管理"));
+    QCOMPARE(m_main->PanelArchives->item(2)->text(), QString("卷内文件查询管理"));
+    QVERIFY(!m_main->CommandAction("档案明细资料查询管理"));
 }
 
 int main(int argc, char *argv[])

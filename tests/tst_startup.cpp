@@ -204,7 +204,13 @@ void TestStartup::enrolWindowCompletes()
     QCOMPARE(env.ui.last(), QString("口令确认错误"));
     QCOMPARE(form.result(), int(QDialog::Rejected));
     form.KXEdit3->setText("pw");
+    bool numberingShown = false;
+    OnNextModal([&numberingShown](QDialog *numbering) {
+        numberingShown = numbering->windowTitle() == "编号方式设置窗口";
+        numbering->reject();
+    });
     form.button_ok->click();
+    QVERIFY(numberingShown);
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(env.ui.last(), QString("您的用户名称是：管理员\n\r用户编号是：AB1"));
     QCOMPARE(env.ui.opened.size(), 1);
