@@ -343,9 +343,32 @@ bool SetVersion(QSqlDatabase db, QString *error)
     return Exec(q, QString("PRAGMA user_version = %1").arg(Version()), error);
 }
 
+// Columns that lists and deletions look rows up by, besides the keys.
+bool CreateLookupIndexes(QSqlQuery &q, QString *error)
+{
+    static const char *const lookups[][2] = {
+        {"KX_ARCHIVE_TYPE_TABLE", "PRIOR_ID"},
+        {"KX_ARCHIVE_MASTER_TABLE", "ARCHIVE_TYPE_ID"},
+        {"KX_TARCHIVE_MASTER_TABLE", "ARCHIVE_TYPE_ID"},
+        {"KX_ARCHIVE_DETAIL_TABLE", "ARCHIVE_RECORD_ID"},
+        {"KX_ARCHIVE_LEND_TABLE", "ARCHIVE_RECORD_ID"},
+        {"KX_MARCHIVE_MASTER_FILE_TABLE", "ARCHIVE_RECORD_ID"},
+        {"KX_MARCHIVE_MASTER_PICTURE_TABLE", "ARCHIVE_RECORD_ID"},
+        {"KX_DARCHIVE_MASTER_FILE_TABLE", "DETAIL_RECORD_ID"},
+        {"KX_DARCHIVE_MASTER_PICTURE_TABLE", "DETAIL_RECORD_ID"},
+    };
+    for (const auto &[table, column] : lookups) {
+        const QString sql = QString("CREATE INDEX IF NOT EXISTS IX_%1_%2 ON %1(%2)")
+                                .arg(QLatin1StringView(table), QLatin1StringView(column));
+        if (!Exec(q, sql, error))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-int Version() { return 1; }
+int Version() { return 2; }
 
 const QList<Table> &Tables()
 {
@@ -384,7 +407,7 @@ bool Create(QSqlDatabase db, QString *error)
             if (!Exec(q, CreateSql(t), error))
                 return false;
         }
-        return AddMissingShippedRows(db, error) && SetVersion(db, error);
+        return CreateLookupIndexes(q, error) && AddMissingShippedRows(db, error) && SetVersion(db, error);
     });
 }
 
@@ -417,7 +440,7 @@ bool Upgrade(QSqlDatabase db, QString *error)
                     return false;
             }
         }
-        return AddMissingShippedRows(db, error) && SetVersion(db, error);
+        return CreateLookupIndexes(alter, error) && AddMissingShippedRows(db, error) && SetVersion(db, error);
     });
 }
 

@@ -254,9 +254,13 @@ void TestSchema::upgrade()
     QVERIFY(m.exec("INSERT INTO KX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME) VALUES ('01', '文书')"));
     QVERIFY(m.exec("UPDATE SYS_PROGRAM_TABLE SET PROGRAM_NAME = '卷内文件查询管理' WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 3"));
     QVERIFY(m.exec("DELETE FROM SYS_COMPOSE_TABLE WHERE COMPOSE_ID = 2"));
+    QVERIFY(m.exec("DROP INDEX IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_TYPE_ID"));
     QVERIFY(m.exec("PRAGMA user_version = 0"));
 
     QVERIFY2(Upgrade(m.db(), &error), qPrintable(error));
+    // Lists by category find their rows through an index again.
+    QCOMPARE(m.value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                     "'IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_TYPE_ID'").toInt(), 1);
     QCOMPARE(m.userVersion(), Version());
     QCOMPARE(m.columnNames("KX_LEND_NAME_TABLE"), Names(FindTable("KX_LEND_NAME_TABLE")->columns));
     QVERIFY(m.columnNames("KX_ARCHIVE_TYPE_TABLE").contains("NOTE"));
