@@ -34,3 +34,5 @@ bool TFindFormDialog::Search(QString *condition, QString *description)
     *description = IsAllData() ? QString() : Description();
     return true;
 }
+
+TKXFindForm *TFindFormDialog::Form() const { return m_form; }

@@ -51,7 +51,7 @@ public:
     // "(" + the pieces + ")" and description the readable text, both empty for all rows.
     bool Search(QString *condition, QString *description);
 
-    TKXFindForm *Form() const { return m_form; }
+    TKXFindForm *Form() const;
 
 private:
     QPointer<TKXFindForm> m_form;

@@ -19,3 +19,5 @@ bool TFindSimpleFormDialog::Execute()
 void TFindSimpleFormDialog::SetFields(const TFieldsDataArray &fields) { m_form->SetFields(fields); }
 
 QString TFindSimpleFormDialog::Condition() const { return m_form->Condition(); }
+
+TKXFindSimpleForm *TFindSimpleFormDialog::Form() const { return m_form; }

@@ -27,7 +27,7 @@ public:
     // The condition piece of the last OK (no brackets).
     QString Condition() const;
 
-    TKXFindSimpleForm *Form() const { return m_form; }
+    TKXFindSimpleForm *Form() const;
 
 private:
     QPointer<TKXFindSimpleForm> m_form;
