@@ -71,6 +71,7 @@ bool TSelectForm::Open()
         column.DisplayWidth = widths.at(i);
         columns << column;
     }
+    Query->SetFieldsData(columns);
     DBGrid->SetColumnDescription(columns);
     DBGrid->ApplyLayout();
     DBGrid->setFocus();
