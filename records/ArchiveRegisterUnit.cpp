@@ -1,0 +1,134 @@
+#include "records/ArchiveRegisterUnit.h"
+
+#include "data/KXFun.h"
+#include "data/KXQueryUnit.h"
+#include "data/SchemaUnit.h"
+#include "data/SessionUnit.h"
+#include "fields/NumberingUnit.h"
+
+#include <QStringList>
+
+namespace ArchiveRegister {
+
+namespace {
+
+TFieldsData Entry(const QString &field, const QString &label, const QString &checkType, const QString &searchType,
+                  int width = 0, bool visible = true)
+{
+    TFieldsData f;
+    f.FieldName = field;
+    f.DisplayLabel = label;
+    f.CheckType = checkType;
+    f.EditorKind = searchType;
+    f.DisplayWidth = width;
+    f.Visible = visible;
+    return f;
+}
+
+// The update statements name every column of the archive table; rows are found by their key.
+QString ModifySql()
+{
+    QStringList sets;
+    for (const Schema::Column &c : Schema::FindTable(kMasterTable)->columns)
+        sets << c.name + QStringLiteral(" = :") + c.name;
+    return QStringLiteral("update ") + kMasterTable + QStringLiteral("\nset ") + sets.join(QStringLiteral(", "))
+           + QStringLiteral("\nwhere ARCHIVE_RECORD_ID = :OLD_ARCHIVE_RECORD_ID");
+}
+
+QString InsertSql()
+{
+    QStringList names;
+    for (const Schema::Column &c : Schema::FindTable(kMasterTable)->columns)
+        names << c.name;
+    return QStringLiteral("insert into ") + kMasterTable + QStringLiteral("\n(") + names.join(QStringLiteral(", "))
+           + QStringLiteral(")\nvalues (:") + names.join(QStringLiteral(", :")) + u')';
+}
+
+QString DeleteSql()
+{
+    return QStringLiteral("delete from ") + kMasterTable
+           + QStringLiteral("\nwhere\n  ARCHIVE_RECORD_ID = :OLD_ARCHIVE_RECORD_ID");
+}
+
+} // namespace
+
+TFieldsDataArray FieldList(const TFieldDefinitions &definitions)
+{
+    TFieldsDataArray fields;
+    TFieldsData type = Entry(QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("档案类别"), QStringLiteral("C"),
+                             QString(), 20);
+    type.FooterKind = QStringLiteral("合计");
+    fields << type;
+
+    const TFieldDefinitions defs =
+        definitions.isEmpty() ? FieldDefinitions::Defaults(QString(), false) : definitions;
+    for (const TFieldDefinition &d : defs) {
+        TFieldsData f = FieldDefinitions::ToFieldsData(d);
+        if (d.FieldName.compare(QStringLiteral("ARCHIVE_ID"), Qt::CaseInsensitive) == 0)
+            f.FooterKind = QStringLiteral("@Count");
+        else if (f.CheckType == QStringLiteral("N"))
+            f.FooterKind = QStringLiteral("@Sum");
+        fields << f;
+    }
+
+    fields << Entry(QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), QStringLiteral("C"), QStringLiteral("T"))
+           << Entry(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), QStringLiteral("D"), QStringLiteral("D"))
+           << Entry(QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), QStringLiteral("C"), QStringLiteral("T"))
+           << Entry(QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), QStringLiteral("D"), QStringLiteral("D"))
+           << Entry(QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("记录编号"), QStringLiteral("C"), QString(), 0,
+                    false)
+           << Entry(QStringLiteral("ARCHIVE_TYPE_ID"), QString(), QStringLiteral("C"), QString(), 0, false);
+    return fields;
+}
+
+QString CategoryCondition(const QString &typeCode)
+{
+    return typeCode.isEmpty() ? kNoCategory : TypeCodeConditionOf(typeCode);
+}
+
+QString WhereCondition(const QString &search, const QString &category)
+{
+    if (category.trimmed().isEmpty())
+        return kNothing;
+    return search.isEmpty() ? category : search + QStringLiteral(" AND ") + category;
+}
+
+QString ListSql(const QString &where)
+{
+    return QStringLiteral("SELECT KX_ARCHIVE_MASTER_TABLE.*, (SELECT ARCHIVE_TYPE_NAME FROM KX_ARCHIVE_TYPE_TABLE "
+                          "WHERE KX_ARCHIVE_TYPE_TABLE.ARCHIVE_TYPE_ID = KX_ARCHIVE_MASTER_TABLE.ARCHIVE_TYPE_ID) "
+                          "AS ARCHIVE_TYPE_NAME FROM KX_ARCHIVE_MASTER_TABLE  WHERE ")
+           + where;
+}
+
+QString SortClause(const QString &fieldName)
+{
+    // Only a column of the archive table is ever written into the statement.
+    if (fieldName.isEmpty() || !Schema::FindColumn(kMasterTable, fieldName))
+        return kDefaultSort;
+    return QStringLiteral(" ORDER BY ") + fieldName.toUpper();
+}
+
+TFieldDefinitions SortKeys(const TFieldDefinitions &definitions)
+{
+    return FieldDefinitions::SortKeys(definitions).mid(0, kMaxSortKeys);
+}
+
+QString TitleOf(const TFieldDefinitions &definitions, const QString &fieldName, const QString &fallback)
+{
+    const TFieldDefinition *d = FieldDefinitions::Find(definitions, fieldName);
+    return d && !d->DisplayName.trimmed().isEmpty() ? d->DisplayName : fallback;
+}
+
+void SetUpQuery(TKXQuery &query, const TFieldDefinitions &definitions, bool autoNumber)
+{
+    query.SetTableName(kMasterTable, false);
+    query.SetUpdateSql(ModifySql(), InsertSql(), DeleteSql());
+    query.SetFieldsData(FieldList(definitions));
+    query.SetCheckData(Numbering::ArchiveCheckRules(definitions, Numbering::ScopeFromValue(TypeDigits), autoNumber));
+    query.SetInsertData(Numbering::ArchiveInsertRules(
+        autoNumber, TitleOf(definitions, QStringLiteral("ARCHIVE_ID"), QStringLiteral("档案编号"))));
+    query.SetEditData(Numbering::EditStamps());
+}
+
+} // namespace ArchiveRegister
