@@ -32,6 +32,7 @@ TSelectForm::TSelectForm(const QString &sql, const QString &title, QWidget *pare
     DBGrid = new TKXNDBGrid(this);
     DBGrid->setObjectName(QStringLiteral("DBGrid"));
     DBGrid->setColor(BrowseColor);
+    DBGrid->setFocusColorChange(false);
     DBGrid->SetDataSet(Query);
     button_ok = new QPushButton(QStringLiteral("确认[F3]"), this);
     button_ok->setObjectName(QStringLiteral("button_ok"));
@@ -73,7 +74,15 @@ bool TSelectForm::Open()
     }
     Query->SetFieldsData(columns);
     DBGrid->SetColumnDescription(columns);
-    DBGrid->ApplyLayout();
+    // The names are known only once the query ran; opened again, the grid lays out by them.
+    Query->CloseQuery();
+    if (!Query->OpenQuery())
+        return false;
+    int total = 0;
+    for (int w : widths)
+        total += w;
+    // The fitted columns make the window's width.
+    resize(DBGrid->CharsToPixels(total) + 60, height());
     DBGrid->setFocus();
     return true;
 }
