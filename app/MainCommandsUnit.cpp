@@ -3,6 +3,7 @@
 #include "app/CompanyFormUnit.h"
 #include "app/MainFormUnit.h"
 #include "catalogue/ArchiveTypeFormUnit.h"
+#include "records/ArchiveFormUnit.h"
 
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
@@ -81,6 +82,7 @@ QList<TMainCommand> ArchiveCommands()
         command(QStringLiteral("单位名称录入编辑"), "CompanyForm"),
     };
     list[0].create = [](QWidget *owner) -> QWidget * { return new TArchiveTypeForm(owner); };
+    list[1].create = [](QWidget *owner) -> QWidget * { return new TArchiveForm(owner); };
     list[5].create = [](QWidget *owner) -> QWidget * {
         auto *form = new TCompanyForm(owner);
         if (auto *main = qobject_cast<TMainForm *>(owner))

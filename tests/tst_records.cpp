@@ -1,0 +1,432 @@
+// The archive register on a small category tree: opening on a category with its first search and
+// sort, the list of a category and everything below it, searching, adding through the editor,
+// the record count, deleting an archive with everything that hangs on it (and nothing when a step
+// fails), moving one archive and whole lists, and the batch refusals.
+#include "catalogue/KXTreeViewUnit.h"
+#include "catalogue/SelectArchivesTypeFormUnit.h"
+#include "catalogue/SelectArchivesTypeRootFormUnit.h"
+#include "catalogue/SelectItemFormUnit.h"
+#include "controls/KXEditUnit.h"
+#include "controls/KXNDBGridUnit.h"
+#include "controls/ModalUnit.h"
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/SessionUnit.h"
+#include "records/ArchiveCascadeUnit.h"
+#include "records/ArchiveFormUnit.h"
+#include "records/EditArchivesFormUnit.h"
+#include "records/RecordFieldAreaUnit.h"
+#include "search/KXFindFormUnit.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+void Exec(const QString &sql)
+{
+    if (!ExecSQL(kDatabaseName, sql))
+        qFatal("%s", qPrintable(sql));
+}
+
+int Count(const QString &sql) { return int(GetSQLNumber(kDatabaseName, sql)); }
+
+void AddCategory(const QString &code, const QString &prior, const QString &name, int order = 1)
+{
+    Exec(QString("INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,PRIOR_ID,ARCHIVE_TYPE_NAME,ORDER_ID) "
+                 "VALUES('%1','%2','%3',%4)")
+             .arg(code, prior, name)
+             .arg(order));
+}
+
+void AddArchive(const QString &key, const QString &type, const QString &number, const QString &name)
+{
+    Exec(QString("INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,ARCHIVE_ID,ARCHIVE_NAME) "
+                 "VALUES('%1','%2','%3','%4')")
+             .arg(key, type, number, name));
+}
+
+QString Attachment(const QString &key) { return ArchiveCascade::AttachmentFile(key); }
+
+void TouchAttachment(const QString &key)
+{
+    QDir().mkpath(QFileInfo(Attachment(key)).path());
+    QFile f(Attachment(key));
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("attachment");
+}
+
+// An attachment row (table kind FILE or PICTURE) of an archive or an item, with its file.
+void AddAttachment(const QString &table, const QString &kind, const QString &ownerColumn, const QString &owner,
+                   const QString &key, const QString &title)
+{
+    Exec(QString("INSERT INTO %1(%2_RECORD_ID,%3,%2_TITLE_NAME) VALUES('%4','%5','%6')")
+             .arg(table, kind, ownerColumn, key, owner, title));
+    TouchAttachment(key);
+}
+
+// Everything that can hang on an archive: its files and pictures, an item with a file and a
+// picture, a lending record.
+void AddDependants(const QString &archive, const QString &tag)
+{
+    AddAttachment("KX_MARCHIVE_MASTER_FILE_TABLE", "FILE", "ARCHIVE_RECORD_ID", archive, "F" + tag, "合同.doc");
+    AddAttachment("KX_MARCHIVE_MASTER_PICTURE_TABLE", "PICTURE", "ARCHIVE_RECORD_ID", archive, "P" + tag, "封面.jpg");
+    Exec(QString("INSERT INTO KX_ARCHIVE_DETAIL_TABLE(ARCHIVE_RECORD_ID,DETAIL_RECORD_ID,DETAIL_ARCHIVE_ID) "
+                 "VALUES('%1','C%2','0001')")
+             .arg(archive, tag));
+    AddAttachment("KX_DARCHIVE_MASTER_FILE_TABLE", "FILE", "DETAIL_RECORD_ID", "C" + tag, "DF" + tag, "页.pdf");
+    AddAttachment("KX_DARCHIVE_MASTER_PICTURE_TABLE", "PICTURE", "DETAIL_RECORD_ID", "C" + tag, "DP" + tag, "页.jpg");
+    Exec(QString("INSERT INTO KX_ARCHIVE_LEND_TABLE(LEND_ID,ARCHIVE_RECORD_ID,LEND_NAME) VALUES('L%1','%2','张三')")
+             .arg(tag, archive));
+}
+
+const QStringList kDependantTables{"KX_MARCHIVE_MASTER_FILE_TABLE", "KX_MARCHIVE_MASTER_PICTURE_TABLE",
+                                   "KX_ARCHIVE_DETAIL_TABLE", "KX_DARCHIVE_MASTER_FILE_TABLE",
+                                   "KX_DARCHIVE_MASTER_PICTURE_TABLE", "KX_ARCHIVE_LEND_TABLE"};
+
+// Rows in every dependant table, in the order above.
+QList<int> DependantRows()
+{
+    QList<int> rows;
+    for (const QString &table : kDependantTables)
+        rows << Count("SELECT COUNT(*) FROM " + table);
+    return rows;
+}
+
+bool Enabled(QToolButton *button) { return TKXAppForm::ActionOf(button)->isEnabled(); }
+
+// 001 文书档案 > 001001 合同 > 001001001 采购, 001 > 001002 发文; 002 人事档案.
+struct World {
+    TestEnv env;
+    World(bool categories = true)
+    {
+        env.grant(UserID, 1, 2); // "档案资料录入编辑管理"
+        if (!categories)
+            return;
+        AddCategory("001", "G001", "文书档案", 1);
+        AddCategory("001001", "001", "合同", 1);
+        AddCategory("001001001", "001001", "采购", 1);
+        AddCategory("001002", "001", "发文", 2);
+        AddCategory("002", "G001", "人事档案", 2);
+        AddArchive("K1", "001001", "WS-01", "采购合同");
+        AddArchive("K2", "001001001", "WS-02", "钢材采购合同");
+        AddArchive("K3", "001002", "WS-03", "年度发文");
+        AddArchive("K4", "001", "WS-04", "综合");
+        AddArchive("K5", "002", "RS-01", "张三档案");
+    }
+};
+
+// Search dialog actions.
+void AllData(QDialog *d) { static_cast<TKXFindForm *>(d)->AllDataButtonClick(); }
+void Cancel(QDialog *d) { d->reject(); }
+// The first sort key (the number).
+void SortByFirst(QDialog *d) { static_cast<TSelectItemForm *>(d)->button_okClick(); }
+
+// Shows the register; the root picker takes the first category, then search and sort act.
+QPointer<TArchiveForm> Open(std::function<void(QDialog *)> search, bool withSort = true)
+{
+    OnNextModal([](QDialog *d) { static_cast<TSelectArchivesTypeRootForm *>(d)->button_okClick(); });
+    OnNextModal(search);
+    if (withSort)
+        OnNextModal(SortByFirst);
+    QPointer<TArchiveForm> w = new TArchiveForm;
+    w->show();
+    if (!QTest::qWaitFor([&] { return w->Opened(); }))
+        qFatal("register did not open");
+    return w;
+}
+
+// F10: the search dialog acts, then the sort is asked again.
+void Search(TArchiveForm *w, std::function<void(QDialog *)> search)
+{
+    OnNextModal(search);
+    OnNextModal(SortByFirst);
+    QTest::keyClick(w, Qt::Key_F10);
+}
+
+void Select(TArchiveForm *w, const QString &code)
+{
+    for (QString prefix : {code.left(3), code.left(6)}) {
+        if (QTreeWidgetItem *node = w->KXTreeView->FindNode(prefix))
+            node->setExpanded(true);
+    }
+    w->KXTreeView->setCurrentItem(w->KXTreeView->FindNode(code));
+}
+
+QStringList Listed(TArchiveForm *w)
+{
+    QStringList keys;
+    for (int row = 0; row < w->Query->RecordCount(); ++row)
+        keys << w->Query->ValueAt(row, "ARCHIVE_RECORD_ID").toString();
+    return keys;
+}
+
+bool Row(TArchiveForm *w, const QString &key)
+{
+    const int row = Listed(w).indexOf(key);
+    return row >= 0 && w->Query->SetCurrentRow(row);
+}
+
+// Picks code in a category picker (opening its branch first).
+void PickType(QDialog *d, const QString &code)
+{
+    auto *picker = static_cast<TSelectArchivesTypeForm *>(d);
+    if (QTreeWidgetItem *top = picker->KXTreeView->FindNode(code.left(3)))
+        top->setExpanded(true);
+    picker->KXTreeView->setCurrentItem(picker->KXTreeView->FindNode(code));
+    picker->button_okClick();
+}
+
+// Chooses option n of the batch choice.
+void Choose(QDialog *d, int n)
+{
+    auto *choice = static_cast<TSelectItemQueryForm *>(d);
+    choice->SetItemIndex(n - 1);
+    choice->button_okClick();
+}
+
+} // namespace
+
+class TestRecords : public QObject {
+    Q_OBJECT
+private slots:
+    void opensOnCategoryAndListsBranch();
+    void searchNarrowsTheList();
+    void addThroughEditorAndCount();
+    void emptyTreeRefusesRecords();
+    void deleteRemovesEveryDependant();
+    void failedCascadeStepKeepsEverything();
+    void moveOneAndBatches();
+};
+
+void TestRecords::opensOnCategoryAndListsBranch()
+{
+    World world;
+    QPointer<TArchiveForm> w = Open(Cancel);
+    // The first search cancelled: nothing shown.
+    QCOMPARE(w->ConditionLabel(), QString("查找条件：不显示资料"));
+    QVERIFY(w->Query->IsActive());
+    QCOMPARE(w->Query->RecordCount(), 0);
+    QCOMPARE(w->TopCode(), QString("001"));
+    QCOMPARE(w->SortClause(), QString(" ORDER BY ARCHIVE_ID"));
+    QTest::keyClick(w, Qt::Key_F6);
+    QCOMPARE(world.env.ui.texts(), QStringList{"没有档案资料"});
+    world.env.ui.clear();
+    // The category had no definitions: the six defaults are stored and make the columns.
+    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_ARCHIVE_FIELD_TABLE WHERE ARCHIVE_TYPE_ID = '001'"), 6);
+    QStringList shown;
+    for (int c = 0; c < w->DBGrid1->model()->columnCount(); ++c) {
+        if (!w->DBGrid1->isColumnHidden(c))
+            shown << w->DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    QCOMPARE(shown.size(), 11);
+    for (const char *title : {"档案类别", "档案编号", "档案名称", "档案日期", "保密等级", "存放位置", "档案备注",
+                              "建档人员", "建档日期", "修改人员", "修改日期"})
+        QVERIFY2(shown.contains(title), title);
+
+    // All data of the category and below it.
+    Search(w, AllData);
+    QCOMPARE(w->ConditionLabel(), QString("查找条件："));
+    QCOMPARE(Listed(w), (QStringList{"K1", "K2", "K3", "K4"}));
+    // A category at level 2 lists itself and what is below it, not its siblings.
+    Select(w, "001001");
+    QCOMPARE(Listed(w), (QStringList{"K1", "K2"}));
+    QCOMPARE(w->Query->FieldText("ARCHIVE_TYPE_NAME"), QString("合同"));
+    Select(w, "001001001");
+    QCOMPARE(Listed(w), QStringList{"K2"});
+    // Another first-level category starts afresh: no search, the sort asked again.
+    OnNextModal(SortByFirst);
+    Select(w, "002");
+    QCOMPARE(w->TopCode(), QString("002"));
+    QCOMPARE(w->SearchCondition(), QString());
+    QCOMPARE(Listed(w), QStringList{"K5"});
+    QVERIFY(world.env.ui.messages.isEmpty());
+    delete w;
+}
+
+void TestRecords::searchNarrowsTheList()
+{
+    World world;
+    auto line = [](TKXFindForm *form, const QString &field, const QString &relation, const QString &value) {
+        form->ComboBox1->setCurrentIndex(form->ComboBox1->findText(field));
+        form->ComboBox2->setCurrentIndex(form->ComboBox2->findText(relation));
+        form->TextEdit->setText(value);
+        form->DownButtonClick();
+    };
+    // Opened straight on a search: names like "采购", or the number WS-03.
+    QPointer<TArchiveForm> w = Open([&](QDialog *d) {
+        auto *form = static_cast<TKXFindForm *>(d);
+        line(form, "档案名称", "相似", "采购");
+        form->OrButton->setChecked(true);
+        line(form, "档案编号", "等于", "WS-03");
+        form->SureButtonClick();
+    });
+    QCOMPARE(Listed(w), (QStringList{"K1", "K2", "K3"}));
+    QVERIFY(w->ConditionLabel().startsWith("查找条件： 档案名称 相似 采购"));
+    // A quote in a value is a value, not SQL.
+    Search(w, [&](QDialog *d) {
+        auto *form = static_cast<TKXFindForm *>(d);
+        form->Clear();
+        line(form, "档案名称", "等于", "x' OR '1'='1");
+        form->SureButtonClick();
+    });
+    QCOMPARE(w->Query->RecordCount(), 0);
+    QVERIFY(world.env.ui.messages.isEmpty());
+    delete w;
+}
+
+void TestRecords::addThroughEditorAndCount()
+{
+    World world;
+    SaveSetting("档案编号", "是");
+    QPointer<TArchiveForm> w = Open(AllData);
+    Select(w, "001002");
+    QCOMPARE(w->Query->RecordCount(), 1);
+    bool done = false;
+    OnNextModal([&](QDialog *d) {
+        auto *editor = static_cast<TEditArchivesForm *>(d);
+        QCOMPARE(w->Query->state(), TKXQuery::State::Insert);
+        QCOMPARE(w->Query->FieldText("ARCHIVE_ID"), WorkDate.left(4) + "000001");
+        QLineEdit *name = editor->FieldArea->Input("ARCHIVE_NAME");
+        name->setText("新发文");
+        emit name->textEdited("新发文");
+        QTest::keyClick(editor, Qt::Key_F8);
+        done = w->Query->state() == TKXQuery::State::Browse;
+        QTest::keyClick(editor, Qt::Key_F12);
+    });
+    QTest::keyClick(w, Qt::Key_F5);
+    QVERIFY(done);
+    // The new archive is in the list and in the count under the number column.
+    QCOMPARE(w->Query->RecordCount(), 2);
+    QCOMPARE(w->DBGrid1->FooterText("ARCHIVE_ID"), QString("2"));
+    QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID = '001002' AND "
+                   "ARCHIVE_NAME = '新发文' AND CREATE_NAME IS NOT NULL"),
+             1);
+    delete w;
+}
+
+void TestRecords::emptyTreeRefusesRecords()
+{
+    World world(false);
+    QPointer<TArchiveForm> w = new TArchiveForm;
+    w->show();
+    QTRY_VERIFY(w->Opened());
+    QCOMPARE(w->ConditionLabel(), QString("查找条件：不显示资料"));
+    QCOMPARE(w->Query->RecordCount(), 0);
+    QTest::keyClick(w, Qt::Key_F5);
+    QCOMPARE(world.env.ui.last(), QString("必须先关闭这个窗口，然后打开“档案类别录入编辑”窗口输入档案类别资料"));
+    QTest::keyClick(w, Qt::Key_F8);
+    QCOMPARE(world.env.ui.last(), QString("没有档案记录"));
+    QTest::keyClick(w, Qt::Key_F9);
+    QCOMPARE(world.env.ui.last(), QString("没有档案记录"));
+    delete w;
+}
+
+void TestRecords::deleteRemovesEveryDependant()
+{
+    World world;
+    AddDependants("K1", "1");
+    AddDependants("K3", "3");
+    // A file row without a title has no stored file: the row goes, a file of that name stays.
+    AddAttachment("KX_MARCHIVE_MASTER_FILE_TABLE", "FILE", "ARCHIVE_RECORD_ID", "K1", "F1B", "");
+    // Attachments of an item deleted earlier elsewhere go along.
+    AddAttachment("KX_DARCHIVE_MASTER_FILE_TABLE", "FILE", "DETAIL_RECORD_ID", "CGONE", "DFGONE", "旧.pdf");
+
+    QPointer<TArchiveForm> w = Open(AllData);
+    QVERIFY(Row(w, "K1"));
+    world.env.ui.answers << false;
+    QTest::keyClick(w, Qt::Key_F7);
+    QCOMPARE(world.env.ui.last(), QString("请确认是否删除 ?"));
+    QCOMPARE(Listed(w).size(), 4);
+
+    QTest::keyClick(w, Qt::Key_F7); // answered yes
+    QCOMPARE(Listed(w), (QStringList{"K2", "K3", "K4"}));
+    QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), 0);
+    // K3 keeps one row in every dependant table; K1 has none left.
+    QCOMPARE(DependantRows(), (QList<int>{1, 1, 1, 1, 1, 1}));
+    for (const QString &gone : {"F1", "P1", "DF1", "DP1", "DFGONE"})
+        QVERIFY2(!QFile::exists(Attachment(gone)), qPrintable(gone));
+    for (const QString &kept : {"F1B", "F3", "P3", "DF3", "DP3"})
+        QVERIFY2(QFile::exists(Attachment(kept)), qPrintable(kept));
+    QCOMPARE(w->DBGrid1->FooterText("ARCHIVE_ID"), QString("3"));
+    delete w;
+}
+
+void TestRecords::failedCascadeStepKeepsEverything()
+{
+    World world;
+    AddDependants("K1", "1");
+    QPointer<TArchiveForm> w = Open(AllData);
+    // The lending records cannot be deleted: the earlier steps are undone, the files stay.
+    Exec("ALTER TABLE KX_ARCHIVE_LEND_TABLE RENAME TO KX_LEND_AWAY");
+    QVERIFY(Row(w, "K1"));
+    QTest::keyClick(w, Qt::Key_F7);
+    QCOMPARE(world.env.ui.last(), QString("该档案借阅记录删除过程发生错误"));
+    QCOMPARE(Listed(w).size(), 4);
+    QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), 1);
+    QCOMPARE(Count("SELECT COUNT(*) FROM KX_MARCHIVE_MASTER_FILE_TABLE"), 1);
+    QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_DETAIL_TABLE"), 1);
+    QCOMPARE(Count("SELECT COUNT(*) FROM KX_DARCHIVE_MASTER_PICTURE_TABLE"), 1);
+    QVERIFY(QFile::exists(Attachment("F1")) && QFile::exists(Attachment("DF1")));
+
+    // The same failure in a batch deletes nothing at all.
+    world.env.ui.clear();
+    OnNextModal([](QDialog *d) { Choose(d, 2); });
+    QTest::keyClick(w, Qt::Key_F8);
+    QCOMPARE(world.env.ui.texts(), (QStringList{"档案删除时，档案的电子文件和借阅记录也同时被删除，是否开始删除 ?",
+                                                "该档案借阅记录删除过程发生错误"}));
+    QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE"), 5);
+    QCOMPARE(Listed(w).size(), 4);
+    delete w;
+}
+
+void TestRecords::moveOneAndBatches()
+{
+    World world;
+    AddDependants("K1", "1");
+    QPointer<TArchiveForm> w = Open(AllData);
+    QVERIFY(Enabled(w->button_save) && Enabled(w->button_cancel));
+
+    // One archive to 001002: the row shows the new category; no edit stamps.
+    QVERIFY(Row(w, "K4"));
+    OnNextModal([](QDialog *d) { PickType(d, "001002"); });
+    QTest::keyClick(w, Qt::Key_F9);
+    QCOMPARE(GetSQLString(kDatabaseName, "SELECT ARCHIVE_TYPE_ID FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K4'"),
+             QString("001002"));
+    QCOMPARE(w->Query->FieldText("ARCHIVE_TYPE_NAME"), QString("发文"));
+    QVERIFY(w->Query->FieldText("EDIT_NAME").isEmpty());
+    QVERIFY(!w->Query->BatchMode);
+
+    // The whole list to 002, in one go; the list is read again (and is empty here).
+    OnNextModal([](QDialog *d) { Choose(d, 1); });
+    OnNextModal([](QDialog *d) { PickType(d, "002"); });
+    QTest::keyClick(w, Qt::Key_F8);
+    QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID = '002'"), 5);
+    QCOMPARE(w->Query->RecordCount(), 0);
+    QTest::keyClick(w, Qt::Key_F8);
+    QCOMPARE(world.env.ui.last(), QString("没有档案记录"));
+
+    // The whole list of 002 deleted with what hangs on it.
+    OnNextModal(SortByFirst);
+    Select(w, "002");
+    QCOMPARE(w->Query->RecordCount(), 5);
+    OnNextModal([](QDialog *d) { Choose(d, 2); });
+    QTest::keyClick(w, Qt::Key_F8);
+    QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE"), 0);
+    QCOMPARE(DependantRows(), (QList<int>{0, 0, 0, 0, 0, 0}));
+    QVERIFY(!QFile::exists(Attachment("DP1")));
+    QCOMPARE(w->Query->RecordCount(), 0);
+    delete w;
+}
+
+QTEST_MAIN(TestRecords)
+#include "tst_records.moc"
