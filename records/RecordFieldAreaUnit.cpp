@@ -28,7 +28,7 @@ TRecordFieldArea::TRecordFieldArea(bool detail, QWidget *parent) : QWidget(paren
             auto *edit = new TKXDBComboEdit(this);
             edit->setObjectName(QStringLiteral("KXDBComboEdit_") + field);
             edit->setEditType(date ? etDate : etString);
-            edit->setGlyphKind(date ? gkDropDown : gkEllipsis);
+            edit->setGlyphKind(gkEllipsis);
             edit->hide();
             connect(edit, &TKXDBComboEdit::OnButtonClick, this, [this, field, date] {
                 if (date)
