@@ -121,6 +121,7 @@ TArchiveForm::TArchiveForm(QWidget *owner) : TKXDForm(owner)
     FindFormDialog->TableName = kMasterTable;
     FindFormDialog->ColorOnFocus = FocusColor;
     FindFormDialog->Color = EditColor;
+    FindFormDialog->ImeName = ImeName;
     FindFormDialog->PopupWindow = [this](QString &value, QString &id, const QString &field) {
         if (PickList::ForColumn(field))
             PickList::Lookup(field, value, id, TitleOf(m_definitions, field, field), m_topCode, SelectValue);
@@ -403,7 +404,7 @@ QStringList KeysOrMessage(const QString &condition, bool *ok)
 
 void TArchiveForm::batchMove()
 {
-    TSelectArchivesTypeForm *picker = m_movePicker ? m_movePicker.data() : movePicker();
+    TSelectArchivesTypeForm *picker = movePicker();
     if (ExecModal(picker) != QDialog::Accepted)
         return;
     bool ok = false;

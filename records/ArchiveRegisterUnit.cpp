@@ -131,4 +131,18 @@ void SetUpQuery(TKXQuery &query, const TFieldDefinitions &definitions, bool auto
     query.SetEditData(Numbering::EditStamps());
 }
 
+void RenewStamps(TKXQuery &query)
+{
+    RefreshWorkDate();
+    TInsertDataArray rules = query.InsertData();
+    for (TInsertData &rule : rules) {
+        if (rule.FieldName == QStringLiteral("CREATE_NAME"))
+            rule.Value = UserName;
+        else if (rule.FieldName == QStringLiteral("CREATE_DATE"))
+            rule.Value = WorkDate;
+    }
+    query.SetInsertData(rules);
+    query.SetEditData(Numbering::EditStamps());
+}
+
 } // namespace ArchiveRegister

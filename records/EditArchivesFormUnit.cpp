@@ -8,6 +8,7 @@
 #include "data/SessionUnit.h"
 #include "fields/NumberingUnit.h"
 #include "records/ArchiveCascadeUnit.h"
+#include "records/ArchiveRegisterUnit.h"
 #include "records/RecordFieldAreaUnit.h"
 
 #include <QGridLayout>
@@ -23,7 +24,6 @@ namespace {
 const QString kTypeId = QStringLiteral("ARCHIVE_TYPE_ID");
 const QString kTypeName = QStringLiteral("ARCHIVE_TYPE_NAME");
 const QString kNumber = QStringLiteral("ARCHIVE_ID");
-const QString kName = QStringLiteral("ARCHIVE_NAME");
 const QString kKey = QStringLiteral("ARCHIVE_RECORD_ID");
 constexpr int kPathHeight = 32;
 constexpr int kPathWidth = 777;
@@ -68,7 +68,7 @@ TEditArchivesForm::TEditArchivesForm(QWidget *owner) : TKXBasePopEditShowForm(ow
     setFixedSize(RecordLayout::kAreaWidth, kPathHeight + RecordLayout::kAreaHeight + kButtonBarHeight);
 }
 
-QWidget *TEditArchivesForm::NumberEdit() const { return FieldArea->Input(kNumber); }
+QWidget *TEditArchivesForm::NumberEdit() const { return FieldArea->Input(FieldArea->Layout().NumberField); }
 
 void TEditArchivesForm::showEvent(QShowEvent *event)
 {
@@ -146,12 +146,13 @@ void TEditArchivesForm::button_saveClick()
         return;
     // The input being typed in hands its text to the row first.
     ButtonPanel->setFocus(Qt::OtherFocusReason);
-    if (q->FieldText(kNumber).trimmed().isEmpty()) {
+    const TRecordLayout &layout = FieldArea->Layout();
+    if (q->FieldText(layout.NumberField).trimmed().isEmpty()) {
         ShowInfo(QStringLiteral("必须输入") + NumberTitle);
         focusNumber();
         return;
     }
-    if (QWidget *name = FieldArea->Input(kName); name && q->FieldText(kName).trimmed().isEmpty()) {
+    if (QWidget *name = FieldArea->Input(layout.NameField); name && q->FieldText(layout.NameField).trimmed().isEmpty()) {
         ShowInfo(QStringLiteral("必须输入") + NameTitle);
         name->setFocus(Qt::OtherFocusReason);
         return;
@@ -208,6 +209,7 @@ bool TEditArchivesForm::setRange(const QString &typeCode)
         ShowInfo(QStringLiteral("错误的档案类别"));
         return false;
     }
+    ArchiveRegister::RenewStamps(*q);
     return true;
 }
 

@@ -53,8 +53,8 @@ protected:
 
 private:
     TKXQuery *query() const { return DataSet(); }
-    // The number serial and the checks narrowed to the category's scope; false (with the message)
-    // for an empty code.
+    // The number serial and the checks narrowed to the category's scope, the stamps renewed;
+    // false (with the message) for an empty code.
     bool setRange(const QString &typeCode);
     void setNumberRegeneration(bool regenerate);
     // The current archive's category, or the handed-over one when it has none.

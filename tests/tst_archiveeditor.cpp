@@ -142,7 +142,7 @@ private slots:
     void layoutFromDefinitions();
     void fieldAreaShowsLaidOutInputs();
     void addGeneratesNumbersPerScope();
-    void duplicateNumberRefusedWhenTyped();
+    void duplicatesRefusedAndRepeatsAsked();
     void saveNeedsNumberAndName();
     void rootCategoryIsChosenFirst();
     void editKeepsNumberAndCopyGetsOwnKey();
@@ -281,11 +281,14 @@ void TestArchiveEditor::addGeneratesNumbersPerScope()
     QCOMPARE(w.Count("ARCHIVE_RECORD_ID LIKE 'A%'"), 2);
 }
 
-void TestArchiveEditor::duplicateNumberRefusedWhenTyped()
+void TestArchiveEditor::duplicatesRefusedAndRepeatsAsked()
 {
     World w(false);
-    Exec("INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,ARCHIVE_ID,ARCHIVE_NAME) "
-         "VALUES('X1','001001','WS-1','旧')");
+    Exec("UPDATE SYS_ARCHIVE_FIELD_TABLE SET FIELD_ITERATION = 1 WHERE FIELD_NAME = 'TEXT_FIELD2'");
+    w.defs = LoadFieldDefinitions("001", false);
+    ArchiveRegister::SetUpQuery(w.query, w.defs, false);
+    Exec("INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,ARCHIVE_ID,ARCHIVE_NAME,TEXT_FIELD2) "
+         "VALUES('X1','001001','WS-1','旧','一号柜')");
     w.query.Refresh();
     auto editor = Editor(w, "001001", "合同", TEditArchivesForm::TStartMode::Add);
     bool done = false;
@@ -300,11 +303,21 @@ void TestArchiveEditor::duplicateNumberRefusedWhenTyped()
         Type(editor->FieldArea->Input("ARCHIVE_ID"), "WS-2");
         QTest::keyClick(editor.get(), Qt::Key_F8);
         QCOMPARE(w.query.state(), TKXQuery::State::Browse);
-        done = true;
-        editor->close();
+
+        // A repeated location is asked about: no keeps the row open, yes saves it.
+        QTest::keyClick(editor.get(), Qt::Key_F5);
+        Type(editor->FieldArea->Input("ARCHIVE_ID"), "WS-3");
+        Type(editor->FieldArea->Input("ARCHIVE_NAME"), "又一");
+        Type(editor->FieldArea->Input("TEXT_FIELD2"), "一号柜");
+        w.env.ui.answers << false << true;
+        QTest::keyClick(editor.get(), Qt::Key_F8);
+        QCOMPARE(w.env.ui.last(), QString("存放位置重复,是否保存 ?"));
+        QCOMPARE(w.query.state(), TKXQuery::State::Insert);
+        QTest::keyClick(editor.get(), Qt::Key_F8);
+        done = w.query.state() == TKXQuery::State::Browse;
     });
     QVERIFY(done);
-    QCOMPARE(w.Count(), 2);
+    QCOMPARE(w.Count(), 3);
 }
 
 void TestArchiveEditor::saveNeedsNumberAndName()

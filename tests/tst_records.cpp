@@ -353,10 +353,10 @@ void TestRecords::deleteRemovesEveryDependant()
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), 0);
     // K3 keeps one row in every dependant table; K1 has none left.
     QCOMPARE(DependantRows(), (QList<int>{1, 1, 1, 1, 1, 1}));
-    for (const QString &gone : {"F1", "P1", "DF1", "DP1", "DFGONE"})
-        QVERIFY2(!QFile::exists(Attachment(gone)), qPrintable(gone));
-    for (const QString &kept : {"F1B", "F3", "P3", "DF3", "DP3"})
-        QVERIFY2(QFile::exists(Attachment(kept)), qPrintable(kept));
+    for (const char *gone : {"F1", "P1", "DF1", "DP1", "DFGONE"})
+        QVERIFY2(!QFile::exists(Attachment(gone)), gone);
+    for (const char *kept : {"F1B", "F3", "P3", "DF3", "DP3"})
+        QVERIFY2(QFile::exists(Attachment(kept)), kept);
     QCOMPARE(w->DBGrid1->FooterText("ARCHIVE_ID"), QString("3"));
     delete w;
 }
