@@ -263,6 +263,11 @@ void TKXNDBGrid::SetColumnDescription(const TFieldsDataArray &fields)
 {
     m_layout.SetColumnDescription(fields);
     m_needsLoad = true;
+    // Rows already shown take the new description now; a closed query takes it when it opens.
+    if (m_query && m_query->IsActive()) {
+        m_applied = false;
+        ApplyLayout();
+    }
 }
 
 QString TKXNDBGrid::FieldNameAt(int column) const

@@ -43,6 +43,7 @@ public:
     // A new key (the window's category changed); changes made under the old key are still
     // written under the old one.
     void SetFormName(const QString &formName);
+    // Applied at once when the query is open (the stored layout is read again), else on opening.
     void SetColumnDescription(const TFieldsDataArray &fields);
     TGridLayout &Layout() { return m_layout; }
 

@@ -141,6 +141,7 @@ private slots:
     void resetForAllAndForeignTables();
     void gridShowsDescriptionAndFooters();
     void gridKeepsUserWidths();
+    void descriptionGivenToOpenGridShowsAtOnce();
     void gridFollowsQueryRow();
 };
 
@@ -436,6 +437,36 @@ void TestGrid::gridKeepsUserWidths()
     ListWindow w("U1");
     QVERIFY(w.query.OpenQuery());
     QVERIFY(w.shown("TEXT_FIELD1"));
+}
+
+void TestGrid::descriptionGivenToOpenGridShowsAtOnce()
+{
+    TestEnv env;
+    addArchive("001", "2");
+    ListWindow w;
+    QVERIFY(w.query.OpenQuery());
+    QVERIFY(w.shown("ARCHIVE_NAME") && !w.shown("TEXT_NOTE"));
+    QCOMPARE(w.grid.FooterText("TEXT_FIELD1"), QStringLiteral("合计"));
+
+    // A window that describes its columns after opening sees them without reopening, also when
+    // it then asks for the layout as after an opening.
+    TFieldsDataArray fields = w.query.FieldsData();
+    fields[1].DisplayWidth = -2;
+    fields[3].FooterKind.clear();
+    fields << field("TEXT_NOTE", 30);
+    w.grid.SetColumnDescription(fields);
+    QVERIFY(!w.shown("ARCHIVE_NAME"));
+    QVERIFY(w.shown("TEXT_NOTE"));
+    QCOMPARE(w.width("TEXT_NOTE"), w.grid.CharsToPixels(30));
+    QCOMPARE(w.grid.FooterText("TEXT_FIELD1"), QString());
+    QCOMPARE(w.grid.FooterText("ARCHIVE_ID"), QStringLiteral("1"));
+    w.grid.ApplyLayout();
+    QVERIFY(!w.shown("ARCHIVE_NAME") && w.shown("TEXT_NOTE"));
+
+    // Reopened, the list keeps the new description.
+    w.query.CloseQuery();
+    QVERIFY(w.query.OpenQuery());
+    QVERIFY(!w.shown("ARCHIVE_NAME") && w.shown("TEXT_NOTE"));
 }
 
 void TestGrid::gridFollowsQueryRow()
