@@ -26,14 +26,12 @@ QSqlQuery runOrThrow(const QString &databaseName, const QString &sql)
     return q;
 }
 
-// The folder part of a path, whichever separator it uses.
+// The folder part of a path, whichever separator it uses. A path ending in a separator (as the
+// folder chooser returns it) is that folder itself.
 QString withoutLastComponent(const QString &path)
 {
-    QString p = path;
-    while (p.size() > 1 && (p.endsWith(u'/') || p.endsWith(u'\\')))
-        p.chop(1);
-    const qsizetype cut = std::max(p.lastIndexOf(u'/'), p.lastIndexOf(u'\\'));
-    return cut > 0 ? p.left(cut) : (cut == 0 ? p.left(1) : QString());
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return cut > 0 ? path.left(cut) : (cut == 0 ? path.left(1) : QString());
 }
 
 QString withSeparator(const QString &folder)

@@ -185,6 +185,8 @@ void TestKXFun::backupFolder()
     // The folder is the path without its last component.
     QCOMPARE(CheckBackupFolder("KXBArchivesData", folder + "/file.bak", false), folder + "/");
     QCOMPARE(CheckBackupFolder("KXBArchivesData", folder, false), env.root() + "/");
+    // The folder chooser answers with a trailing separator: that folder itself, not its parent.
+    QCOMPARE(CheckBackupFolder("KXBArchivesData", folder + "/", false), folder + "/");
     env.ui.clear();
     QCOMPARE(CheckBackupFolder("KXBArchivesData", "/no/such/dir/x", false), QString());
     QVERIFY(env.ui.last().endsWith("此路径不存在,不能保存数据备份文件"));
