@@ -58,7 +58,8 @@ bool ReadRights(const QString &databaseName, const QString &groupName, const QSt
                                            + Engine::QuotedStr(programName) + QStringLiteral(" and COMPOSE_ID =")
                                            + IdText(groupId));
         if (programId == 0) {
-            ShowInfo(programName + QStringLiteral("程序找不到"));
+            // The catalogue names the group the program was looked for in.
+            ShowInfo(groupName + QStringLiteral("程序找不到"));
             return false;
         }
         auto q = OpenSQL(databaseName, QStringLiteral("SELECT * FROM  SYS_RIGHT_TABLE WHERE COMPOSE_ID =")

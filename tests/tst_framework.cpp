@@ -135,7 +135,8 @@ void TestFramework::rightsOfUnknownCatalogueNames()
 
     env.ui.clear();
     QVERIFY(!ReadRights(kDatabaseName, kGroup, "没有的程序", "U01", rights));
-    QCOMPARE(env.ui.texts(), QStringList{"没有的程序程序找不到"});
+    QCOMPARE(env.ui.texts(), QStringList{kGroup + "程序找不到"});
+    QVERIFY(!rights.Found && !rights.Browse);
 
     // Names and the user travel as quoted values, never as SQL.
     env.ui.clear();
