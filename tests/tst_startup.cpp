@@ -189,9 +189,29 @@ void TestStartup::enrolWritesOrganisationUserAndRights()
     QVERIFY(!TEnrolment::ConfirmationText({"x", "A01", "王五", "pw1", "pw1", {}}).contains("pw1"));
 }
 
+namespace {
+// Records the captions of the windows shown while it lives.
+class ShownWindows : public QObject {
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    QStringList titles;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            titles << static_cast<QWidget *>(watched)->windowTitle();
+        return false;
+    }
+};
+} // namespace
+
 void TestStartup::enrolWindowCompletes()
 {
     TestEnv env;
+    QFile source(QDir(DataPath).filePath("200700000007"));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.close();
     TEnrolForm form;
     QCOMPARE(form.windowTitle(), QString("注册窗口"));
     QTest::keyClicks(form.KXEdit4, "ab1");
@@ -209,8 +229,12 @@ void TestStartup::enrolWindowCompletes()
         numberingShown = numbering->windowTitle() == "编号方式设置窗口";
         numbering->reject();
     });
+    ShownWindows shown;
     form.button_ok->click();
     QVERIFY(numberingShown);
+    // The report templates are made under the progress window, one row per index for this source.
+    QVERIFY(shown.titles.contains("正在建立报表数据......"));
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_NAME='档案资料'"), 4.0);
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(env.ui.last(), QString("您的用户名称是：管理员\n\r用户编号是：AB1"));
     QCOMPARE(env.ui.opened.size(), 1);
