@@ -25,7 +25,7 @@ bool TDM::Install(const QString &dataPath, QString *error)
 {
     if (!QDir().mkpath(dataPath)) {
         if (error)
-            *error = QStringLiteral("cannot create ") + dataPath;
+            *error = QStringLiteral("不能建立数据目录:") + dataPath;
         return false;
     }
     QDir().mkpath(QDir(dataPath).filePath(QStringLiteral("../DataFile")));
@@ -46,7 +46,7 @@ bool TDM::Create()
             Engine::SetAliasPath(path);
             return true;
         }
-        ShowError(error);
+        ShowError(QStringLiteral("数据库建立过程发生错误") + QStringLiteral("\r\n") + error);
         m_failed = true;
         return false;
     }

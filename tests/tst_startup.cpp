@@ -34,6 +34,18 @@ private slots:
 void TestStartup::firstStartInstallsDatabase()
 {
     TestEnv env(false);
+    // A place where no directory can be made: the failure is told, and no alias is left behind.
+    QFile blocker(QDir(env.root()).filePath("file"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("KX_INSTALL_DIR", blocker.fileName().toUtf8());
+    TDM blocked;
+    QVERIFY(!blocked.Create());
+    QVERIFY(blocked.failed());
+    QVERIFY(env.ui.last().startsWith("数据库建立过程发生错误\r\n不能建立数据目录:"));
+    QVERIFY(!Engine::AliasExists());
+    env.ui.clear();
+
     qputenv("KX_INSTALL_DIR", QDir(env.root()).filePath("install").toUtf8());
     TDM dm;
     QVERIFY(!Engine::AliasExists());
