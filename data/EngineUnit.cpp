@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cmath>
+
 EDBEngineError::EDBEngineError(const QSqlError &e, const QString &s)
     : std::runtime_error(e.text().toStdString()), error(e), sql(s)
 {
@@ -207,8 +209,8 @@ bool IsNumber(const QString &text)
     if (t.isEmpty())
         return false;
     bool ok = false;
-    t.toDouble(&ok);
-    return ok;
+    // "inf" and "nan" parse, but are no value a column can hold or SQL text can carry.
+    return std::isfinite(t.toDouble(&ok)) && ok;
 }
 
 bool AliasExists(const QString &alias)

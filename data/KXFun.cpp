@@ -320,7 +320,7 @@ double MoneyToNumber(const QString &text)
     t.remove(u',');
     bool ok = false;
     const double value = t.toDouble(&ok);
-    return ok ? value : 0.0;
+    return ok && std::isfinite(value) ? value : 0.0;
 }
 
 QString ZeroPad(const QString &text, int n) { return (QStringLiteral("000000000") + text).right(n); }

@@ -13,6 +13,8 @@ private slots:
     void quoting();
     void dates_data();
     void dates();
+    void numbers_data();
+    void numbers();
     void tablesVerifyPack();
 };
 
@@ -85,6 +87,28 @@ void TestEngine::dates()
     QFETCH(QString, text);
     QFETCH(QString, literal);
     QCOMPARE(Engine::SqlDate(text), literal);
+}
+
+void TestEngine::numbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("number");
+    QTest::newRow("plain") << " -12.5 " << true;
+    QTest::newRow("thousands") << "1,234.50" << true;
+    QTest::newRow("exponent") << "1e5" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("text") << "12abc" << false;
+    QTest::newRow("infinity") << "inf" << false;
+    QTest::newRow("not a number") << "nan" << false;
+    QTest::newRow("too large") << "1e400" << false;
+    QTest::newRow("injection") << "1 OR 1=1" << false;
+}
+
+void TestEngine::numbers()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, number);
+    QCOMPARE(Engine::IsNumber(text), number);
 }
 
 void TestEngine::tablesVerifyPack()

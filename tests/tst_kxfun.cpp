@@ -87,6 +87,8 @@ void TestKXFun::textHelpers_data()
     QTest::newRow("Money text") << QString::number(MoneyToNumber("abc")) << "0";
     QTest::newRow("Money currency") << QString::number(MoneyToNumber("￥12")) << "0";
     QTest::newRow("Money empty") << QString::number(MoneyToNumber("")) << "0";
+    QTest::newRow("Money inf") << QString::number(MoneyToNumber("inf")) << "0";
+    QTest::newRow("Money nan") << QString::number(MoneyToNumber("nan")) << "0";
 }
 
 void TestKXFun::textHelpers()
