@@ -63,6 +63,12 @@ bool TDM::Create()
 bool TDM::ConnectMainDatabase()
 {
     const QString path = QDir::cleanPath(QDir::fromNativeSeparators(Engine::GetAliasPath()));
+    // Connecting would create an empty database where the real one is missing.
+    if (path.isEmpty() || !QFileInfo::exists(Engine::DatabaseFile(path))) {
+        ShowInfo(kMissingAliasMessage);
+        m_failed = true;
+        return false;
+    }
     QString error;
     if (!Engine::Connect(path, &error) || !Schema::Upgrade(Engine::Database(), &error)) {
         ShowError(QStringLiteral("数据库打开过程发生错误") + QStringLiteral("\r\n") + error);

@@ -70,6 +70,16 @@ void TestStartup::missingAliasEndsStart()
     QCOMPARE(env.ui.last(), TDM::kMissingAliasMessage);
     // A lost database is never silently replaced by an empty one.
     QVERIFY(!QDir(env.root()).exists("gone"));
+
+    // Nor when it goes between the check and the connection.
+    const QString empty = QDir(env.root()).filePath("empty");
+    QVERIFY(QDir().mkpath(empty));
+    Engine::SetAliasPath(empty);
+    env.ui.clear();
+    TDM connecting;
+    QVERIFY(!connecting.ConnectMainDatabase());
+    QCOMPARE(env.ui.last(), TDM::kMissingAliasMessage);
+    QVERIFY(!QFileInfo::exists(Engine::DatabaseFile(empty)));
 }
 
 void TestStartup::logonByNumberOrName_data()
