@@ -4,5 +4,5 @@
 
 inline const QString kHelpFileName = QStringLiteral("KXzuze管理系统单机版帮助.html");
 
-// Puts the help page beside the data (once) and opens it; false when nothing could open it.
+// Puts the help page beside the data and opens it; false when nothing could open it.
 bool OpenHelpFile();
