@@ -133,6 +133,8 @@ void TKXNDBGrid::SetDataSet(TKXQuery *query)
     setModel(query ? query->Model() : nullptr);
     if (!query)
         return;
+    if (!m_ownDescription)
+        m_layout.SetColumnDescription(query->FieldsData());
     m_queryConnections
         << connect(query, &TKXQuery::layoutReload, this, [this] { m_applied = false; })
         // Opening the query loads the user's layout, as the window would.
@@ -141,10 +143,18 @@ void TKXNDBGrid::SetDataSet(TKXQuery *query)
                        if (!m_applied)
                            ApplyLayout();
                    })
+        << connect(query, &TKXQuery::fieldsDataChanged, this,
+                   [this] {
+                       if (!m_ownDescription)
+                           useDescription(m_query->FieldsData());
+                   })
         << connect(query, &TKXQuery::footerRefresh, this, &TKXNDBGrid::RefreshFooters)
         << connect(query, &TKXQuery::currentRowChanged, this, &TKXNDBGrid::followQueryRow)
         << connect(model(), &QAbstractItemModel::modelReset, this, &TKXNDBGrid::RefreshFooters)
         << connect(model(), &QAbstractItemModel::rowsRemoved, this, &TKXNDBGrid::RefreshFooters);
+    // A query that is open already is laid out now, not only when it opens again.
+    if (query->IsActive())
+        ApplyLayout();
     followQueryRow(query->CurrentRow());
 }
 
@@ -260,6 +270,12 @@ void TKXNDBGrid::SetFormName(const QString &formName)
 }
 
 void TKXNDBGrid::SetColumnDescription(const TFieldsDataArray &fields)
+{
+    m_ownDescription = !fields.isEmpty();
+    useDescription(m_ownDescription || !m_query ? fields : m_query->FieldsData());
+}
+
+void TKXNDBGrid::useDescription(const TFieldsDataArray &fields)
 {
     m_layout.SetColumnDescription(fields);
     m_needsLoad = true;

@@ -44,6 +44,7 @@ public:
     // written under the old one.
     void SetFormName(const QString &formName);
     // Applied at once when the query is open (the stored layout is read again), else on opening.
+    // Without a description of its own (an empty one) the grid follows its query's descriptions.
     void SetColumnDescription(const TFieldsDataArray &fields);
     TGridLayout &Layout() { return m_layout; }
 
@@ -86,6 +87,7 @@ private:
     void followQueryRow(int row);
     bool sameColumnsAsShown() const;
     void showBackground(int rgb);
+    void useDescription(const TFieldsDataArray &fields);
 
     QPointer<TKXQuery> m_query;
     QList<QMetaObject::Connection> m_queryConnections;
@@ -96,6 +98,8 @@ private:
     // The columns as last shown, shown again when the query is reopened with the same fields.
     QList<TGridLayout::Column> m_shown;
     bool m_applied = false;
+    // The window gave the columns a description; else the query's field descriptions serve.
+    bool m_ownDescription = false;
     // The description, key or query changed since the layout was last read.
     bool m_needsLoad = true;
     bool m_applying = false;

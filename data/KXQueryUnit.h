@@ -162,7 +162,11 @@ public:
     const TCheckDataArray &CheckData() const { return m_checkData; }
     const TInsertDataArray &InsertData() const { return m_insertData; }
     const TEditDataArray &EditData() const { return m_editData; }
-    void SetFieldsData(const TFieldsDataArray &data) { m_fieldsData = data; }
+    void SetFieldsData(const TFieldsDataArray &data)
+    {
+        m_fieldsData = data;
+        emit fieldsDataChanged();
+    }
     void SetCheckData(const TCheckDataArray &data) { m_checkData = data; }
     void SetInsertData(const TInsertDataArray &data) { m_insertData = data; }
     void SetEditData(const TEditDataArray &data) { m_editData = data; }
@@ -238,6 +242,8 @@ signals:
     void layoutReload();
     // Footer sums and counts must be read again.
     void footerRefresh();
+    // The field descriptions were replaced.
+    void fieldsDataChanged();
 
 private:
     struct Impl;

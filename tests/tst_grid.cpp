@@ -142,6 +142,7 @@ private slots:
     void gridShowsDescriptionAndFooters();
     void gridKeepsUserWidths();
     void descriptionGivenToOpenGridShowsAtOnce();
+    void gridWithoutDescriptionFollowsQuery();
     void gridFollowsQueryRow();
 };
 
@@ -467,6 +468,39 @@ void TestGrid::descriptionGivenToOpenGridShowsAtOnce()
     w.query.CloseQuery();
     QVERIFY(w.query.OpenQuery());
     QVERIFY(!w.shown("ARCHIVE_NAME") && w.shown("TEXT_NOTE"));
+}
+
+void TestGrid::gridWithoutDescriptionFollowsQuery()
+{
+    TestEnv env;
+    addArchive("001", "2");
+    TKXQuery query;
+    query.SetDatabaseName(kDatabaseName);
+    query.SetSql("SELECT * FROM KX_ARCHIVE_MASTER_TABLE");
+    query.SetFieldsData({field("ARCHIVE_ID", 20), field("ARCHIVE_NAME", 60), field("ARCHIVE_RECORD_ID", -1)});
+    TKXNDBGrid grid;
+    grid.SetDataSet(&query);
+    auto shown = [](TKXNDBGrid &g, const char *name) { return !g.isColumnHidden(g.ColumnOf(name)); };
+
+    // The query's descriptions lay the grid out: fields it does not describe are hidden.
+    QVERIFY(query.OpenQuery());
+    QVERIFY(shown(grid, "ARCHIVE_ID") && shown(grid, "ARCHIVE_NAME"));
+    QVERIFY(!shown(grid, "ARCHIVE_RECORD_ID") && !shown(grid, "TEXT_FIELD1"));
+    QCOMPARE(grid.horizontalHeader()->sectionSize(grid.ColumnOf("ARCHIVE_NAME")), grid.CharsToPixels(60));
+
+    // New descriptions show at once, also in a grid bound to the query after it opened.
+    query.SetFieldsData({field("ARCHIVE_ID", 20), field("TEXT_FIELD1", 30)});
+    QVERIFY(shown(grid, "TEXT_FIELD1") && !shown(grid, "ARCHIVE_NAME"));
+    TKXNDBGrid late;
+    late.SetDataSet(&query);
+    QVERIFY(shown(late, "TEXT_FIELD1") && !shown(late, "ARCHIVE_NAME"));
+
+    // A description of the grid's own wins over the query's.
+    grid.SetColumnDescription({field("ARCHIVE_ID"), field("ARCHIVE_NAME", 60)});
+    QVERIFY(shown(grid, "ARCHIVE_NAME") && !shown(grid, "TEXT_FIELD1"));
+    query.SetFieldsData({field("TEXT_FIELD1", 30)});
+    QVERIFY(shown(grid, "ARCHIVE_NAME") && !shown(grid, "TEXT_FIELD1"));
+    QVERIFY(shown(late, "TEXT_FIELD1") && !shown(late, "ARCHIVE_ID"));
 }
 
 void TestGrid::gridFollowsQueryRow()
