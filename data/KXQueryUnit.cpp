@@ -970,7 +970,8 @@ bool TKXQuery::SaveRecord()
         path = Path::Local;
     else if (!m_tableName.isEmpty() && !key.isEmpty())
         path = Path::ByKey;
-    if (path != Path::Local && Handlers.BeforePost && !Handlers.BeforePost())
+    // A row kept in the cache only is posted all the same: the window still prepares it.
+    if (Handlers.BeforePost && !Handlers.BeforePost())
         return false;
     qint64 rowId = 0;
     if (path == Path::ByKey) {

@@ -247,15 +247,23 @@ void TestKXQueryList::localOnlyRowsAreNeverWritten()
     TestEnv env;
     TKXQuery q;
     q.SetTableName("KX_ARCHIVE_NODE_NAME_TABLE");
+    // The window's BeforePost prepares cached rows too, and may refuse them.
+    int posts = 0;
+    q.Handlers.BeforePost = [&] { return ++posts != 2; };
     QVERIFY(q.OpenQuery());
     for (int i = 1; i <= 3; ++i) {
         q.LocalOnly = true;
         QVERIFY(q.AppendRecord());
         QVERIFY(q.SetFieldValue("ORDER_ID", i));
         QVERIFY(q.SetFieldText("NODE_NAME", QString("节点%1").arg(i)));
+        if (i == 2) {
+            QVERIFY(!q.SaveRecord());
+            QCOMPARE(q.state(), TKXQuery::State::Insert);
+        }
         QVERIFY(q.SaveRecord());
         QVERIFY(q.LocalOnly); // stays set across saves
     }
+    QCOMPARE(posts, 4);
     QCOMPARE(q.RecordCount(), 3);
     QCOMPARE(q.CurrentRow(), 2);
     QCOMPARE(q.ValueAt(1, "NODE_NAME").toString(), QString("节点2"));
