@@ -251,6 +251,11 @@ void TestBaseForms::saveTakesTextOfFocusedInput()
     QTest::mouseClick(w->button_add, Qt::LeftButton);
     // The new row focuses its ActiveControl; the text is typed and F8 pressed right there.
     QCOMPARE(QApplication::focusWidget(), w->KXEdit1);
+    // Saved empty, the required name is refused and the focus comes back from the tool bar.
+    QTest::keyClick(w->KXEdit1, Qt::Key_F8);
+    QCOMPARE(env.ui.texts(), QStringList{"借阅人必须有一个值"});
+    QCOMPARE(w->Query->state(), TKXQuery::State::Insert);
+    QCOMPARE(QApplication::focusWidget(), w->KXEdit1);
     QTest::keyClicks(w->KXEdit1, "Li Si");
     QTest::keyClick(w->KXEdit1, Qt::Key_F8);
     QCOMPARE(w->Query->state(), TKXQuery::State::Browse);
