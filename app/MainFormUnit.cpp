@@ -149,6 +149,7 @@ void TMainForm::buildToolBar()
         if (target) {
             a->setEnabled(target->isEnabled());
             connect(a, &QAction::triggered, target, &QAction::trigger);
+            connect(target, &QAction::changed, a, [a, target] { a->setEnabled(target->isEnabled()); });
         }
         return a;
     };
