@@ -300,7 +300,8 @@ int TKXNDBGrid::ColumnOf(const QString &fieldName) const
     return -1;
 }
 
-int TKXNDBGrid::CharsToPixels(int chars) const { return chars * fontMetrics().horizontalAdvance(u'0') + 4; }
+// The cell margins and the grid line come on top of the text itself.
+int TKXNDBGrid::CharsToPixels(int chars) const { return chars * fontMetrics().horizontalAdvance(u'0') + 12; }
 
 int TKXNDBGrid::defaultWidth(const TFieldsData *d) const
 {

@@ -406,11 +406,11 @@ void TestGrid::gridKeepsUserWidths()
         QVERIFY(w.query.OpenQuery());
         w.header()->resizeSection(w.grid.ColumnOf("TEXT_FIELD1"), 6);
         w.header()->resizeSection(w.grid.ColumnOf("NUMBER_FIELD1"), 6);
-        w.header()->resizeSection(w.grid.ColumnOf("ARCHIVE_NAME"), 500);
+        w.header()->resizeSection(w.grid.ColumnOf("ARCHIVE_NAME"), 560);
         // A search reopens the list: the columns stay as the user left them.
         w.query.CloseQuery();
         QVERIFY(w.query.OpenQuery());
-        QCOMPARE(w.width("ARCHIVE_NAME"), 500);
+        QCOMPARE(w.width("ARCHIVE_NAME"), 560);
         QCOMPARE(w.width("TEXT_FIELD1"), 6);
     }
     {
@@ -419,7 +419,7 @@ void TestGrid::gridKeepsUserWidths()
         QVERIFY(!w.shown("TEXT_FIELD1"));
         QVERIFY(w.shown("NUMBER_FIELD1"));
         QVERIFY(w.width("NUMBER_FIELD1") > 10);
-        QCOMPARE(w.width("ARCHIVE_NAME"), 500);
+        QCOMPARE(w.width("ARCHIVE_NAME"), 560);
     }
     {
         ListWindow w("U2");
