@@ -56,9 +56,8 @@ bool TEnrolment::Run(const TEnrolInput &in)
 
     // The password is bound, never written into SQL text, and only its hash is stored.
     const QString hash = HashPassword(password);
-    QSqlDatabase db = Engine::Database();
-    db.transaction();
-    QSqlQuery q(db);
+    Engine::TTransaction transaction;
+    QSqlQuery q(Engine::Database());
     q.prepare(QStringLiteral("DELETE FROM SYS_USER_TABLE WHERE USE_ID = ?"));
     q.addBindValue(id);
     bool ok = !hash.isEmpty() && q.exec();
@@ -72,11 +71,8 @@ bool TEnrolment::Run(const TEnrolInput &in)
         q.addBindValue(WorkDate);
         ok = q.exec();
     }
-    if (!ok) {
-        db.rollback();
+    if (!ok || !transaction.commit())
         return fail(Field::None, QStringLiteral("用户注册错误"));
-    }
-    db.commit();
 
     CompanyName = company;
     IsSystemUser = true;

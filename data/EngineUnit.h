@@ -55,6 +55,30 @@ QStringList ListTables();
 bool BeginExclusive();
 bool Commit();
 void Rollback();
+// All or nothing: rolls back unless committed. Inside a transaction the caller already holds
+// (SQLite has no nested ones) it joins that one and leaves the commit to its owner.
+class TTransaction {
+public:
+    explicit TTransaction(QSqlDatabase db = Database()) : m_db(db), m_own(db.transaction()) {}
+    ~TTransaction()
+    {
+        if (m_own && !m_done)
+            m_db.rollback();
+    }
+    TTransaction(const TTransaction &) = delete;
+    TTransaction &operator=(const TTransaction &) = delete;
+    bool commit()
+    {
+        m_done = true;
+        return !m_own || m_db.commit();
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_own;
+    bool m_done = false;
+};
+
 // Integrity check; report receives the engine's lines when something is wrong.
 bool Verify(QString *report = nullptr);
 // Reclaims free space.

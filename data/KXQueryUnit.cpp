@@ -88,26 +88,6 @@ QString NextTimeStamp()
     return now.toString(QStringLiteral("yyMMddhhmmss"));
 }
 
-class Transaction {
-public:
-    explicit Transaction(QSqlDatabase db) : m_db(db), m_own(db.transaction()) {}
-    ~Transaction()
-    {
-        if (m_own && !m_done)
-            m_db.rollback();
-    }
-    bool commit()
-    {
-        m_done = true;
-        return !m_own || m_db.commit();
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_own;
-    bool m_done = false;
-};
-
 } // namespace
 
 // The protocol's steps, kept out of the header.
@@ -533,7 +513,7 @@ struct TKXQuery::Impl {
                                     qint64 *rowId)
     {
         QSqlDatabase db = QSqlDatabase::database(q.m_databaseName);
-        Transaction transaction(db);
+        Engine::TTransaction transaction(db);
         QSqlQuery writer(db);
         const QString select = "SELECT * FROM " + q.m_tableName + "  WHERE " + key;
         if (!writer.exec(Engine::TranslateSql(select)))
@@ -620,7 +600,7 @@ struct TKXQuery::Impl {
         if (statement.trimmed().isEmpty())
             return false;
         QSqlDatabase db = QSqlDatabase::database(q.m_databaseName);
-        Transaction transaction(db);
+        Engine::TTransaction transaction(db);
         QSqlQuery exec(db);
         if (!ExecUpdate(exec, statement, ToMap(q, values), ToMap(q, oldValues)))
             return false;
@@ -1087,7 +1067,7 @@ bool TKXQuery::ApplyCachedUpdates()
     if (changes.isEmpty())
         return true;
     QSqlDatabase db = QSqlDatabase::database(m_databaseName);
-    Transaction transaction(db);
+    Engine::TTransaction transaction(db);
     for (const TKXQueryModel::PendingChange &change : changes) {
         bool ok = false;
         if (change.kind == TKXQueryModel::PendingChange::Delete) {

@@ -18,27 +18,6 @@ const QString kMasterTable = QStringLiteral("KX_ARCHIVE_MASTER_TABLE");
 const QString kSaveError = QStringLiteral("数据保存过程发生错误");
 const QString kDeleteError = QStringLiteral("数据删除过程发生错误");
 
-// All or nothing; inside a transaction the caller already holds it joins that one.
-class Transaction {
-public:
-    Transaction() : m_db(QSqlDatabase::database(kDatabaseName)), m_own(m_db.transaction()) {}
-    ~Transaction()
-    {
-        if (m_own && !m_done)
-            m_db.rollback();
-    }
-    bool commit()
-    {
-        m_done = true;
-        return !m_own || m_db.commit();
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_own;
-    bool m_done = false;
-};
-
 // One kind of attachment row: its table, key and title columns, and whose it is.
 struct Attachments {
     const char *table;
@@ -174,7 +153,7 @@ bool DeleteCurrent(TKXQuery &query)
         return false;
     const QString key = query.FieldText(QStringLiteral("ARCHIVE_RECORD_ID"));
     Remover remover;
-    Transaction transaction;
+    Engine::TTransaction transaction;
     if (!remover.dependantsOf(key) || !remover.orphans()) {
         ShowInfo(remover.message);
         return false;
@@ -195,7 +174,7 @@ bool DeleteCurrent(TKXQuery &query)
 bool DeleteArchives(const QStringList &keys, const TProgress &progress)
 {
     Remover remover;
-    Transaction transaction;
+    Engine::TTransaction transaction;
     for (int i = 0; i < keys.size(); ++i) {
         if (!remover.dependantsOf(keys[i]) || !remover.master(keys[i])) {
             ShowInfo(remover.message);
@@ -218,7 +197,7 @@ bool DeleteArchives(const QStringList &keys, const TProgress &progress)
 
 bool MoveArchives(const QStringList &keys, const QString &typeCode, const TProgress &progress)
 {
-    Transaction transaction;
+    Engine::TTransaction transaction;
     QSqlQuery update(QSqlDatabase::database(kDatabaseName));
     if (!update.prepare(QStringLiteral("UPDATE KX_ARCHIVE_MASTER_TABLE SET ARCHIVE_TYPE_ID = ? "
                                        "WHERE ARCHIVE_RECORD_ID = ?"))) {
