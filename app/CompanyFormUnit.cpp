@@ -52,13 +52,7 @@ TCompanyForm::TCompanyForm(QWidget *owner) : TKXDForm(owner)
     layout->addWidget(DBGrid1, 1);
     auto *form = new QFormLayout;
     auto edit = [this, form](const char *name, const char *fieldName, const QString &label, int maxLength) {
-        auto *e = new TKXDBEdit(Panel1);
-        e->setObjectName(QLatin1StringView(name));
-        e->setMaxLength(maxLength);
-        e->SetDataSource(DS);
-        e->SetDataField(QLatin1StringView(fieldName));
-        form->addRow(label, e);
-        return e;
+        return AddFieldEdit(form, Panel1, DS, name, QLatin1StringView(fieldName), label, maxLength);
     };
     KXDBEdit1 = edit("KXDBEdit1", "COMPANY_NAME", QStringLiteral("单位名称"), 40);
     KXDBEdit2 = edit("KXDBEdit2", "COMPANY_ADDRESS", QStringLiteral("单位地址"), 50);

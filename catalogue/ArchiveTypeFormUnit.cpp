@@ -41,14 +41,7 @@ TArchiveTypeForm::TArchiveTypeForm(QWidget *owner) : TKXDForm(owner)
     auto *right = new QVBoxLayout;
     auto *form = new QFormLayout;
     auto edit = [this, form](const char *name, const char *fieldName, const QString &label, int maxLength) {
-        auto *e = new TKXDBEdit(Panel1);
-        e->setObjectName(QLatin1StringView(name));
-        if (maxLength)
-            e->setMaxLength(maxLength);
-        e->SetDataSource(DS);
-        e->SetDataField(QLatin1StringView(fieldName));
-        form->addRow(label, e);
-        return e;
+        return AddFieldEdit(form, Panel1, DS, name, QLatin1StringView(fieldName), label, maxLength);
     };
     KXDBEdit1 = edit("KXDBEdit1", "ARCHIVE_TYPE_NAME", QStringLiteral("档案类别"), 20);
     KXDBEdit2 = edit("KXDBEdit2", "ORDER_ID", QStringLiteral("序号"), 0);

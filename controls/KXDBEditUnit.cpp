@@ -4,6 +4,7 @@
 #include "data/SchemaUnit.h"
 
 #include <QApplication>
+#include <QFormLayout>
 #include <QKeyEvent>
 
 // ---- TKXFieldLink ----
@@ -167,4 +168,17 @@ void TKXDBComboBox::showField()
     const QString text = m_link->fieldText();
     if (currentText() != text)
         setCurrentText(text);
+}
+
+TKXDBEdit *AddFieldEdit(QFormLayout *form, QWidget *parent, TKXDataSource *source, const char *name,
+                        const QString &field, const QString &label, int maxLength)
+{
+    auto *edit = new TKXDBEdit(parent);
+    edit->setObjectName(QLatin1StringView(name));
+    if (maxLength)
+        edit->setMaxLength(maxLength);
+    edit->SetDataSource(source);
+    edit->SetDataField(field);
+    form->addRow(label, edit);
+    return edit;
 }

@@ -62,6 +62,13 @@ private:
     TKXFieldLink *m_link;
 };
 
+class QFormLayout;
+
+// A data-aware edit named name on field, added to form as a row captioned label;
+// maxLength 0 keeps the column's own limit.
+TKXDBEdit *AddFieldEdit(QFormLayout *form, QWidget *parent, TKXDataSource *source, const char *name,
+                        const QString &field, const QString &label, int maxLength = 0);
+
 class TKXDBComboEdit : public TKXCustomComboEdit {
     Q_OBJECT
 public:
