@@ -87,9 +87,10 @@ void TSelectArchiveFieldForm::showDefinition(const TFieldDefinition &current)
     KXComboBox1->setEnabled(!key);
     if (index >= 0)
         applyKindRule(index);
-    if (index >= 0 && InputKindRule(index).enabled)
-        KXComboBox2->setCurrentIndex(current.FindType == QStringLiteral("DT") ? TInputKindRule::ByList
-                                                                                : TInputKindRule::Direct);
+    if (index >= 0 && InputKindRule(index).enabled) {
+        const bool picked = current.FindType == QStringLiteral("DT") || current.FindType == QStringLiteral("D");
+        KXComboBox2->setCurrentIndex(picked ? TInputKindRule::ByList : TInputKindRule::Direct);
+    }
     else if (index < 0)
         KXComboBox2->setCurrentIndex(-1);
     // Offered only once the slot holds a text column (a new slot offers it when opened again).

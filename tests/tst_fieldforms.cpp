@@ -142,6 +142,13 @@ void TestFieldForms::slotDialogStatesAndRefusals()
     QCOMPARE(env.ui.last(), QString("最后一个字段才能是\"备注字段\""));
     QCOMPARE(Find(Stored("001", false), "TEXT_FIELD1")->Order, 6);
 
+    // A text column stored with the date kind opens as picked, like one stored as list.
+    QVERIFY(ExecSQL(kDatabaseName, "UPDATE SYS_ARCHIVE_FIELD_TABLE SET FIELD_FIND_TYPE = 'D' "
+                                   "WHERE ARCHIVE_TYPE_ID = '001' AND FIELD_NAME = 'TEXT_FIELD2'"));
+    TSelectArchiveFieldForm dated("001", 7, editor.Definition(7));
+    QCOMPARE(dated.KXComboBox2->currentText(), kListInput);
+    QVERIFY(dated.KXComboBox2->isEnabled());
+
     // An empty slot opens with nothing chosen.
     TSelectArchiveFieldForm empty("001", 12, editor.Definition(12));
     QCOMPARE(empty.KXComboBox1->currentIndex(), -1);
