@@ -396,6 +396,20 @@ void TestCatalogue::windowAddsCategories()
     QCOMPARE(form->focusWidget(), form->KXDBEdit2);
     form->button_cancel->click();
     QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_TYPE_TABLE"), 3.0);
+
+    // Name and order number are both required.
+    form->button_add->click();
+    form->button_save->click();
+    QCOMPARE(env.ui.last(), QString("档案类别必须有一个值"));
+    typeInto(form->KXDBEdit1, "无序号");
+    form->KXDBEdit2->setFocus();
+    form->KXDBEdit2->selectAll();
+    QTest::keyClick(form->KXDBEdit2, Qt::Key_Delete);
+    form->button_save->click();
+    QCOMPARE(env.ui.last(), QString("序号必须有一个值"));
+    QVERIFY(form->Query->IsEditing());
+    form->button_cancel->click();
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_TYPE_TABLE"), 3.0);
     env.ui.clear();
     QVERIFY(addInWindow(*form, "照片档案", "9"));
     QCOMPARE(typeRow("003"), QString("G001|照片档案|9|测试员"));
