@@ -37,6 +37,8 @@ TSelectNewEditForm::TSelectNewEditForm(const TPickList &list, const QString &tit
 
     button_find->hide();
     Button_Print->hide();
+    // The list window words its add command "增加", unlike the other pick windows.
+    button_add->setText(QStringLiteral("增加[F5]"));
     DBGrid->SetColumnDescription(Query->FieldsData());
     DBGrid->installEventFilter(this);
     connect(DBGrid, &QAbstractItemView::doubleClicked, this, [this] {

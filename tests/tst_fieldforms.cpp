@@ -266,7 +266,8 @@ void TestFieldForms::pickListWindowAddsAndReturnsValue()
         form->button_OkClick();
         QCOMPARE(env.ui.last(), QString("必须选择一个记录"));
 
-        QTest::mouseClick(form->button_add, Qt::LeftButton);
+        QCOMPARE(form->button_add->text(), QString("增加[F5]"));
+        QTest::keyClick(form, Qt::Key_F5);
         QVERIFY(form->Query->IsEditing());
         QVERIFY(!form->button_Ok->isEnabled());
         QVERIFY(!form->close());
