@@ -411,7 +411,8 @@ TSlotResult TFieldSlotEditor::Apply(int slot, const QString &oldColumn, const TS
     } catch (const EDBEngineError &) {
         return Fail(kOpenError);
     }
-    if (existing.isValid()) {
+    // A key slot holds its column whatever slot number the row carries.
+    if (existing.isValid() && keyColumn.isEmpty()) {
         const QVariantList row = existing.toList();
         if (int(MoneyToNumber(row.value(0).toString())) != slot) {
             return Refuse(QStringLiteral("该字段已被定义为：") + row.value(1).toString()

@@ -195,6 +195,10 @@ void TestFields::changingAndClearingSlots()
     // Key slot: the title changes, the column stays.
     QCOMPARE(editor.Apply(1, "ARCHIVE_ID", Choice("案号", "ARCHIVE_ID")).outcome, TSlotResult::Saved);
     QCOMPARE(Rows("001").value("ARCHIVE_ID"), qMakePair(1, QString("案号")));
+    // A key slot finds its row by column, so a stray slot number on that row is no conflict.
+    QVERIFY(ExecSQL(kDatabaseName, "UPDATE SYS_ARCHIVE_FIELD_TABLE SET FIELD_ORDER = 0 WHERE FIELD_NAME = 'TEXT_NOTE'"));
+    QCOMPARE(editor.Apply(21, "TEXT_NOTE", Choice("附注", "TEXT_NOTE")).outcome, TSlotResult::Saved);
+    QCOMPARE(Rows("001").value("TEXT_NOTE"), qMakePair(21, QString("附注")));
 
     // A quote in a title is stored as typed.
     QCOMPARE(editor.Apply(10, "", Choice("O'Neil's", "TEXT_FIELD9")).outcome, TSlotResult::Saved);
