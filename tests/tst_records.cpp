@@ -206,6 +206,7 @@ private slots:
     void deleteRemovesEveryDependant();
     void failedCascadeStepKeepsEverything();
     void moveOneAndBatches();
+    void withoutAddRightNoBatchOrMove();
 };
 
 void TestRecords::opensOnCategoryAndListsBranch()
@@ -425,6 +426,26 @@ void TestRecords::moveOneAndBatches()
     QCOMPARE(DependantRows(), (QList<int>{0, 0, 0, 0, 0, 0}));
     QVERIFY(!QFile::exists(Attachment("DP1")));
     QCOMPARE(w->Query->RecordCount(), 0);
+    delete w;
+}
+
+void TestRecords::withoutAddRightNoBatchOrMove()
+{
+    World world;
+    IsSystemUser = false;
+    Exec("UPDATE SYS_RIGHT_TABLE SET ADD_RIGHT = '否'");
+    QPointer<TArchiveForm> w = Open(AllData);
+    // Batch, move and "移动" follow the add button; the field settings are the administrator's.
+    for (QToolButton *button : {w->button_add, w->button_save, w->button_cancel, w->button_close})
+        QVERIFY2(!Enabled(button), qPrintable(button->objectName()));
+    QVERIFY(!TKXAppForm::ActionOf(w->Button_Other)->isVisible());
+    QTest::keyClick(w, Qt::Key_F8);
+    QTest::keyClick(w, Qt::Key_F9);
+    w->button_saveClick();
+    QVERIFY(world.env.ui.messages.isEmpty());
+    QCOMPARE(Listed(w).size(), 4);
+    w->Button_OtherClick();
+    QCOMPARE(world.env.ui.texts(), QStringList{"只有系统管理员才能设置"});
     delete w;
 }
 
