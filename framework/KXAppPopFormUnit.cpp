@@ -33,18 +33,10 @@ TKXAppPopForm::TKXAppPopForm(QWidget *owner) : TKXChildForm(owner)
     layout->addWidget(DBGrid, 1);
     Body = new QVBoxLayout;
     layout->addLayout(Body);
-    ButtonPanel = new QWidget(this);
-    ButtonPanel->setObjectName(QStringLiteral("ButtonPanel"));
-    // Save moves the focus here so that the control being typed in hands over its text.
-    ButtonPanel->setFocusPolicy(Qt::ClickFocus);
-    auto *buttons = new QHBoxLayout(ButtonPanel);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(ButtonPanel);
+    ButtonPanel = NewButtonPanel(layout, new QHBoxLayout);
 
     auto add = [this](const char *name, const QString &caption, int key, void (TKXAppPopForm::*handler)()) {
-        QPushButton *button = NewPushButton(ButtonPanel, name, caption, key);
-        connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
-        return button;
+        return NewCommandButton(ButtonPanel, name, caption, key, [this, handler] { (this->*handler)(); });
     };
     button_add = add("button_add", QStringLiteral("新增[F5]"), Qt::Key_F5, &TKXAppPopForm::button_addClick);
     button_edit = add("button_edit", QStringLiteral("编辑[F6]"), Qt::Key_F6, &TKXAppPopForm::button_editClick);

@@ -252,6 +252,26 @@ QPushButton *TKXChildForm::NewPushButton(QWidget *panel, const char *name, const
     return button;
 }
 
+QPushButton *TKXChildForm::NewCommandButton(QWidget *panel, const char *name, const QString &caption, int key,
+                                            std::function<void()> click)
+{
+    QPushButton *button = NewPushButton(panel, name, caption, key);
+    connect(button, &QPushButton::clicked, this, std::move(click));
+    return button;
+}
+
+QWidget *TKXChildForm::NewButtonPanel(QLayout *layout, QLayout *buttons)
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("ButtonPanel"));
+    // Save moves the focus here so that the control being typed in hands over its text.
+    panel->setFocusPolicy(Qt::ClickFocus);
+    panel->setLayout(buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+    return panel;
+}
+
 // ---- TKXBaseForm ----
 
 TKXBaseForm::TKXBaseForm(QWidget *owner) : TKXChildForm(owner)

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
+#include <functional>
 
 class QPushButton;
 class TKXChild;
@@ -83,6 +84,11 @@ protected:
     void SetUpData();
     // A push button at the end of panel's layout, pressed by key (0: none) and never by Enter.
     QPushButton *NewPushButton(QWidget *panel, const char *name, const QString &caption, int key);
+    // The same, running click when pressed.
+    QPushButton *NewCommandButton(QWidget *panel, const char *name, const QString &caption, int key,
+                                  std::function<void()> click);
+    // The button panel at the foot of layout, its buttons laid out by buttons (taken over).
+    QWidget *NewButtonPanel(QLayout *layout, QLayout *buttons);
     // The pop-up list window keeps its queries' database name and day stamp.
     bool KeepQueryDatabase = false;
 };

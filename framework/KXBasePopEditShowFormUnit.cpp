@@ -24,19 +24,12 @@ TKXBasePopEditShowForm::TKXBasePopEditShowForm(QWidget *owner) : TKXBaseForm(own
     auto *layout = new QVBoxLayout(this);
     Body = new QVBoxLayout;
     layout->addLayout(Body, 1);
-    ButtonPanel = new QWidget(this);
-    ButtonPanel->setObjectName(QStringLiteral("ButtonPanel"));
-    // Save moves the focus here so that the control being typed in hands over its text.
-    ButtonPanel->setFocusPolicy(Qt::ClickFocus);
-    auto *buttons = new QGridLayout(ButtonPanel);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(ButtonPanel);
+    auto *buttons = new QGridLayout;
+    ButtonPanel = NewButtonPanel(layout, buttons);
 
     auto add = [this](const char *name, const QString &caption, int key,
                       void (TKXBasePopEditShowForm::*handler)()) {
-        QPushButton *button = NewPushButton(ButtonPanel, name, caption, key);
-        connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
-        return button;
+        return NewCommandButton(ButtonPanel, name, caption, key, [this, handler] { (this->*handler)(); });
     };
     // Commands on the first row, the walk buttons under them.
     Button_add = add("Button_add", QStringLiteral("增加[F5]"), Qt::Key_F5, &TKXBasePopEditShowForm::Button_addClick);
