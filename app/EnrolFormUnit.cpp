@@ -2,7 +2,7 @@
 
 #include "app/HelpUnit.h"
 #include "controls/KXEditUnit.h"
-#include "controls/KXThreadUnit.h"
+#include "controls/ProgressScopeUnit.h"
 #include "fields/SetAutoIDFormUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
@@ -119,14 +119,13 @@ void TEnrolForm::button_okClick()
 
 void TEnrolForm::createTemplates()
 {
-    TKXThread progress;
-    progress.Caption = QStringLiteral("正在建立报表数据......");
-    progress.ProgressBar1 = true;
-    progress.Start();
-    progress.SetProgressMax(5);
-    const bool ok = CreateDefaultReportTemplates([&progress](int step) { progress.SetProgress(step); });
-    progress.SetProgress(5);
-    progress.Stop();
+    bool ok = false;
+    {
+        TProgressScope progress(QStringLiteral("正在建立报表数据......"));
+        progress.SetMaximum(5);
+        ok = CreateDefaultReportTemplates(progress);
+        progress.SetPosition(5);
+    }
     // The templates are a convenience: a failure is reported and setup still completes.
     if (!ok)
         ShowInfo(QStringLiteral("报表建立过程发生错误"));

@@ -48,12 +48,11 @@ bool CreateReportTemplates(const QString &index)
     return ok;
 }
 
-bool CreateDefaultReportTemplates(const std::function<void(int)> &step)
+bool CreateDefaultReportTemplates(TProgress &progress)
 {
     const QStringList indexes{QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("203"), QStringLiteral("204")};
     for (int i = 0; i < indexes.size(); ++i) {
-        if (step)
-            step(i + 1);
+        progress.SetPosition(i + 1);
         if (!CreateReportTemplates(indexes[i]))
             return false;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The report template rows a new database starts with, copied from the shipped source files.
+#include "data/ProgressUnit.h"
+
 #include <QString>
-#include <functional>
 
 struct TDefaultTemplate {
     QString suffix;
@@ -18,6 +19,6 @@ const TDefaultTemplate (&DefaultTemplateKinds())[5];
 // fails is left out and the others still made. False when any failed.
 bool CreateReportTemplates(const QString &index);
 
-// Creates the missing template rows for indexes 201 to 204; step(1..4) is called per index.
+// Creates the missing template rows for indexes 201 to 204; the position counts indexes (1..4).
 // Kinds whose source file is missing are skipped. False on an engine or copy error.
-bool CreateDefaultReportTemplates(const std::function<void(int)> &step = {});
+bool CreateDefaultReportTemplates(TProgress &progress = NoProgress());

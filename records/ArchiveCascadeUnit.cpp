@@ -171,7 +171,7 @@ bool DeleteCurrent(TKXQuery &query)
     return true;
 }
 
-bool DeleteArchives(const QStringList &keys, const TProgress &progress)
+bool DeleteArchives(const QStringList &keys, TProgress &progress)
 {
     Remover remover;
     Engine::TTransaction transaction;
@@ -180,8 +180,7 @@ bool DeleteArchives(const QStringList &keys, const TProgress &progress)
             ShowInfo(remover.message);
             return false;
         }
-        if (progress && !progress(i + 1))
-            return false;
+        progress.SetPosition(i + 1);
     }
     if (!remover.orphans()) {
         ShowInfo(remover.message);
@@ -195,7 +194,7 @@ bool DeleteArchives(const QStringList &keys, const TProgress &progress)
     return true;
 }
 
-bool MoveArchives(const QStringList &keys, const QString &typeCode, const TProgress &progress)
+bool MoveArchives(const QStringList &keys, const QString &typeCode, TProgress &progress)
 {
     Engine::TTransaction transaction;
     QSqlQuery update(QSqlDatabase::database(kDatabaseName));
@@ -211,8 +210,7 @@ bool MoveArchives(const QStringList &keys, const QString &typeCode, const TProgr
             ShowInfo(kSaveError);
             return false;
         }
-        if (progress && !progress(i + 1))
-            return false;
+        progress.SetPosition(i + 1);
     }
     if (!transaction.commit()) {
         ShowInfo(kSaveError);

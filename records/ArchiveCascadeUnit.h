@@ -3,18 +3,16 @@
 // items, the items, the lending records) and moving archives to another category. Each run is
 // one transaction: a failure leaves every table as it was. Attachment files are removed from
 // AppPath/DataFile only after the deletion has been committed. No widgets.
+#include "data/ProgressUnit.h"
+
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class TKXQuery;
 
 namespace ArchiveCascade {
 
 inline const QString kAttachmentFolder = QStringLiteral("DataFile");
-
-// Called after each archive with the number done so far; false stops the run (nothing is kept).
-using TProgress = std::function<bool(int done)>;
 
 // The file of an attachment key in the attachment folder; empty for a key that is not a plain
 // file name (it could name a file elsewhere).
@@ -28,13 +26,13 @@ QStringList ListKeys(const QString &whereCondition);
 // transaction, the row leaving the query's list. False when refused or failed (message shown).
 bool DeleteCurrent(TKXQuery &query);
 
-// Archives by key with all their dependants, in one transaction. False with the message shown
-// when a step failed or progress stopped the run; then nothing is deleted.
-bool DeleteArchives(const QStringList &keys, const TProgress &progress = {});
+// Archives by key with all their dependants, in one transaction; progress counts archives. False
+// with the message shown when a step failed; then nothing is deleted.
+bool DeleteArchives(const QStringList &keys, TProgress &progress = NoProgress());
 
 // Files every archive by key under the category, in one transaction ("数据保存过程发生错误" when
 // it fails, nothing moved).
-bool MoveArchives(const QStringList &keys, const QString &typeCode, const TProgress &progress = {});
+bool MoveArchives(const QStringList &keys, const QString &typeCode, TProgress &progress = NoProgress());
 
 // The current archive of query filed under another category, without edit stamps or checks.
 bool MoveCurrent(TKXQuery &query, const QString &typeCode, const QString &typeName);

@@ -9,7 +9,7 @@
 #include "controls/KX3DLABELUnit.h"
 #include "controls/KXDataSourceUnit.h"
 #include "controls/KXNDBGridUnit.h"
-#include "controls/KXThreadUnit.h"
+#include "controls/ProgressScopeUnit.h"
 #include "controls/ModalUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
@@ -373,22 +373,6 @@ void TArchiveForm::button_saveClick()
 }
 
 namespace {
-// Runs work over keys behind the progress window.
-template <typename Work> bool WithProgress(const QString &caption, int count, Work work)
-{
-    TKXThread thread;
-    thread.Caption = caption;
-    thread.ProgressBar1 = true;
-    thread.Start();
-    thread.SetProgressMax(count);
-    const bool done = work([&thread](int position) {
-        thread.SetProgress(position);
-        return true;
-    });
-    thread.Stop();
-    return done;
-}
-
 QStringList KeysOrMessage(const QString &condition, bool *ok)
 {
     try {
@@ -412,9 +396,11 @@ void TArchiveForm::batchMove()
     if (!ok)
         return;
     const QString code = picker->SelectedCode();
-    WithProgress(QStringLiteral("正在移动....."), int(keys.size()), [&](const ArchiveCascade::TProgress &step) {
-        return ArchiveCascade::MoveArchives(keys, code, step);
-    });
+    {
+        TProgressScope progress(QStringLiteral("正在移动....."));
+        progress.SetMaximum(keys.size());
+        ArchiveCascade::MoveArchives(keys, code, progress);
+    }
     reopenList();
 }
 
@@ -426,9 +412,11 @@ void TArchiveForm::batchDelete()
     const QStringList keys = KeysOrMessage(listCondition(), &ok);
     if (!ok)
         return;
-    WithProgress(QStringLiteral("正在删除....."), int(keys.size()), [&](const ArchiveCascade::TProgress &step) {
-        return ArchiveCascade::DeleteArchives(keys, step);
-    });
+    {
+        TProgressScope progress(QStringLiteral("正在删除....."));
+        progress.SetMaximum(keys.size());
+        ArchiveCascade::DeleteArchives(keys, progress);
+    }
     reopenList();
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// The progress window for as long as the scope lives: shown at once, and closed with the normal
+// cursor restored when the scope ends, also when the work throws.
+#include "controls/KXThreadUnit.h"
+#include "data/ProgressUnit.h"
+
+class TProgressScope final : public TProgress {
+public:
+    explicit TProgressScope(const QString &caption, bool canStop = false, TOptionKind kind = crCopy);
+    ~TProgressScope() override;
+    TProgressScope(const TProgressScope &) = delete;
+    TProgressScope &operator=(const TProgressScope &) = delete;
+
+    void SetCaption(const QString &caption) override;
+    void SetMaximum(qint64 maximum) override;
+    void SetPosition(qint64 position) override;
+    bool StopPressed() override;
+
+    TKXThread &thread() { return m_thread; }
+
+private:
+    TKXThread m_thread;
+    qint64 m_divisor = 1; // the bar counts in ints; larger totals are scaled down
+};
