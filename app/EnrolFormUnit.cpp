@@ -1,12 +1,12 @@
 #include "app/EnrolFormUnit.h"
 
-#include "app/HelpUnit.h"
+#include "app/HelpLogic.h"
 #include "controls/KXEditUnit.h"
 #include "controls/ProgressScopeUnit.h"
 #include "fields/SetAutoIDFormUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
-#include "printing/DefaultTemplatesUnit.h"
+#include "data/ReportTemplateRowsUnit.h"
 
 #include <QComboBox>
 #include <QFormLayout>

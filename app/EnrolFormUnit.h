@@ -1,5 +1,5 @@
 #pragma once
-#include "app/EnrolUnit.h"
+#include "app/EnrolLogic.h"
 
 #include <QDialog>
 

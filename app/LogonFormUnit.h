@@ -1,5 +1,5 @@
 #pragma once
-#include "app/LogonCheckUnit.h"
+#include "app/LogonCheckLogic.h"
 
 #include <QDialog>
 

@@ -1,15 +1,15 @@
 #include "app/MainFormUnit.h"
 
-#include "app/HelpUnit.h"
+#include "app/HelpLogic.h"
 #include "app/ImesFormUnit.h"
-#include "app/StartupOffersUnit.h"
+#include "app/StartupOffersLogic.h"
 #include "controls/ModalUnit.h"
 #include "data/DMUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
 #include "data/UiSeam.h"
-#include "fields/DetailTitleUnit.h"
+#include "fields/DetailTitleLogic.h"
 #include "fields/SetAutoIDFormUnit.h"
 #include "framework/KXMainUnit.h"
 

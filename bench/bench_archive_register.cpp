@@ -7,8 +7,8 @@
 #include "data/KXQueryUnit.h"
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
-#include "fields/FieldDefinitionUnit.h"
-#include "records/ArchiveRegisterUnit.h"
+#include "fields/FieldDefinitionLogic.h"
+#include "records/ArchiveRegisterLogic.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
-#include "printing/DefaultTemplatesUnit.h"
+#include "data/ReportTemplateRowsUnit.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,10 +6,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <atomic>
 #include <cmath>
+#include <sqlite3.h>
 
 EDBEngineError::EDBEngineError(const QSqlError &e, const QString &s)
     : std::runtime_error(e.text().toStdString()), error(e), sql(s)
@@ -276,6 +279,72 @@ bool BeginExclusive()
 bool Commit() { return Database().commit(); }
 
 void Rollback() { Database().rollback(); }
+
+namespace {
+sqlite3 *Handle(const QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    return v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(v.constData())
+                                                                  : nullptr;
+}
+
+bool Run(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    return q.exec(sql);
+}
+} // namespace
+
+bool InTransaction(const QSqlDatabase &db)
+{
+    sqlite3 *handle = Handle(db);
+    return handle && sqlite3_get_autocommit(handle) == 0;
+}
+
+TTransaction::TTransaction(QSqlDatabase db) : m_db(db)
+{
+    if (!m_db.isOpen())
+        return;
+    if (InTransaction(m_db)) {
+        static std::atomic<int> counter{0};
+        m_savepoint = QStringLiteral("kx_part_") + QString::number(++counter);
+        m_begun = Run(m_db, QStringLiteral("SAVEPOINT ") + m_savepoint);
+    } else {
+        m_begun = Run(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+    }
+}
+
+TTransaction::~TTransaction()
+{
+    if (m_begun && !m_done)
+        rollback();
+}
+
+void TTransaction::rollback()
+{
+    m_done = true;
+    if (m_savepoint.isEmpty()) {
+        if (InTransaction(m_db))
+            Run(m_db, QStringLiteral("ROLLBACK"));
+        return;
+    }
+    Run(m_db, QStringLiteral("ROLLBACK TO ") + m_savepoint);
+    Run(m_db, QStringLiteral("RELEASE ") + m_savepoint);
+}
+
+bool TTransaction::commit()
+{
+    if (!m_begun || m_done)
+        return false;
+    if (Run(m_db, (m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint))) {
+        m_done = true;
+        return true;
+    }
+    rollback();
+    return false;
+}
 
 bool Verify(QString *report)
 {

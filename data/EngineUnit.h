@@ -55,29 +55,30 @@ QStringList ListTables();
 bool BeginExclusive();
 bool Commit();
 void Rollback();
-// All or nothing: rolls back unless committed. Inside a transaction the caller already holds
-// (SQLite has no nested ones) it joins that one and leaves the commit to its owner.
+// All or nothing: rolls back unless committed. The outermost guard on a connection begins a
+// transaction that takes the write lock at once; a guard inside another transaction (a guard's or
+// the maintenance lock's) is a savepoint of it, so its failure undoes only its own part and the
+// owner of the outer transaction decides. Nesting is read from the engine, never guessed.
 class TTransaction {
 public:
-    explicit TTransaction(QSqlDatabase db = Database()) : m_db(db), m_own(db.transaction()) {}
-    ~TTransaction()
-    {
-        if (m_own && !m_done)
-            m_db.rollback();
-    }
+    explicit TTransaction(QSqlDatabase db = Database());
+    ~TTransaction();
     TTransaction(const TTransaction &) = delete;
     TTransaction &operator=(const TTransaction &) = delete;
-    bool commit()
-    {
-        m_done = true;
-        return !m_own || m_db.commit();
-    }
+    // False when the transaction could not begin (database locked or gone): write nothing.
+    bool active() const { return m_begun; }
+    // True only when the work is kept: begun, and committed (or its savepoint released).
+    bool commit();
 
 private:
+    void rollback();
     QSqlDatabase m_db;
-    bool m_own;
+    QString m_savepoint; // empty for the outermost guard
+    bool m_begun = false;
     bool m_done = false;
 };
+// True while the connection is inside a transaction.
+bool InTransaction(const QSqlDatabase &db = Database());
 
 // Integrity check; report receives the engine's lines when something is wrong.
 bool Verify(QString *report = nullptr);

@@ -199,9 +199,10 @@ void TGridLayout::Save()
     const QList<Tracked> tracked = std::exchange(m_tracked, {});
     if (!hasStore() || m_defaultRestored)
         return;
-    QSqlDatabase db = QSqlDatabase::database(DatabaseName);
-    const bool inTransaction = db.transaction();
-    try {
+    Engine::TTransaction transaction(QSqlDatabase::database(DatabaseName));
+    if (!transaction.active())
+        return;
+    {
         for (const Tracked &t : tracked) {
             if (!trackedChanged(t))
                 continue;
@@ -231,13 +232,8 @@ void TGridLayout::Save()
             OpenSQL(DatabaseName, QStringLiteral("UPDATE ") + TableName + QStringLiteral(" SET FIELD_WIDTH = ") + width
                                       + (KeepOrder ? QStringLiteral(",FIELD_ORDER = ") + order : QString()) + key);
         }
-    } catch (...) {
-        if (inTransaction)
-            db.rollback();
-        throw;
     }
-    if (inTransaction)
-        db.commit();
+    transaction.commit();
 }
 
 bool TGridLayout::RestoreDefault()

@@ -514,6 +514,8 @@ struct TKXQuery::Impl {
     {
         QSqlDatabase db = QSqlDatabase::database(q.m_databaseName);
         Engine::TTransaction transaction(db);
+        if (!transaction.active())
+            return WriteResult::Failed;
         QSqlQuery writer(db);
         const QString select = "SELECT * FROM " + q.m_tableName + "  WHERE " + key;
         if (!writer.exec(Engine::TranslateSql(select)))
@@ -601,6 +603,8 @@ struct TKXQuery::Impl {
             return false;
         QSqlDatabase db = QSqlDatabase::database(q.m_databaseName);
         Engine::TTransaction transaction(db);
+        if (!transaction.active())
+            return false;
         QSqlQuery exec(db);
         if (!ExecUpdate(exec, statement, ToMap(q, values), ToMap(q, oldValues)))
             return false;
@@ -1068,6 +1072,10 @@ bool TKXQuery::ApplyCachedUpdates()
         return true;
     QSqlDatabase db = QSqlDatabase::database(m_databaseName);
     Engine::TTransaction transaction(db);
+    if (!transaction.active()) {
+        ShowInfo(kSaveError);
+        return false;
+    }
     for (const TKXQueryModel::PendingChange &change : changes) {
         bool ok = false;
         if (change.kind == TKXQueryModel::PendingChange::Delete) {

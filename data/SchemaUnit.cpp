@@ -1,5 +1,7 @@
 #include "data/SchemaUnit.h"
 
+#include "data/EngineUnit.h"
+
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
@@ -323,17 +325,13 @@ template <typename Work> bool InTransaction(QSqlDatabase db, QString *error, Wor
 {
     if (!db.isOpen())
         return Fail(error, "数据库没有打开");
-    if (!db.transaction())
+    Engine::TTransaction transaction(db);
+    if (!transaction.active())
         return Fail(error, "数据库事务无法开始: " + db.lastError().text());
-    if (!work()) {
-        db.rollback();
+    if (!work())
         return false;
-    }
-    if (!db.commit()) {
-        const QString text = db.lastError().text();
-        db.rollback();
-        return Fail(error, "数据库事务无法提交: " + text);
-    }
+    if (!transaction.commit())
+        return Fail(error, "数据库事务无法提交: " + db.lastError().text());
     return true;
 }
 

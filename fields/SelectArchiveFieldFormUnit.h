@@ -1,6 +1,6 @@
 #pragma once
 // "字段选择窗口": the column, title and input kind of one slot of the entry window.
-#include "fields/FieldDefinitionUnit.h"
+#include "fields/FieldDefinitionLogic.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The pick-list window of a text column entered by list: the category's values, kept up to date
 // here (add, edit, delete) and chosen with "确定[F3]". Caption: title + "数据选择编辑窗口".
-#include "fields/PickListUnit.h"
+#include "fields/PickListLogic.h"
 #include "framework/KXAppPopFormUnit.h"
 
 class QLabel;

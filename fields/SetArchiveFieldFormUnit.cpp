@@ -3,7 +3,7 @@
 #include "controls/ModalUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
-#include "fields/FieldDefinitionUnit.h"
+#include "fields/FieldDefinitionLogic.h"
 #include "fields/SelectArchiveFieldFormUnit.h"
 
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 
 #include "controls/ModalUnit.h"
 #include "data/SessionUnit.h"
-#include "fields/NumberingUnit.h"
+#include "fields/NumberingLogic.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

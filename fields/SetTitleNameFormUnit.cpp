@@ -3,7 +3,7 @@
 #include "controls/KXEditUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
-#include "fields/DetailTitleUnit.h"
+#include "fields/DetailTitleLogic.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // archives of the selected category and of every category below it, narrowed by the search
 // condition shown above the grid. Archives are added and edited in TEditArchivesForm; here they
 // are searched, sorted, moved between categories and deleted with everything that hangs on them.
-#include "fields/FieldDefinitionUnit.h"
+#include "fields/FieldDefinitionLogic.h"
 #include "framework/KXDFormUnit.h"
 #include "records/EditArchivesFormUnit.h"
 

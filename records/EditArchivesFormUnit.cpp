@@ -6,9 +6,9 @@
 #include "controls/ModalUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
-#include "fields/NumberingUnit.h"
-#include "records/ArchiveCascadeUnit.h"
-#include "records/ArchiveRegisterUnit.h"
+#include "fields/NumberingLogic.h"
+#include "records/ArchiveCascadeLogic.h"
+#include "records/ArchiveRegisterLogic.h"
 #include "records/RecordFieldAreaUnit.h"
 
 #include <QGridLayout>

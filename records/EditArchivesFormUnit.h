@@ -3,7 +3,7 @@
 // definitions, on the register's query. Adds, edits, copies and refiles archives; the number
 // serial and the duplicate checks follow the numbering scope of the archive's category.
 #include "framework/KXBasePopEditShowFormUnit.h"
-#include "fields/FieldDefinitionUnit.h"
+#include "fields/FieldDefinitionLogic.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 // edit, and for text and date columns an edit with a button), Label1 … Label21, and the date and
 // pick-list commands of the buttons and of Enter. Apply() shows what a TRecordLayout places and
 // hides the rest.
-#include "records/RecordLayoutUnit.h"
+#include "records/RecordLayoutLogic.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 // What both search forms share: the field chooser, the relation chooser, the value controls of
 // each search type with their buttons, and turning the chosen line into a piece of SQL.
-#include "search/SearchConditionUnit.h"
+#include "search/SearchConditionLogic.h"
 
 #include <QDialog>
 #include <functional>

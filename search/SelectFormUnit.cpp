@@ -6,7 +6,7 @@
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
-#include "search/ColumnFitUnit.h"
+#include "search/ColumnFitLogic.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "app/AppErrorUnit.h"
 #include "app/ErrorMsgUnit.h"
 #include "app/ImesFormUnit.h"
-#include "app/StartupOffersUnit.h"
+#include "app/StartupOffersLogic.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"

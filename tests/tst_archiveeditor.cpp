@@ -8,10 +8,10 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
-#include "records/ArchiveRegisterUnit.h"
+#include "records/ArchiveRegisterLogic.h"
 #include "records/EditArchivesFormUnit.h"
 #include "records/RecordFieldAreaUnit.h"
-#include "records/RecordLayoutUnit.h"
+#include "records/RecordLayoutLogic.h"
 #include "support/TestSupport.h"
 
 #include <QCalendarWidget>

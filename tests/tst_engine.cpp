@@ -16,6 +16,8 @@ private slots:
     void numbers_data();
     void numbers();
     void tablesVerifyPack();
+    void nestedTransactions();
+    void transactionRefusedWhileLocked();
 };
 
 void TestEngine::translate_data()
@@ -123,6 +125,91 @@ void TestEngine::tablesVerifyPack()
     QVERIFY(Engine::Pack());
     QVERIFY(Engine::BeginExclusive());
     QVERIFY(Engine::Commit());
+}
+
+namespace {
+int Users()
+{
+    QSqlQuery q(Engine::Database());
+    q.exec("SELECT COUNT(*) FROM SYS_USER_TABLE");
+    return q.next() ? q.value(0).toInt() : -1;
+}
+bool AddUser(const QString &id)
+{
+    QSqlQuery q(Engine::Database());
+    return q.exec("INSERT INTO SYS_USER_TABLE(USE_ID,USE_NAME) VALUES('" + id + "','n" + id + "')");
+}
+} // namespace
+
+void TestEngine::nestedTransactions()
+{
+    TestEnv env;
+    {
+        Engine::TTransaction outer;
+        QVERIFY(outer.active());
+        QVERIFY(AddUser("1"));
+        {
+            // A failing inner part undoes only itself.
+            Engine::TTransaction inner;
+            QVERIFY(inner.active());
+            QVERIFY(AddUser("2"));
+        }
+        QCOMPARE(Users(), 1);
+        {
+            Engine::TTransaction inner;
+            QVERIFY(AddUser("3"));
+            QVERIFY(inner.commit());
+        }
+        QVERIFY(Engine::InTransaction());
+        QVERIFY(outer.commit());
+    }
+    QVERIFY(!Engine::InTransaction());
+    QCOMPARE(Users(), 2);
+    {
+        // The outer owner decides: a committed inner part goes when the outer one rolls back.
+        Engine::TTransaction outer;
+        Engine::TTransaction inner;
+        QVERIFY(AddUser("4"));
+        QVERIFY(inner.commit());
+    }
+    QCOMPARE(Users(), 2);
+    // Inside the maintenance lock a guard is a part of it.
+    QVERIFY(Engine::BeginExclusive());
+    {
+        Engine::TTransaction part;
+        QVERIFY(part.active());
+        QVERIFY(AddUser("5"));
+        QVERIFY(part.commit());
+    }
+    QVERIFY(Engine::InTransaction());
+    QVERIFY(Engine::Commit());
+    QCOMPARE(Users(), 3);
+}
+
+void TestEngine::transactionRefusedWhileLocked()
+{
+    TestEnv env;
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+    other.setDatabaseName(Engine::Database().databaseName());
+    other.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
+    QVERIFY(other.open());
+    {
+        QSqlQuery lock(other);
+        QVERIFY(lock.exec("BEGIN EXCLUSIVE"));
+        Engine::TTransaction transaction;
+        QVERIFY(!transaction.active());
+        QVERIFY(!transaction.commit());
+        QVERIFY(!Engine::InTransaction());
+        QVERIFY(lock.exec("ROLLBACK"));
+    }
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("other");
+    Engine::TTransaction transaction;
+    QVERIFY(transaction.active());
+    QVERIFY(AddUser("1"));
+    QVERIFY(transaction.commit());
+    QCOMPARE(Users(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

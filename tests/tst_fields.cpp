@@ -1,8 +1,8 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
-#include "fields/DetailTitleUnit.h"
-#include "fields/FieldDefinitionUnit.h"
+#include "fields/DetailTitleLogic.h"
+#include "fields/FieldDefinitionLogic.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>

@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <memory>
 
@@ -100,6 +102,7 @@ private slots:
     void saveAfterRowDeletedElsewhere();
     void duplicateCheckRunsOnlyWhenKeyChanges();
     void newRowNeverReplacesStoredRow();
+    void saveRefusedWhileDatabaseLocked();
     void regenerationOnDuplicate();
     void askInsteadRemembersConfirmedStatement();
     void assignAndCollectedMessages();
@@ -298,6 +301,32 @@ void TestKXQuery::newRowNeverReplacesStoredRow()
     QCOMPARE(env.ui.last(), QString("该记录已经存在，不能作为新记录保存"));
     QCOMPARE(Cell("SELECT USE_NAME FROM SYS_USER_TABLE WHERE USE_ID='U1'"), QString("张三"));
     QCOMPARE(q->state(), TKXQuery::State::Insert);
+}
+
+void TestKXQuery::saveRefusedWhileDatabaseLocked()
+{
+    TestEnv env;
+    auto q = UserQuery();
+    QVERIFY(q->OpenQuery());
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "locker");
+    other.setDatabaseName(Engine::Database().databaseName());
+    QVERIFY(other.open());
+    {
+        // Another writer holds the write lock: the checks still read, the write cannot begin.
+        QSqlQuery lock(other);
+        QVERIFY(lock.exec("BEGIN IMMEDIATE"));
+        QVERIFY(!AddUser(*q, "U1", "张三"));
+        QCOMPARE(env.ui.last(), QString("数据保存过程发生错误"));
+        QCOMPARE(q->state(), TKXQuery::State::Insert);
+        QVERIFY(lock.exec("ROLLBACK"));
+    }
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("locker");
+    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE"), 0);
+    // Once the lock is gone the same row saves.
+    QVERIFY(q->SaveRecord());
+    QCOMPARE(Cell("SELECT USE_NAME FROM SYS_USER_TABLE WHERE USE_ID='U1'"), QString("张三"));
 }
 
 void TestKXQuery::regenerationOnDuplicate()

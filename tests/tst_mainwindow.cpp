@@ -6,7 +6,7 @@
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
-#include "fields/DetailTitleUnit.h"
+#include "fields/DetailTitleLogic.h"
 #include "framework/KXMainUnit.h"
 #include "support/TestSupport.h"
 

@@ -2,8 +2,8 @@
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
-#include "fields/FieldDefinitionUnit.h"
-#include "fields/NumberingUnit.h"
+#include "fields/FieldDefinitionLogic.h"
+#include "fields/NumberingLogic.h"
 #include "support/TestSupport.h"
 
 #include <QTest>

@@ -2,7 +2,7 @@
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
-#include "fields/PickListUnit.h"
+#include "fields/PickListLogic.h"
 #include "support/TestSupport.h"
 
 #include <QSqlQuery>

@@ -12,7 +12,7 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
-#include "records/ArchiveCascadeUnit.h"
+#include "records/ArchiveCascadeLogic.h"
 #include "records/ArchiveFormUnit.h"
 #include "records/EditArchivesFormUnit.h"
 #include "records/RecordFieldAreaUnit.h"

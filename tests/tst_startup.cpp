@@ -1,6 +1,6 @@
 #include "app/EnrolFormUnit.h"
 #include "controls/KXEditUnit.h"
-#include "app/LogonCheckUnit.h"
+#include "app/LogonCheckLogic.h"
 #include "app/LogonFormUnit.h"
 #include "app/StartupUnit.h"
 #include "data/DMUnit.h"

@@ -1,4 +1,4 @@
-#include "printing/DefaultTemplatesUnit.h"
+#include "data/ReportTemplateRowsUnit.h"
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"

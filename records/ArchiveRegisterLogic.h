@@ -2,7 +2,7 @@
 // What the archive register works out without a window: the grid and search columns of a top
 // category, the conditions and statement of its list, the sort keys, and the rules its query
 // carries (update statements, checks, generated values, stamps).
-#include "fields/FieldDefinitionUnit.h"
+#include "fields/FieldDefinitionLogic.h"
 
 #include <QString>
 

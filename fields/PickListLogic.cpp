@@ -1,4 +1,4 @@
-#include "fields/PickListUnit.h"
+#include "fields/PickListLogic.h"
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"

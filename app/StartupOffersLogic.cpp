@@ -1,4 +1,4 @@
-#include "app/StartupOffersUnit.h"
+#include "app/StartupOffersLogic.h"
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"

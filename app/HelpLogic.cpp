@@ -1,4 +1,4 @@
-#include "app/HelpUnit.h"
+#include "app/HelpLogic.h"
 
 #include "data/ResourcesUnit.h"
 #include "data/SessionUnit.h"

@@ -1,4 +1,4 @@
-#include "fields/FieldDefinitionUnit.h"
+#include "fields/FieldDefinitionLogic.h"
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
@@ -234,15 +234,12 @@ bool EnsureStored(const QString &rootCode, bool detail)
         return true;
     if (!ok)
         return false;
-    QSqlDatabase db = Engine::Database();
-    db.transaction();
+    Engine::TTransaction transaction;
     for (const TFieldDefinition &d : Defaults(rootCode, detail)) {
-        if (!ExecSQL(kDatabaseName, InsertSql(TableName(detail), d))) {
-            db.rollback();
+        if (!ExecSQL(kDatabaseName, InsertSql(TableName(detail), d)))
             return false;
-        }
     }
-    return db.commit();
+    return transaction.commit();
 }
 
 const TFieldDefinition *Find(const TFieldDefinitions &defs, const QString &fieldName)
@@ -436,18 +433,13 @@ TSlotResult TFieldSlotEditor::Apply(int slot, const QString &oldColumn, const TS
     d.Order = slot;
 
     // Replacing the slot's column and writing the new row go together or not at all.
-    QSqlDatabase db = Engine::Database();
-    db.transaction();
+    Engine::TTransaction transaction;
     if (!oldColumn.isEmpty() && oldColumn.compare(column, Qt::CaseInsensitive) != 0
-        && !ExecSQL(kDatabaseName, DeleteSql(table, m_rootCode, oldColumn))) {
-        db.rollback();
+        && !ExecSQL(kDatabaseName, DeleteSql(table, m_rootCode, oldColumn)))
         return Fail(kSaveError);
-    }
     const bool ok = ExecSQL(kDatabaseName, existing.isValid() ? UpdateSql(table, d) : InsertSql(table, d));
-    if (!ok || !db.commit()) {
-        db.rollback();
+    if (!ok || !transaction.commit())
         return Fail(kSaveError);
-    }
     TSlotResult r;
     r.outcome = TSlotResult::Saved;
     r.saved = d;

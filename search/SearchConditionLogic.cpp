@@ -1,4 +1,4 @@
-#include "search/SearchConditionUnit.h"
+#include "search/SearchConditionLogic.h"
 
 #include "data/EngineUnit.h"
 

@@ -1,4 +1,4 @@
-#include "app/LogonCheckUnit.h"
+#include "app/LogonCheckLogic.h"
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"

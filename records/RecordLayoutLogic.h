@@ -4,7 +4,7 @@
 // column, text inputs widened into empty neighbours, and the remark line moved up into the first
 // empty rows. No widgets: TRecordFieldArea builds the controls from the result, so the archive,
 // item and intake editors share one layout and differ only in data and commands.
-#include "fields/FieldDefinitionUnit.h"
+#include "fields/FieldDefinitionLogic.h"
 
 #include <QList>
 #include <QRect>

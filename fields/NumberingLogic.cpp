@@ -1,9 +1,9 @@
-#include "fields/NumberingUnit.h"
+#include "fields/NumberingLogic.h"
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
-#include "fields/FieldDefinitionUnit.h"
+#include "fields/FieldDefinitionLogic.h"
 
 namespace {
 

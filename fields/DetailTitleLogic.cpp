@@ -1,4 +1,4 @@
-#include "fields/DetailTitleUnit.h"
+#include "fields/DetailTitleLogic.h"
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"

@@ -1,4 +1,4 @@
-#include "records/ArchiveCascadeUnit.h"
+#include "records/ArchiveCascadeLogic.h"
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"

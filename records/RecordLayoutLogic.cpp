@@ -1,4 +1,4 @@
-#include "records/RecordLayoutUnit.h"
+#include "records/RecordLayoutLogic.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
-#include "records/ArchiveRegisterUnit.h"
+#include "records/ArchiveRegisterLogic.h"
 
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
-#include "fields/NumberingUnit.h"
+#include "fields/NumberingLogic.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "search/ColumnFitUnit.h"
+#include "search/ColumnFitLogic.h"
 
 #include <algorithm>
 #include <cmath>

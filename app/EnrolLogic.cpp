@@ -1,4 +1,4 @@
-#include "app/EnrolUnit.h"
+#include "app/EnrolLogic.h"
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"

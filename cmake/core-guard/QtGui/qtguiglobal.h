@@ -1,0 +1,2 @@
+// Found before Qt's own header only when the widget-free core is compiled.
+#error "The core library is widget-free: QtGui headers belong to the layers above it (see ARCHITECTURE.md)."
