@@ -17,7 +17,8 @@ int ExecModal(QDialog *dialog)
     return dialog->exec();
 }
 
-void SetNextModalAction(std::function<void(QDialog *)> action)
-{
-    g_actions.enqueue(std::move(action));
-}
+void SetNextModalAction(std::function<void(QDialog *)> action) { g_actions.enqueue(std::move(action)); }
+
+int PendingModalActions() { return int(g_actions.size()); }
+
+void ClearModalActions() { g_actions.clear(); }

@@ -6,5 +6,9 @@ class QDialog;
 
 // Shows dialog modally and returns its result.
 int ExecModal(QDialog *dialog);
-// Tests: the next ExecModal runs action on its dialog once the dialog is shown.
+// The next ExecModal runs action on its dialog once the dialog is shown (tests answer through
+// OnNextModal, which wraps this).
 void SetNextModalAction(std::function<void(QDialog *)> action);
+// Actions queued and not yet used by a modal window.
+int PendingModalActions();
+void ClearModalActions();

@@ -184,8 +184,8 @@ void TestCatalogue::addRefusals()
     addTypes({"001", "001001", "001001001", "001001001001", "002", "002999"});
     QCOMPARE(AddRefusal(kRootCode), QString());
     QCOMPARE(AddRefusal("001001001"), QString());
-    QCOMPARE(AddRefusal("001001001001"), kLevelLimitMessage);
-    QCOMPARE(AddRefusal("002"), kSerialLimitMessage);
+    QCOMPARE(AddRefusal("001001001001"), QString("挡案类别只能有四级"));
+    QCOMPARE(AddRefusal("002"), QString("该档案类别下的类别编号已用到999，不能再增加下级档案类别"));
 }
 
 void TestCatalogue::deleteRefusals()
@@ -196,12 +196,12 @@ void TestCatalogue::deleteRefusals()
                                    "VALUES('A1','003')"));
     QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_TARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID) "
                                    "VALUES('A2','004')"));
-    QCOMPARE(DeleteRefusal(kRootCode, true), kRootDeleteMessage);
+    QCOMPARE(DeleteRefusal(kRootCode, true), QString("根节点不能删除"));
     // Children in the table refuse even when the tree never read them.
-    QCOMPARE(DeleteRefusal("001", false), kHasChildrenMessage);
-    QCOMPARE(DeleteRefusal("002", true), kHasChildrenMessage);
-    QCOMPARE(DeleteRefusal("003", false), kHasArchivesMessage);
-    QCOMPARE(DeleteRefusal("004", false), kHasArchivesMessage);
+    QCOMPARE(DeleteRefusal("001", false), QString("请先删除该挡案类别的下级档案类别"));
+    QCOMPARE(DeleteRefusal("002", true), QString("请先删除该挡案类别的下级档案类别"));
+    QCOMPARE(DeleteRefusal("003", false), QString("档案数据库中有对该档案类别的档案记录，该档案类别不能删除"));
+    QCOMPARE(DeleteRefusal("004", false), QString("档案数据库中有对该档案类别的档案记录，该档案类别不能删除"));
     // An archive of a subcategory does not hold the category itself (exact code match).
     QCOMPARE(DeleteRefusal("001001", false), QString());
     QCOMPARE(DeleteRefusal("002", false), QString());
@@ -258,7 +258,7 @@ void TestCatalogue::treeLoadsBranchesWhenOpened()
     QCOMPARE(tree.topLevelItemCount(), 1);
     QTreeWidgetItem *root = tree.topLevelItem(0);
     QCOMPARE(TKXTreeView::NodeCode(root), kRootCode);
-    QCOMPARE(root->text(0), kRootName);
+    QCOMPARE(root->text(0), QString("档案类别"));
     QCOMPARE(childCodes(root), QStringList{"temp"});
 
     // Rows written after the tree was built show: branches are read when they are opened.
@@ -392,7 +392,7 @@ void TestCatalogue::windowAddsCategories()
     // Siblings may not share an order number; other parents' children may.
     form->KXTreeView->setCurrentItem(root);
     QVERIFY(!addInWindow(*form, "重复", "2"));
-    QCOMPARE(env.ui.last(), kDuplicateOrderMessage);
+    QCOMPARE(env.ui.last(), QString("序号重复"));
     QCOMPARE(form->focusWidget(), form->KXDBEdit2);
     form->button_cancel->click();
     QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_TYPE_TABLE"), 3.0);
@@ -423,11 +423,11 @@ void TestCatalogue::windowRefusesAdding()
     TKXTreeView *tree = form->KXTreeView;
     tree->setCurrentItem(nullptr);
     form->button_add->click();
-    QCOMPARE(env.ui.last(), kNoNodeMessage);
+    QCOMPARE(env.ui.last(), QString("必须选择一个节点"));
 
     tree->setCurrentItem(tree->topLevelItem(0));
     form->button_add->click();
-    QCOMPARE(env.ui.last(), kSerialLimitMessage);
+    QCOMPARE(env.ui.last(), QString("该档案类别下的类别编号已用到999，不能再增加下级档案类别"));
     QVERIFY(!form->Query->IsEditing());
 
     for (const char *code : {"G001", "001", "001001", "001001001"})
@@ -436,7 +436,7 @@ void TestCatalogue::windowRefusesAdding()
     QCOMPARE(level4->childCount(), 0);
     tree->setCurrentItem(level4);
     form->button_add->click();
-    QCOMPARE(env.ui.last(), kLevelLimitMessage);
+    QCOMPARE(env.ui.last(), QString("挡案类别只能有四级"));
     QVERIFY(!form->Query->IsEditing());
     QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_TYPE_TABLE"), 5.0);
 }
@@ -458,13 +458,13 @@ void TestCatalogue::windowEditsAndDeletes()
     root->setExpanded(true);
 
     form->button_delete->click();
-    QCOMPARE(env.ui.last(), kRootDeleteMessage);
+    QCOMPARE(env.ui.last(), QString("根节点不能删除"));
     tree->setCurrentItem(tree->FindNode("002"));
     form->button_delete->click();
-    QCOMPARE(env.ui.last(), kHasChildrenMessage);
+    QCOMPARE(env.ui.last(), QString("请先删除该挡案类别的下级档案类别"));
     tree->setCurrentItem(tree->FindNode("003"));
     form->button_delete->click();
-    QCOMPARE(env.ui.last(), kHasArchivesMessage);
+    QCOMPARE(env.ui.last(), QString("档案数据库中有对该档案类别的档案记录，该档案类别不能删除"));
     QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_TYPE_TABLE"), 4.0);
 
     // Editing renames the node in place.

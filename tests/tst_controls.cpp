@@ -53,6 +53,7 @@ struct Window {
 class TestControls : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { CheckModalAnswersUsed(); }
     void focusColour();
     void keyFilter_data();
     void keyFilter();
@@ -357,7 +358,7 @@ void TestControls::datePicker()
 
     // F3 in the window confirms.
     bool shown = false;
-    SetNextModalAction([&](QDialog *d) {
+    OnNextModal([&](QDialog *d) {
         shown = true;
         QTest::keyClick(d, Qt::Key_F3);
     });
@@ -390,7 +391,7 @@ void TestControls::pickDate()
     QFETCH(QString, result);
 
     QDate seen;
-    SetNextModalAction([&](QDialog *d) {
+    OnNextModal([&](QDialog *d) {
         auto *form = qobject_cast<TDateForm *>(d);
         QVERIFY(form);
         seen = form->date();
@@ -447,7 +448,7 @@ void TestControls::directoryChooser()
     QCOMPARE(dialog.form()->windowTitle(), QString("选择要保存的目录"));
     // OK without a directory is refused and the window stays open.
     bool stayedOpen = false;
-    SetNextModalAction([&](QDialog *d) {
+    OnNextModal([&](QDialog *d) {
         auto *form = qobject_cast<TDirOpenForm *>(d);
         form->button_ok->click();
         stayedOpen = form->isVisible();
@@ -457,7 +458,7 @@ void TestControls::directoryChooser()
     QVERIFY(stayedOpen);
     QCOMPARE(env.ui.texts(), QStringList{"必须选择一个目录"});
 
-    SetNextModalAction([&](QDialog *d) {
+    OnNextModal([&](QDialog *d) {
         auto *form = qobject_cast<TDirOpenForm *>(d);
         form->selectDirectory(chosen);
         QCOMPARE(form->Edit1->text(), chosen);
@@ -471,14 +472,14 @@ void TestControls::directoryChooser()
 
     // The real seam's folder chooser is this window.
     TWidgetUiSeam seam;
-    SetNextModalAction([&](QDialog *d) {
+    OnNextModal([&](QDialog *d) {
         auto *form = qobject_cast<TDirOpenForm *>(d);
         QVERIFY(form);
         QCOMPARE(form->Edit1->text(), chosen);
         form->button_ok->click();
     });
     QCOMPARE(seam.chooseFolder(QString(), chosen), chosen + "/");
-    SetNextModalAction([](QDialog *d) { d->reject(); });
+    OnNextModal([](QDialog *d) { d->reject(); });
     QCOMPARE(seam.chooseFolder(QString(), chosen), QString());
 }
 
@@ -488,7 +489,7 @@ void TestControls::widgetSeamMessageBoxes()
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString caption;
     auto answer = [&](QMessageBox::StandardButton button) {
-        SetNextModalAction([&, button](QDialog *d) {
+        OnNextModal([&, button](QDialog *d) {
             auto *box = qobject_cast<QMessageBox *>(d);
             icon = box->icon();
             caption = box->windowTitle();

@@ -66,7 +66,7 @@ void TestFieldForms::layoutWindowShowsSlotsAndSavesThroughDialog()
     QStringList titles = ButtonTexts(form);
     QCOMPARE(titles.at(0), QString("档案编号"));
     QCOMPARE(titles.at(5), QString("保密等级"));
-    QCOMPARE(titles.at(8), kUndefined);
+    QCOMPARE(titles.at(8), QString("未定义"));
     QCOMPARE(form.Previews.at(5)->text(), QString("1字符字段"));
     QVERIFY(!form.Changed());
 
@@ -113,7 +113,7 @@ void TestFieldForms::slotDialogStatesAndRefusals()
     TSelectArchiveFieldForm key("001", 1, editor.Definition(1));
     QVERIFY(!key.KXComboBox1->isEnabled());
     QVERIFY(!key.KXComboBox2->isEnabled());
-    QCOMPARE(key.KXComboBox2->currentText(), kDirectInput);
+    QCOMPARE(key.KXComboBox2->currentText(), QString("直接输入"));
     key.KXEdit1->setText(" ");
     key.button_okClick();
     QCOMPARE(env.ui.last(), QString("该字段是关键字段,必须输入字段名称"));
@@ -121,7 +121,7 @@ void TestFieldForms::slotDialogStatesAndRefusals()
 
     // A date slot: picked, no repeat question offered.
     TSelectArchiveFieldForm date("001", 5, editor.Definition(5));
-    QCOMPARE(date.KXComboBox2->currentText(), kListInput);
+    QCOMPARE(date.KXComboBox2->currentText(), QString("选择输入"));
     QVERIFY(!date.KXComboBox2->isEnabled());
     QVERIFY(date.CheckBox2->isHidden());
     QVERIFY(date.CheckBox1->isChecked());
@@ -129,12 +129,12 @@ void TestFieldForms::slotDialogStatesAndRefusals()
     // A list text slot: shows "选择输入", offers the repeat question; changing the column to a
     // number forces typed input, to the remark is refused.
     TSelectArchiveFieldForm text("001", 6, editor.Definition(6));
-    QCOMPARE(text.KXComboBox2->currentText(), kListInput);
+    QCOMPARE(text.KXComboBox2->currentText(), QString("选择输入"));
     QVERIFY(text.KXComboBox2->isEnabled());
     QVERIFY(!text.CheckBox2->isHidden());
     text.KXComboBox1->setCurrentIndex(PoolIndex("NUMBER_FIELD2"));
     text.KXComboBox1Change();
-    QCOMPARE(text.KXComboBox2->currentText(), kDirectInput);
+    QCOMPARE(text.KXComboBox2->currentText(), QString("直接输入"));
     QVERIFY(!text.KXComboBox2->isEnabled());
     text.KXComboBox1->setCurrentIndex(PoolIndex("TEXT_NOTE"));
     text.KXComboBox1Change();
@@ -146,7 +146,7 @@ void TestFieldForms::slotDialogStatesAndRefusals()
     QVERIFY(ExecSQL(kDatabaseName, "UPDATE SYS_ARCHIVE_FIELD_TABLE SET FIELD_FIND_TYPE = 'D' "
                                    "WHERE ARCHIVE_TYPE_ID = '001' AND FIELD_NAME = 'TEXT_FIELD2'"));
     TSelectArchiveFieldForm dated("001", 7, editor.Definition(7));
-    QCOMPARE(dated.KXComboBox2->currentText(), kListInput);
+    QCOMPARE(dated.KXComboBox2->currentText(), QString("选择输入"));
     QVERIFY(dated.KXComboBox2->isEnabled());
 
     // An empty slot opens with nothing chosen.

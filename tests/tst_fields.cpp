@@ -84,7 +84,7 @@ void TestFields::categoryWithoutRowsUsesDefaults()
     QCOMPARE(titles.size(), kSlotCount);
     QCOMPARE(titles.at(0), QString("档案编号"));
     QCOMPARE(titles.at(4), QString("档案日期"));
-    QCOMPARE(titles.at(7), kUndefined);
+    QCOMPARE(titles.at(7), QString("未定义"));
     QCOMPARE(titles.at(20), QString("档案备注"));
     QCOMPARE(SortKeys(defs).size(), 6);
 
@@ -190,7 +190,7 @@ void TestFields::changingAndClearingSlots()
     const TSlotResult cleared = editor.Apply(6, "TEXT_FIELD5", Choice("", "TEXT_FIELD5"));
     QCOMPARE(cleared.outcome, TSlotResult::Cleared);
     QVERIFY(!Rows("001").contains("TEXT_FIELD5"));
-    QCOMPARE(SlotTitles(LoadFieldDefinitions("001", false), "001", false).at(5), kUndefined);
+    QCOMPARE(SlotTitles(LoadFieldDefinitions("001", false), "001", false).at(5), QString("未定义"));
 
     // Key slot: the title changes, the column stays.
     QCOMPARE(editor.Apply(1, "ARCHIVE_ID", Choice("案号", "ARCHIVE_ID")).outcome, TSlotResult::Saved);

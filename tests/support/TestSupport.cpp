@@ -7,7 +7,10 @@
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QPointer>
+#include <QTimer>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -80,6 +83,7 @@ TestEnv::TestEnv(bool withDatabase)
 
 TestEnv::~TestEnv()
 {
+    CheckModalAnswersUsed();
     Engine::Disconnect();
     SetUi(m_previous);
 }
@@ -111,4 +115,45 @@ void TestEnv::grant(const QString &userId, int composeId, int programId)
         qFatal("grant failed");
 }
 
-void OnNextModal(std::function<void(QDialog *)> action) { SetNextModalAction(std::move(action)); }
+namespace {
+// How long a modal window may stay open after its answer returned before the test fails.
+constexpr int kLeftOpenMs = 10000;
+} // namespace
+
+void OnNextModal(std::function<void(QDialog *)> action)
+{
+    const QByteArray queuedBy = QTest::currentTestFunction();
+    SetNextModalAction([action = std::move(action), queuedBy](QDialog *dialog) {
+        QPointer<QDialog> d(dialog);
+        if (queuedBy != QTest::currentTestFunction()) {
+            QTest::qFail(qPrintable("a modal answer queued by " + queuedBy + " was still waiting"), __FILE__, __LINE__);
+            d->reject();
+            return;
+        }
+        action(dialog);
+        if (!d || !d->isVisible())
+            return;
+        // A failed check returned from the answer early: close the window, or exec() never returns.
+        if (QTest::currentTestFailed()) {
+            d->reject();
+            return;
+        }
+        QTimer::singleShot(kLeftOpenMs, d, [d] {
+            if (!d || !d->isVisible())
+                return;
+            QTest::qFail(qPrintable("modal window \"" + d->windowTitle() + "\" left open by its answer"), __FILE__,
+                         __LINE__);
+            d->reject();
+        });
+    });
+}
+
+void CheckModalAnswersUsed()
+{
+    if (PendingModalActions() == 0)
+        return;
+    const int left = PendingModalActions();
+    ClearModalActions();
+    if (!QTest::currentTestFailed())
+        QTest::qFail(qPrintable(QString::number(left) + " modal answer(s) never used"), __FILE__, __LINE__);
+}

@@ -60,5 +60,9 @@ private:
     TUiSeam *m_previous = nullptr;
 };
 
-// Runs action on the next modal dialog the program opens (after it is shown).
+// Answers the next modal window the program opens: action runs once the window is shown. When a
+// check inside the answer fails, or the answer leaves the window open, the window is closed and
+// the test fails instead of waiting for a person. An answer used by a later test fails.
 void OnNextModal(std::function<void(class QDialog *)> action);
+// Fails the running test when answers are still queued (and drops them); TestEnv does it at its end.
+void CheckModalAnswersUsed();
