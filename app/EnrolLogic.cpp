@@ -1,4 +1,5 @@
 #include "app/EnrolLogic.h"
+#include "data/SettingNamesUnit.h"
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
@@ -80,7 +81,7 @@ bool TEnrolment::Run(const TEnrolInput &in)
     UserID = id;
     ImeName = in.imeName;
     FirstRun = true;
-    WriteSetting(QStringLiteral("KXArchivesImes"), in.imeName);
+    WriteSetting(SettingName::InputMethod, in.imeName);
 
     if (ExecSQL(kDatabaseName, QStringLiteral("DELETE FROM SYS_RIGHT_TABLE"))) {
         for (const auto &pair : kGrantedPrograms)

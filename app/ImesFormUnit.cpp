@@ -1,4 +1,5 @@
 #include "app/ImesFormUnit.h"
+#include "data/SettingNamesUnit.h"
 
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
@@ -51,6 +52,6 @@ TImesForm::TImesForm(QWidget *parent) : QDialog(parent)
 void TImesForm::button_okClick()
 {
     ImeName = ListBox1->currentItem() ? ListBox1->currentItem()->text() : QString();
-    WriteSetting(QStringLiteral("KXArchivesImes"), ImeName);
+    WriteSetting(SettingName::InputMethod, ImeName);
     accept();
 }

@@ -1,4 +1,5 @@
 #include "app/LogonCheckLogic.h"
+#include "data/SettingNamesUnit.h"
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
@@ -28,7 +29,7 @@ void TLogonCheck::StartSession(const TLogonUser &user)
     UserName = user.name;
     UserID = user.id;
     IsSystemUser = user.isSystemUser;
-    ImeName = ReadSetting(QStringLiteral("KXArchivesImes"));
+    ImeName = ReadSetting(SettingName::InputMethod);
 }
 
 TLogonCheck::Result TLogonCheck::Try(const QString &userText, const QString &password)

@@ -1,4 +1,5 @@
 #include "app/MainFormUnit.h"
+#include "data/SettingNamesUnit.h"
 
 #include "app/HelpLogic.h"
 #include "app/ImesFormUnit.h"
@@ -77,10 +78,10 @@ bool TMainForm::Create()
     if (DetailName.isEmpty())
         DetailName = QStringLiteral("档案明细资料");
     renameDetailQuery(DetailName);
-    const QString picture = ReadSetting(QStringLiteral("KXBookArchive"));
+    const QString picture = ReadSetting(SettingName::WindowPicture);
     if (!picture.isEmpty() && QFileInfo(picture).isFile())
         applyPicture(picture);
-    const QString colour = ReadIntSetting(QStringLiteral("KXArchivesColor"));
+    const QString colour = ReadIntSetting(SettingName::WindowColour);
     if (!colour.isEmpty())
         applyPanelColour(colour.toInt());
     return true;
@@ -289,10 +290,10 @@ void TMainForm::ChangePictureClick()
             ShowInfo(QStringLiteral("图像文件不存在"));
             return;
         }
-        WriteSetting(QStringLiteral("KXBookArchive"), file);
+        WriteSetting(SettingName::WindowPicture, file);
         applyPicture(file);
     } else if (choice.clickedButton() == clear) {
-        DeleteSetting(QStringLiteral("KXBookArchive"));
+        DeleteSetting(SettingName::WindowPicture);
         Image1->clear();
         Image1->hide();
     }
@@ -307,7 +308,7 @@ void TMainForm::ChangeColorClick()
         return;
     ShowInfoOn(nullptr, QStringLiteral("如果有主窗口图像，只有在\"改变主窗口图像\"菜单里清除窗口背景图像，才能看到主窗口颜色"));
     applyPanelColour(colour);
-    WriteSetting(QStringLiteral("KXArchivesColor"), QString::number(colour));
+    WriteSetting(SettingName::WindowColour, QString::number(colour));
 }
 
 void TMainForm::N_HelpClick() { OpenHelpFile(); }

@@ -1,4 +1,5 @@
 #include "app/StartupOffersLogic.h"
+#include "data/SettingNamesUnit.h"
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
@@ -6,7 +7,7 @@
 
 namespace StartupOffers {
 
-bool ShouldOfferBackup() { return !IsSettingYes(QStringLiteral("不自动数据备份")) && !FirstRun; }
+bool ShouldOfferBackup() { return !IsSettingYes(SettingName::NoAutoBackup) && !FirstRun; }
 
 QString OverdueFilter()
 {
@@ -31,7 +32,7 @@ QString ReminderQuestion(int count)
 
 int ReminderCount(bool maintenanceOpen, bool hasLendingBrowseRight)
 {
-    if (maintenanceOpen || !IsSettingYes(QStringLiteral("过期未还提醒")) || !hasLendingBrowseRight)
+    if (maintenanceOpen || !IsSettingYes(SettingName::RemindOverdue) || !hasLendingBrowseRight)
         return 0;
     RefreshWorkDate();
     return OverdueCount();

@@ -1,5 +1,7 @@
 #pragma once
 // What the program needs of the database engine, on SQLite through Qt Sql.
+#include "data/SettingNamesUnit.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -8,7 +10,7 @@
 #include <stdexcept>
 
 inline const QString kDatabaseName = QStringLiteral("KXArchiveBookDataBase");
-inline const QString kAliasName = QStringLiteral("KXArchiveBookLink");
+inline const QString &kAliasName = SettingName::DataAlias;
 inline const QString kDatabaseFileName = QStringLiteral("KXArchive.sqlite");
 
 // An engine error that no caller turned into its own message reaches the application handler.

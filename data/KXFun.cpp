@@ -1,4 +1,5 @@
 #include "data/KXFun.h"
+#include "data/SettingNamesUnit.h"
 
 #include "data/EngineUnit.h"
 #include "data/SessionUnit.h"
@@ -241,7 +242,7 @@ void SaveSetting(const QString &name, const QString &value)
 
 void LoadTypeDigits()
 {
-    const QString text = ReadIdSetting(QStringLiteral("分类编号"));
+    const QString text = ReadIdSetting(SettingName::NumberScope);
     TypeDigits = text.isEmpty() ? 0 : int(std::lround(MoneyToNumber(text)));
 }
 

@@ -1,4 +1,5 @@
 #include "fields/NumberingLogic.h"
+#include "data/SettingNamesUnit.h"
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
@@ -50,23 +51,23 @@ QString ArchiveCondition(const QString &archiveKey)
 TNumberingScheme TNumberingScheme::Load()
 {
     TNumberingScheme s;
-    s.AutoArchiveId = IsSettingYes(Numbering::kArchiveId);
-    s.AutoDetailId = IsSettingYes(Numbering::kDetailId);
-    s.AutoLendId = IsSettingYes(Numbering::kLendId);
-    s.RemindOverdue = IsSettingYes(Numbering::kRemind);
-    s.AutoBackup = !IsSettingYes(Numbering::kNoBackup);
-    s.Scope = Numbering::ScopeFromValue(int(MoneyToNumber(ReadIdSetting(Numbering::kScope))));
+    s.AutoArchiveId = IsSettingYes(SettingName::AutoArchiveId);
+    s.AutoDetailId = IsSettingYes(SettingName::AutoDetailId);
+    s.AutoLendId = IsSettingYes(SettingName::AutoLendId);
+    s.RemindOverdue = IsSettingYes(SettingName::RemindOverdue);
+    s.AutoBackup = !IsSettingYes(SettingName::NoAutoBackup);
+    s.Scope = Numbering::ScopeFromValue(int(MoneyToNumber(ReadIdSetting(SettingName::NumberScope))));
     return s;
 }
 
 void TNumberingScheme::Save() const
 {
-    SaveSetting(Numbering::kArchiveId, AutoArchiveId ? kYes : kNo);
-    SaveSetting(Numbering::kDetailId, AutoDetailId ? kYes : kNo);
-    SaveSetting(Numbering::kLendId, AutoLendId ? kYes : kNo);
-    SaveSetting(Numbering::kRemind, RemindOverdue ? kYes : kNo);
-    SaveSetting(Numbering::kNoBackup, AutoBackup ? kNo : kYes);
-    SaveSetting(Numbering::kScope, QString::number(int(Scope)));
+    SaveSetting(SettingName::AutoArchiveId, AutoArchiveId ? kYes : kNo);
+    SaveSetting(SettingName::AutoDetailId, AutoDetailId ? kYes : kNo);
+    SaveSetting(SettingName::AutoLendId, AutoLendId ? kYes : kNo);
+    SaveSetting(SettingName::RemindOverdue, RemindOverdue ? kYes : kNo);
+    SaveSetting(SettingName::NoAutoBackup, AutoBackup ? kNo : kYes);
+    SaveSetting(SettingName::NumberScope, QString::number(int(Scope)));
     TypeDigits = int(Scope);
 }
 

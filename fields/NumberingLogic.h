@@ -29,14 +29,6 @@ struct TNumberingScheme {
 
 namespace Numbering {
 
-// Setting names in SYS_ID_TABLE.
-inline const QString kArchiveId = QStringLiteral("档案编号");
-inline const QString kDetailId = QStringLiteral("档案明细编号");
-inline const QString kLendId = QStringLiteral("档案借阅编号");
-inline const QString kScope = QStringLiteral("分类编号");
-inline const QString kRemind = QStringLiteral("过期未还提醒");
-inline const QString kNoBackup = QStringLiteral("不自动数据备份");
-
 // The radio items of the scope, in value order.
 QStringList ScopeCaptions();
 TNumberScope ScopeFromValue(int value);

@@ -1,4 +1,5 @@
 #include "records/ArchiveFormUnit.h"
+#include "data/SettingNamesUnit.h"
 
 #include "catalogue/ArchiveTypeLogic.h"
 #include "catalogue/KXTreeViewUnit.h"
@@ -134,7 +135,7 @@ TArchiveForm::TArchiveForm(QWidget *owner) : TKXDForm(owner)
     connect(KXTreeView, &TKXTreeView::nodeExpanding, KXTreeView, &TKXTreeView::SetCategorySql);
     connect(KXTreeView, &TKXTreeView::nodeChanged, this, &TArchiveForm::KXTreeViewChange);
 
-    m_autoNumber = IsSettingYes(Numbering::kArchiveId);
+    m_autoNumber = IsSettingYes(SettingName::AutoArchiveId);
     Query->ActiveControl = QStringLiteral("KXDBEdit_ARCHIVE_ID");
     m_nodeCode = ArchiveTypeLogic::kRootCode;
 }

@@ -1,0 +1,23 @@
+#pragma once
+// Every setting the program keeps, by the name it is stored under: nothing else spells a setting's
+// name. Each line says what the setting reads as when it was never written.
+#include <QString>
+
+namespace SettingName {
+
+// ---- The machine-wide store (settings file under the user's configuration folder) ----
+inline const QString DataAlias = QStringLiteral("KXArchiveBookLink");  // the data folder; absent: first start
+inline const QString InputMethod = QStringLiteral("KXArchivesImes");   // input method name; absent: none chosen
+inline const QString WindowColour = QStringLiteral("KXArchivesColor"); // 0xBBGGRR; absent: the standard colour
+inline const QString BackupFolder = QStringLiteral("KXBArchivesData"); // absent: asked for at the first backup
+inline const QString WindowPicture = QStringLiteral("KXBookArchive");  // picture file; absent: none
+
+// ---- Rows of SYS_ID_TABLE ("是"/"否" flags read as "否" when absent) ----
+inline const QString AutoArchiveId = QStringLiteral("档案编号");
+inline const QString AutoDetailId = QStringLiteral("档案明细编号");
+inline const QString AutoLendId = QStringLiteral("档案借阅编号");
+inline const QString NumberScope = QStringLiteral("分类编号"); // 0..3; absent: 0, numbers run over everything
+inline const QString RemindOverdue = QStringLiteral("过期未还提醒");
+inline const QString NoAutoBackup = QStringLiteral("不自动数据备份"); // absent: backups are offered
+
+} // namespace SettingName
