@@ -1,6 +1,7 @@
 #include "controls/KXNDBGridUnit.h"
 
 #include "controls/KXEditUnit.h"
+#include "data/KXFun.h"
 #include "data/KXQueryModel.h"
 #include "data/SessionUnit.h"
 
@@ -408,10 +409,17 @@ bool TKXNDBGrid::sameColumnsAsShown() const
 
 void TKXNDBGrid::SaveLayout() { m_layout.Save(); }
 
-void TKXNDBGrid::RestoreDefaultLayout()
+bool TKXNDBGrid::RestoreDefaultLayout()
 {
+    if (!AskYesNo(QStringLiteral("是否恢复默认显示设置")))
+        return false;
     m_layout.GridName = objectName();
-    m_layout.RestoreDefault();
+    if (!m_layout.RestoreDefault()) {
+        ShowError(QStringLiteral("恢复默认显示设置过程发生错误"));
+        return false;
+    }
+    ShowInfo(QStringLiteral("请关闭窗口后再重新打开"));
+    return true;
 }
 
 void TKXNDBGrid::ResetLayoutForAll()
@@ -424,7 +432,8 @@ void TKXNDBGrid::ResetLayoutForAll()
 void TKXNDBGrid::DeleteHiddenFields()
 {
     m_layout.GridName = objectName();
-    m_layout.DeleteHiddenFields();
+    if (!m_layout.DeleteHiddenFields())
+        ShowError(QStringLiteral("隐藏字段删除过程发生错误"));
 }
 
 // ---- footers ----

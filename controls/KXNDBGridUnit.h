@@ -56,7 +56,7 @@ public:
     // Writes changed widths and orders and forgets them (the window calls it when it closes).
     void SaveLayout();
     // "恢复默认显示": asks, deletes this user's layout of the window and grid.
-    void RestoreDefaultLayout();
+    bool RestoreDefaultLayout();
     // Deletes every user's layout of the window and grid (the column definitions changed).
     void ResetLayoutForAll();
     void DeleteHiddenFields();

@@ -238,17 +238,12 @@ void TGridLayout::Save()
 
 bool TGridLayout::RestoreDefault()
 {
-    if (!AskYesNo(QStringLiteral("是否恢复默认显示设置")))
-        return false;
     if (!hasStore() || !ExecSQL(DatabaseName, QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" WHERE  USE_ID = ")
                                                   + Engine::QuotedStr(UserId) + QStringLiteral(" AND FORM_NAME = ")
                                                   + Engine::QuotedStr(FormName) + QStringLiteral(" AND DBGRID_NAME = ")
-                                                  + Engine::QuotedStr(GridName))) {
-        ShowError(QStringLiteral("恢复默认显示设置过程发生错误"));
+                                                  + Engine::QuotedStr(GridName)))
         return false;
-    }
     m_defaultRestored = true;
-    ShowInfo(QStringLiteral("请关闭窗口后再重新打开"));
     return true;
 }
 
@@ -263,9 +258,5 @@ bool TGridLayout::ResetForAll()
 
 bool TGridLayout::DeleteHiddenFields()
 {
-    if (!hasStore() || !ExecSQL(DatabaseName, QStringLiteral("DELETE FROM ") + TableName + keyCondition())) {
-        ShowError(QStringLiteral("隐藏字段删除过程发生错误"));
-        return false;
-    }
-    return true;
+    return hasStore() && ExecSQL(DatabaseName, QStringLiteral("DELETE FROM ") + TableName + keyCondition());
 }

@@ -64,7 +64,7 @@ public:
     // after the default display was restored. Engine errors pass to the caller.
     void Save();
 
-    // Asks, then deletes this user's rows of the window and grid.
+    // Deletes this user's rows of the window and grid; false when that failed.
     bool RestoreDefault();
     bool DefaultRestored() const { return m_defaultRestored; }
     // Deletes every user's rows of the window and grid, without asking.

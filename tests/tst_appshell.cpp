@@ -1,5 +1,5 @@
 #include "app/AppErrorUnit.h"
-#include "app/ErrorMsgUnit.h"
+#include "controls/ErrorMsgUnit.h"
 #include "app/ImesFormUnit.h"
 #include "app/StartupOffersLogic.h"
 #include "data/EngineUnit.h"

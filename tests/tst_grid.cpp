@@ -298,13 +298,7 @@ void TestGrid::restoreDefaultDeletesOnlyThisUsersRows()
 
     TGridLayout l = layoutFor("U1");
     auto cols = l.Apply(gridColumns());
-    env.ui.answers.enqueue(false);
-    QVERIFY(!l.RestoreDefault());
-    QCOMPARE(rowCount(), 2);
-
-    env.ui.clear();
     QVERIFY(l.RestoreDefault());
-    QCOMPARE(env.ui.texts(), QStringList({"是否恢复默认显示设置 ?", "请关闭窗口后再重新打开"}));
     QCOMPARE(rowCount("USE_ID = 'U1'"), 0);
     QCOMPARE(rowCount("USE_ID = 'U2'"), 1);
 
@@ -338,7 +332,6 @@ void TestGrid::resetForAllAndForeignTables()
     foreign.Record({{"ARCHIVE_NAME", 400, 1, true}});
     foreign.Save();
     QVERIFY(!foreign.DeleteHiddenFields());
-    QCOMPARE(env.ui.last(), QStringLiteral("隐藏字段删除过程发生错误"));
 
     TGridLayout quoted = layoutFor("U1");
     quoted.FormName = "O'Brien";
@@ -430,8 +423,12 @@ void TestGrid::gridKeepsUserWidths()
     {
         ListWindow w("U1");
         QVERIFY(w.query.OpenQuery());
-        w.grid.RestoreDefaultLayout();
-        QCOMPARE(env.ui.last(), QStringLiteral("请关闭窗口后再重新打开"));
+        env.ui.answers.enqueue(false);
+        QVERIFY(!w.grid.RestoreDefaultLayout());
+        QVERIFY(rowCount("USE_ID = 'U1'") > 0);
+        env.ui.clear();
+        QVERIFY(w.grid.RestoreDefaultLayout());
+        QCOMPARE(env.ui.texts(), QStringList({"是否恢复默认显示设置 ?", "请关闭窗口后再重新打开"}));
         w.header()->resizeSection(w.grid.ColumnOf("ARCHIVE_ID"), 400);
     }
     QCOMPARE(rowCount("USE_ID = 'U1'"), 0);

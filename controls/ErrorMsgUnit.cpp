@@ -1,4 +1,4 @@
-#include "app/ErrorMsgUnit.h"
+#include "controls/ErrorMsgUnit.h"
 
 #include "data/KXFun.h"
 #include "data/UiSeam.h"
