@@ -42,6 +42,29 @@ bool NeedsFirstRunSetup()
            <= 0;
 }
 
+TStartResult StartSession(TMainForm &main)
+{
+    // Outside the main loop no application handler catches engine errors: a damaged database file
+    // would end the program without a word.
+    try {
+        TDM dm;
+        if (!dm.Create() || !main.Create())
+            return TStartResult::Failed;
+        bool accepted = false;
+        if (NeedsFirstRunSetup()) {
+            TEnrolForm enrol;
+            accepted = ExecModal(&enrol) == QDialog::Accepted;
+        } else {
+            TLogonForm logon;
+            accepted = ExecModal(&logon) == QDialog::Accepted;
+        }
+        return accepted ? TStartResult::LoggedOn : TStartResult::Cancelled;
+    } catch (const EDBEngineError &e) {
+        ShowError(QStringLiteral("数据库打开过程发生错误") + QStringLiteral("\r\n") + e.error.text());
+        return TStartResult::Failed;
+    }
+}
+
 int RunApplication(QApplication &app)
 {
     PrepareApplication(app);
@@ -53,23 +76,15 @@ int RunApplication(QApplication &app)
         splash.ShowAndWait();
     }
 
-    TDM dm;
-    if (!dm.Create())
-        return 1;
     TMainForm main;
-    if (!main.Create())
+    switch (StartSession(main)) {
+    case TStartResult::Failed:
         return 1;
-
-    bool accepted = false;
-    if (NeedsFirstRunSetup()) {
-        TEnrolForm enrol;
-        accepted = ExecModal(&enrol) == QDialog::Accepted;
-    } else {
-        TLogonForm logon;
-        accepted = ExecModal(&logon) == QDialog::Accepted;
-    }
-    if (!accepted)
+    case TStartResult::Cancelled:
         return 0;
+    case TStartResult::LoggedOn:
+        break;
+    }
     main.showMaximized();
     return app.exec();
 }

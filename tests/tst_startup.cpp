@@ -2,6 +2,7 @@
 #include "controls/KXEditUnit.h"
 #include "app/LogonCheckLogic.h"
 #include "app/LogonFormUnit.h"
+#include "app/MainFormUnit.h"
 #include "app/StartupUnit.h"
 #include "data/DMUnit.h"
 #include "data/EngineUnit.h"
@@ -11,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -28,6 +30,8 @@ class TestStartup : public QObject {
 private slots:
     void firstStartInstallsDatabase();
     void missingAliasEndsStart();
+    void damagedDatabaseEndsStartCleanly_data();
+    void damagedDatabaseEndsStartCleanly();
     void logonByNumberOrName_data();
     void logonByNumberOrName();
     void logonFailuresEndAtFourth();
@@ -87,6 +91,36 @@ void TestStartup::missingAliasEndsStart()
     QVERIFY(!connecting.ConnectMainDatabase());
     QCOMPARE(env.ui.last(), kMissingAlias);
     QVERIFY(!QFileInfo::exists(Engine::DatabaseFile(empty)));
+}
+
+void TestStartup::damagedDatabaseEndsStartCleanly_data()
+{
+    QTest::addColumn<bool>("keepHeader");
+    QTest::newRow("not a database") << false;
+    QTest::newRow("damaged after its header") << true;
+}
+
+void TestStartup::damagedDatabaseEndsStartCleanly()
+{
+    QFETCH(bool, keepHeader);
+    TestEnv env;
+    const QString file = Engine::DatabaseFile(env.dataPath());
+    Engine::Disconnect();
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    for (qsizetype i = keepHeader ? 100 : 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919) & 0xFF);
+    QVERIFY(f.seek(0));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    Engine::SetAliasPath(env.dataPath());
+
+    TMainForm main;
+    QCOMPARE(StartSession(main), TStartResult::Failed);
+    QCOMPARE(env.ui.messages.size(), 1);
+    QVERIFY2(env.ui.last().startsWith("数据库打开过程发生错误"), qPrintable(env.ui.last()));
+    QVERIFY(!main.isVisible());
 }
 
 void TestStartup::logonByNumberOrName_data()
