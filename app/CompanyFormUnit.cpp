@@ -5,7 +5,7 @@
 #include "controls/KXNDBGridUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
-#include "data/KXQueryUnit.h"
+#include "data/KXQueryTypes.h"
 #include "data/SessionUnit.h"
 
 #include <QFormLayout>

@@ -1,10 +1,10 @@
 #include "app/EnrolLogic.h"
-#include "data/SettingNamesUnit.h"
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/PasswordUnit.h"
 #include "data/SessionUnit.h"
+#include "data/SettingNamesUnit.h"
 
 #include <QSqlQuery>
 

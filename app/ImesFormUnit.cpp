@@ -1,8 +1,8 @@
 #include "app/ImesFormUnit.h"
-#include "data/SettingNamesUnit.h"
 
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
+#include "data/SettingNamesUnit.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

@@ -1,5 +1,4 @@
 #include "app/MainFormUnit.h"
-#include "data/SettingNamesUnit.h"
 
 #include "app/HelpLogic.h"
 #include "app/ImesFormUnit.h"
@@ -9,6 +8,7 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
+#include "data/SettingNamesUnit.h"
 #include "data/UiSeam.h"
 #include "fields/DetailTitleLogic.h"
 #include "fields/SetAutoIDFormUnit.h"
@@ -16,7 +16,6 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QPushButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
@@ -25,6 +24,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>

@@ -1,9 +1,9 @@
 #include "app/StartupOffersLogic.h"
-#include "data/SettingNamesUnit.h"
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
+#include "data/SettingNamesUnit.h"
 
 namespace StartupOffers {
 

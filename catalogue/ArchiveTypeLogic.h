@@ -2,7 +2,7 @@
 // Rules of the archive category tree: hierarchical three-digit codes, the queries that read a
 // level of the tree, what may be added or deleted where, and the report template rows a
 // first-level category owns. No widgets: the category window and the pickers call these.
-#include "data/KXQueryUnit.h"
+#include "data/KXQueryTypes.h"
 
 #include <QString>
 

@@ -3,6 +3,7 @@
 #include "controls/KXEditUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryModel.h"
+#include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
 
 #include <QFocusEvent>

@@ -2,7 +2,7 @@
 // Per-user column layout of a data grid: which columns show, how wide, in which order. The grid
 // widget hands its columns in and applies what comes out; everything here runs without a window.
 #include "data/EngineUnit.h"
-#include "data/KXQueryUnit.h"
+#include "data/KXQueryTypes.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,11 @@
 #include "data/KXFun.h"
-#include "data/SettingNamesUnit.h"
 
 #include "data/EngineUnit.h"
 #include "data/SessionUnit.h"
+#include "data/SettingNamesUnit.h"
 #include "data/UiSeam.h"
 
+#include <cmath>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStandardPaths>
-#include <cmath>
 
 namespace {
 const QString kInfoCaption = QStringLiteral("提示信息");

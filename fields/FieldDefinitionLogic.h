@@ -2,7 +2,7 @@
 // Per-category field definitions: which column of the pool sits in which slot of the entry
 // window, under which title, and how it is entered. Every window built from definitions (editor,
 // register and detail grids, search, import, printing) reads them through this unit.
-#include "data/KXQueryUnit.h"
+#include "data/KXQueryTypes.h"
 
 #include <QList>
 #include <QString>

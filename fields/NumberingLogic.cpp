@@ -1,9 +1,10 @@
 #include "fields/NumberingLogic.h"
-#include "data/SettingNamesUnit.h"
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
+#include "data/SettingNamesUnit.h"
 #include "fields/FieldDefinitionLogic.h"
 
 namespace {

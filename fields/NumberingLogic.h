@@ -2,7 +2,7 @@
 // The numbering scheme: which visible numbers the system fills in, the range in which archive
 // numbers run and are kept unique, and the insert and check rules the data windows hand to
 // their queries (the query generates the values and runs the checks).
-#include "data/KXQueryUnit.h"
+#include "data/KXQueryTypes.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // guard, function keys, rights and query set-up when shown) and TKXBaseForm (a data window that
 // is freed when it closes). The record commands every base window's buttons run are here too.
 #include "controls/KXDataSourceUnit.h"
-#include "data/KXQueryUnit.h"
+#include "data/KXQueryTypes.h"
 #include "framework/KXRightUnit.h"
 
 #include <QDialog>

@@ -2,7 +2,7 @@
 
 #include "controls/KXDataSourceUnit.h"
 #include "data/KXFun.h"
-#include "data/KXQueryUnit.h"
+#include "data/KXQueryTypes.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -2,7 +2,7 @@
 // From a search line (field, relation, value) to a piece of SQL and a readable line, and the list
 // of lines a search dialog keeps. Every value reaches SQL quoted, as a checked number or as an
 // ISO date literal; column names come only from the window's field descriptions.
-#include "data/KXQueryUnit.h"
+#include "data/KXQueryTypes.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "controls/KXEditUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
-#include "data/KXQueryUnit.h"
+#include "data/KXQueryTypes.h"
 #include "data/SessionUnit.h"
 #include "fields/FieldDefinitionLogic.h"
 #include "fields/PickListLogic.h"

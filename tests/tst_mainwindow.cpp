@@ -4,7 +4,7 @@
 #include "controls/KXDBEditUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
-#include "data/KXQueryUnit.h"
+#include "data/KXQueryTypes.h"
 #include "data/SessionUnit.h"
 #include "fields/DetailTitleLogic.h"
 #include "framework/KXMainUnit.h"

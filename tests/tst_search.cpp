@@ -3,6 +3,8 @@
 #include "controls/KXNDBGridUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "data/KXQueryTypes.h"
+#include "data/KXQueryUnit.h"
 #include "fields/PickListLogic.h"
 #include "search/ColumnFitLogic.h"
 #include "search/FindFormDialogUnit.h"
@@ -11,7 +13,6 @@
 #include "search/KXFindSimpleFormUnit.h"
 #include "search/SearchConditionLogic.h"
 #include "search/SelectFormUnit.h"
-#include "data/KXQueryUnit.h"
 #include "support/TestSupport.h"
 
 #include <QPushButton>

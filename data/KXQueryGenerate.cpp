@@ -1,0 +1,137 @@
+// Values given to new rows: fixed values, time-stamp keys, copies and counters.
+#include "data/KXQueryPrivate.h"
+
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/KXQueryModel.h"
+#include "data/SessionUnit.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+using namespace KXQueryPrivate;
+
+namespace KXQueryPrivate {
+
+QString NextTimeStamp()
+{
+    static QDateTime last;
+    QDateTime now = QDateTime::currentDateTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    if (last.isValid() && now <= last)
+        now = last.addSecs(1);
+    last = now;
+    return now.toString(QStringLiteral("yyMMddhhmmss"));
+}
+
+} // namespace KXQueryPrivate
+
+TKXQuery::Impl::Outcome TKXQuery::Impl::Counter(TKXQuery &q, const TInsertData &entry, const QString &kind)
+{
+    if (!q.HasField(entry.FieldName))
+        return Outcome::Ok;
+    if (q.m_tableName.isEmpty()) {
+        ShowInfo(q.objectName() + "必须有一个表名");
+        return Outcome::Refused;
+    }
+    QString datePart;
+    if (kind == "Y" || kind == "M") {
+        const QString ym = q.YearMonth.isEmpty() ? WorkDate.left(7).remove('-') : q.YearMonth;
+        datePart = ym.left(kind == "Y" ? 4 : 6);
+    } else if (kind == "D") {
+        datePart = q.DayStamp.left(8);
+        if (datePart.isEmpty()) {
+            ShowInfo(QStringLiteral("没有Day值"));
+            return Outcome::Refused;
+        }
+    }
+    const QString &f = entry.FieldName;
+    const int n = int(entry.Prefix.size());
+    const int d = int(datePart.size());
+    const int width = entry.Digits - d; // digits of the counter itself
+    QString sql;
+    if (entry.Digits <= 0) {
+        sql = "SELECT MAX(" + f + ") From " + q.m_tableName;
+    } else {
+        sql = QString("SELECT MAX(SubString(%1 FROM %2 FOR %3)) From %4")
+                  .arg(f).arg(n + d + 1).arg(width).arg(q.m_tableName);
+        QStringList conditions;
+        if (n > 0)
+            conditions << QString("SubString(%1 FROM 1 FOR %2) = ").arg(f).arg(n) + Engine::QuotedStr(entry.Prefix);
+        if (d > 0)
+            conditions << QString("SubString(%1 FROM %2 FOR %3) = ").arg(f).arg(n + 1).arg(d)
+                              + Engine::QuotedStr(datePart);
+        if (!conditions.isEmpty())
+            sql += " WHERE " + conditions.join(QStringLiteral(" AND  "));
+    }
+    if (!entry.Condition.isEmpty())
+        sql += (sql.contains(QLatin1String("WHERE")) ? " AND " : " WHERE ") + entry.Condition;
+
+    QSqlQuery query(QSqlDatabase::database(q.m_databaseName));
+    if (!query.exec(Engine::TranslateSql(sql)))
+        return Outcome::Error;
+    const QString max = query.next() ? VariantText(query.value(0)) : QString();
+    QString value;
+    if (entry.Digits <= 0) {
+        value = entry.Prefix + QString::number(qlonglong(MoneyToNumber(max)) + 1);
+    } else {
+        if (width <= 0)
+            return Outcome::Error;
+        const qlonglong next = qlonglong(MoneyToNumber((max + "000000000").left(width))) + 1;
+        if (QString::number(next).size() > width) {
+            ShowInfo(entry.Caption + "的自动编号已超过" + QString::number(width) + "位");
+            return Outcome::Refused;
+        }
+        value = entry.Prefix + datePart + ZeroPad(QString::number(next), width);
+    }
+    q.SetFieldValue(f, value);
+    return Outcome::Ok;
+}
+
+bool TKXQuery::Impl::IsGeneratedKind(const QString &kind)
+{
+    static const QStringList kinds{"T", "C", "Y", "M", "D"};
+    return kinds.contains(kind.toUpper());
+}
+
+TKXQuery::Impl::Outcome TKXQuery::Impl::ApplyEntry(TKXQuery &q, const TInsertData &entry)
+{
+    const QString kind = entry.Kind.toUpper();
+    if (kind == "C" || kind == "Y" || kind == "M" || kind == "D")
+        return Counter(q, entry, kind);
+    if (!q.HasField(entry.FieldName))
+        return Outcome::Ok;
+    if (kind == "A") {
+        if (entry.Value.isEmpty()) {
+            ShowInfo(entry.Caption + "字段需插入的值是空的");
+            return Outcome::Refused;
+        }
+        q.SetFieldValue(entry.FieldName, entry.Value);
+    } else if (kind == "T") {
+        q.SetFieldValue(entry.FieldName, entry.Prefix + NextTimeStamp());
+    } else if (kind == "L") {
+        q.SetFieldValue(entry.FieldName, entry.Value == QStringLiteral("是"));
+    } else if (kind == "B") {
+        if (!entry.SourceDataSet || !entry.SourceDataSet->HasField(entry.Value))
+            return Outcome::Error;
+        q.SetFieldValue(entry.FieldName, entry.SourceDataSet->FieldValue(entry.Value));
+    } else {
+        return Outcome::Error;
+    }
+    return Outcome::Ok;
+}
+
+bool TKXQuery::Impl::ApplyInsertData(TKXQuery &q, bool reportError)
+{
+    for (const TInsertData &entry : std::as_const(q.m_insertData)) {
+        const Outcome outcome = ApplyEntry(q, entry);
+        if (outcome == Outcome::Refused)
+            return false;
+        if (outcome == Outcome::Error) {
+            if (reportError)
+                ShowError(QStringLiteral("数据插入错误"));
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The query component's own steps, shared by its parts: values and SQL text, generated values for
+// new rows, validation and checks, writing. Included only by the query's own .cpp files.
+#include "data/KXQueryUnit.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+namespace KXQueryPrivate {
+
+inline const QString kSaveError = QStringLiteral("数据保存过程发生错误");
+inline const QString kDeleteError = QStringLiteral("数据删除过程发生错误");
+inline const QString kEngineError = QStringLiteral("数据库操作过程发生错误");
+
+using ValueMap = QHash<QString, QVariant>; // upper-case field name -> value
+
+bool IsPlainName(const QString &name);
+// Runs an update statement: :OLD_X takes X from oldValues, :X from values.
+bool ExecUpdate(QSqlQuery &q, const QString &statement, const ValueMap &values, const ValueMap &oldValues);
+// Time stamps "yymmddhhnnss" used as keys; never the same twice in one run, even within a second.
+QString NextTimeStamp();
+
+} // namespace KXQueryPrivate
+
+struct TKXQuery::Impl {
+    using ValueMap = KXQueryPrivate::ValueMap;
+    enum class Outcome { Ok, Refused, Error };
+    enum class WriteResult { Written, Refused, Failed };
+
+    // ---- values and SQL text (KXQueryValues.cpp) ----
+    // 'N', 'D' or 'C' for a field: the column's stored type first, then the description.
+    static QChar ColumnKind(const TKXQuery &q, const QString &field);
+    // What goes into the table for a field value: empty numbers and dates are NULL, typed
+    // numbers become numbers, typed dates YYYY-MM-DD.
+    static QVariant StorageValue(const TKXQuery &q, const QString &field, const QVariant &value);
+    static ValueMap ToMap(const TKXQuery &q, const QVariantList &values);
+    static QVariantList StorageRow(const TKXQuery &q, const QVariantList &values);
+    static QString TextOf(const TKXQuery &q, const QVariantList &values, const QString &field);
+    // "COL = value" in the SQL form of the column's kind.
+    static QString Term(const QString &column, QChar kind, const QString &value);
+    // The row's key from the modify statement's "COL = :OLD_COL" terms, with the values given.
+    static QString KeyCondition(const TKXQuery &q, const QVariantList &values);
+    // The update statement of one kind, naming TableName when UpDateTable asks for it.
+    static QString Statement(const TKXQuery &q, const QString &statement);
+
+    // ---- values for new rows (KXQueryGenerate.cpp) ----
+    static Outcome Counter(TKXQuery &q, const TInsertData &entry, const QString &kind);
+    static bool IsGeneratedKind(const QString &kind);
+    static Outcome ApplyEntry(TKXQuery &q, const TInsertData &entry);
+    static bool ApplyInsertData(TKXQuery &q, bool reportError);
+
+    // ---- validation and checks (KXQueryChecks.cpp) ----
+    static void FocusField(TKXQuery &q, const QString &field);
+    static bool ValidateFields(TKXQuery &q);
+    // The check's statement; empty when a term with SkipWhenEmpty has no value. changed tells
+    // whether a term's field differs from the text it had when editing started.
+    static QString CheckSql(const TKXQuery &q, const TCheckData &check, bool *changed);
+    static void Report(TKXQuery &q, const QString &message);
+    static void Assign(TKXQuery &q, const TCheckData &check, const QSqlQuery *found);
+    static int GeneratedEntryOf(const TKXQuery &q, const QString &field);
+    static bool RunChecks(TKXQuery &q, bool isNew);
+
+    // ---- writing (KXQueryWrite.cpp) ----
+    // Writes one row to TableName found by key: an existing row is updated (an edited row whose
+    // row is gone is refused), a new one inserted and read back. rowId receives the row's rowid.
+    static WriteResult WriteThrough(TKXQuery &q, const QVariantList &values, const QString &key, bool isNew, qint64 *rowId);
+    // Statements for a query that was given none: every column the row and the table share.
+    static QString GeneratedUpdate(const TKXQuery &q, const QSqlRecord &columns, const QString &key);
+    static QString GeneratedInsert(const TKXQuery &q, const QSqlRecord &columns, const ValueMap &visible);
+    // A query without table name or key: its own update statements, keyed by the snapshot.
+    static bool WriteByStatements(TKXQuery &q, const QVariantList &values, const QVariantList &oldValues, bool isNew);
+    static bool DeleteStored(TKXQuery &q, const QVariantList &oldValues);
+};
