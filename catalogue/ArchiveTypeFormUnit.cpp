@@ -24,7 +24,7 @@ TArchiveTypeForm::TArchiveTypeForm(QWidget *owner) : TKXDForm(owner)
     SetRightsKey(QStringLiteral("档案管理"), QStringLiteral("档案类别资料录入编辑"));
     SetButtonVisible(button_find, false);
     // The category list prints once list printing is part of the program.
-    DS->ButtonPrint = nullptr;
+    DS->Button_Print = nullptr;
     ActionOf(button_print)->setEnabled(false);
 
     auto *layout = new QHBoxLayout(Panel1);

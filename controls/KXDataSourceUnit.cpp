@@ -114,6 +114,24 @@ void TKXDataSource::applyControls(bool browse)
     }
 }
 
+void TKXDataSource::SetRecordButtons(const TRecordButtons &b)
+{
+    Button_Add = b.Add;
+    Button_Edit = b.Edit;
+    Button_Delete = b.Delete;
+    Button_Save = b.Save;
+    Button_Cancel = b.Cancel;
+    Button_Find = b.Find;
+    Button_Print = b.Print;
+    Button_Check = b.Check;
+    Button_Close = b.Close;
+    Button_First = b.First;
+    Button_Prior = b.Prior;
+    Button_Next = b.Next;
+    Button_Last = b.Last;
+    ApplyState();
+}
+
 void TKXDataSource::applyButtons(bool browse)
 {
     // Every button that works on browsed rows, with the right it also needs (or none).

@@ -9,6 +9,13 @@
 
 class QWidget;
 
+// A record window's buttons by role; null where the window has none.
+struct TRecordButtons {
+    QObject *Add = nullptr, *Edit = nullptr, *Delete = nullptr, *Save = nullptr, *Cancel = nullptr,
+            *Find = nullptr, *Print = nullptr, *Check = nullptr, *Close = nullptr, *First = nullptr,
+            *Prior = nullptr, *Next = nullptr, *Last = nullptr;
+};
+
 class TKXDataSource : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +48,8 @@ public:
     bool RightCheck = true;
     bool RightDelete = true;
 
+    // Hands a window's record buttons over in one call (the Button_ slots) and applies the state.
+    void SetRecordButtons(const TRecordButtons &buttons);
     // Applies the rules for the current state now (the base windows do this once after set-up).
     void ApplyState();
 

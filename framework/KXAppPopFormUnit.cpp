@@ -16,6 +16,8 @@
 TKXAppPopForm::TKXAppPopForm(QWidget *owner) : TKXChildForm(owner)
 {
     KeepQueryDatabase = true;
+    // The date was renewed when the window opened.
+    CommandRefreshesDate = false;
     RefreshWorkDate();
 
     Query = new TKXQuery(this);
@@ -48,21 +50,18 @@ TKXAppPopForm::TKXAppPopForm(QWidget *owner) : TKXChildForm(owner)
     button_Ok = add("button_Ok", QStringLiteral("确定[F3]"), Qt::Key_F3, &TKXAppPopForm::button_OkClick);
     button_close = add("button_close", QStringLiteral("关闭[F12]"), Qt::Key_F12, &TKXAppPopForm::button_closeClick);
 
-    DS->Button_Add = button_add;
-    DS->Button_Edit = button_edit;
-    DS->Button_Delete = button_delete;
-    DS->Button_Save = button_save;
-    DS->Button_Cancel = button_cancel;
-    DS->Button_Find = button_find;
-    DS->Button_Print = Button_Print;
-    DS->ApplyState();
+    TRecordButtons b;
+    b.Add = button_add;
+    b.Edit = button_edit;
+    b.Delete = button_delete;
+    b.Save = button_save;
+    b.Cancel = button_cancel;
+    b.Find = button_find;
+    b.Print = Button_Print;
+    DS->SetRecordButtons(b);
 }
 
-void TKXAppPopForm::button_addClick() { RecordCommand::Add(Query, false); }
-void TKXAppPopForm::button_editClick() { RecordCommand::Edit(Query, false); }
-void TKXAppPopForm::button_deleteClick() { RecordCommand::Delete(Query); }
-void TKXAppPopForm::button_saveClick() { RecordCommand::Save(Query, ButtonPanel); }
-void TKXAppPopForm::button_cancelClick() { RecordCommand::Cancel(Query); }
+void TKXAppPopForm::button_addClick() { CommandAdd(); }
 
 void TKXAppPopForm::button_OkClick()
 {

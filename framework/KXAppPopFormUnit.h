@@ -7,7 +7,7 @@
 class QVBoxLayout;
 class TKXNDBGrid;
 
-class TKXAppPopForm : public TKXChildForm {
+class TKXAppPopForm : public TKXChildForm, public TKXRecordCommands {
     Q_OBJECT
 public:
     explicit TKXAppPopForm(QWidget *owner = nullptr);
@@ -29,10 +29,6 @@ public:
     QPushButton *button_close;
 
     virtual void button_addClick();
-    virtual void button_editClick();
-    virtual void button_deleteClick();
-    virtual void button_saveClick();
-    virtual void button_cancelClick();
     // Find and print belong to the window that derives; here they do nothing.
     virtual void button_findClick() {}
     virtual void Button_PrintClick() {}
@@ -41,4 +37,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    TKXQuery *CommandQuery() const override { return Query; }
+    QWidget *CommandFocusFirst() const override { return ButtonPanel; }
 };

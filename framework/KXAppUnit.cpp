@@ -69,28 +69,29 @@ void TKXAppForm::SetButtonVisible(QToolButton *button, bool visible) { ActionOf(
 
 void TKXAppForm::BindButtons(TKXDataSource *source, bool bind)
 {
-    auto slot = [bind](QToolButton *button) -> QObject * { return bind ? ActionOf(button) : nullptr; };
-    source->ButtonAdd = slot(button_add);
-    source->ButtonEdit = slot(button_edit);
-    source->ButtonPrint = slot(button_print);
-    source->ButtonCheck = slot(button_check);
-    source->ButtonDelete = slot(button_delete);
-    source->ButtonCancel = slot(button_cancel);
-    source->ButtonSave = slot(button_save);
-    source->ButtonFind = slot(button_find);
-    source->ButtonPrior = slot(button_Prior);
-    source->ButtonNext = slot(button_next);
-    source->ButtonFirst = slot(button_First);
-    source->ButtonLast = slot(button_Last);
-    if (bind)
-        source->ApplyState();
+    if (!bind) {
+        source->SetRecordButtons({});
+        return;
+    }
+    TRecordButtons b;
+    b.Add = ActionOf(button_add);
+    b.Edit = ActionOf(button_edit);
+    b.Delete = ActionOf(button_delete);
+    b.Save = ActionOf(button_save);
+    b.Cancel = ActionOf(button_cancel);
+    b.Find = ActionOf(button_find);
+    b.Print = ActionOf(button_print);
+    b.Check = ActionOf(button_check);
+    b.First = ActionOf(button_First);
+    b.Prior = ActionOf(button_Prior);
+    b.Next = ActionOf(button_next);
+    b.Last = ActionOf(button_Last);
+    source->SetRecordButtons(b);
 }
 
-void TKXAppForm::button_addClick() { RecordCommand::Add(ActiveQuery(), true); }
-void TKXAppForm::button_editClick() { RecordCommand::Edit(ActiveQuery(), true); }
-void TKXAppForm::button_deleteClick() { RecordCommand::Delete(ActiveQuery()); }
-void TKXAppForm::button_saveClick() { RecordCommand::Save(ActiveQuery(), ToolBar1); }
-void TKXAppForm::button_cancelClick() { RecordCommand::Cancel(ActiveQuery()); }
+QWidget *TKXAppForm::CommandFocusFirst() const { return ToolBar1; }
+
+void TKXAppForm::button_addClick() { CommandAdd(); }
 void TKXAppForm::button_FirstClick() { RecordCommand::First(ActiveQuery(), false); }
 void TKXAppForm::button_PriorClick() { RecordCommand::Prior(ActiveQuery(), false); }
 void TKXAppForm::button_nextClick() { RecordCommand::Next(ActiveQuery(), false); }

@@ -10,7 +10,7 @@ class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 
-class TKXAppForm : public TKXBaseForm {
+class TKXAppForm : public TKXBaseForm, public TKXRecordCommands {
     Q_OBJECT
 public:
     explicit TKXAppForm(QWidget *owner = nullptr);
@@ -43,10 +43,6 @@ public:
     virtual TKXQuery *ActiveQuery() const = 0;
 
     virtual void button_addClick();
-    virtual void button_editClick();
-    virtual void button_deleteClick();
-    virtual void button_saveClick();
-    virtual void button_cancelClick();
     // Find, print and "补充" belong to the window that derives; here they do nothing.
     virtual void button_findClick() {}
     virtual void button_printClick() {}
@@ -60,7 +56,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    // Points source's tool-button slots at this bar's buttons (or clears them).
+    TKXQuery *CommandQuery() const override { return ActiveQuery(); }
+    QWidget *CommandFocusFirst() const override;
+    // Points source's button slots at this bar's buttons (or clears them).
     void BindButtons(TKXDataSource *source, bool bind);
 
 private:

@@ -291,3 +291,9 @@ void TKXBaseForm::showEvent(QShowEvent *event)
         KXSetForm->ApplyInputMethod(ImeName);
     TKXChildForm::showEvent(event);
 }
+
+void TKXRecordCommands::CommandAdd() { RecordCommand::Add(CommandQuery(), CommandRefreshesDate); }
+void TKXRecordCommands::button_editClick() { RecordCommand::Edit(CommandQuery(), CommandRefreshesDate); }
+void TKXRecordCommands::button_deleteClick() { RecordCommand::Delete(CommandQuery()); }
+void TKXRecordCommands::button_saveClick() { RecordCommand::Save(CommandQuery(), CommandFocusFirst()); }
+void TKXRecordCommands::button_cancelClick() { RecordCommand::Cancel(CommandQuery()); }

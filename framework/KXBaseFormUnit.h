@@ -51,6 +51,25 @@ void Prior(TKXQuery *query, bool emptySilent);
 void Next(TKXQuery *query, bool emptySilent);
 } // namespace RecordCommand
 
+// The handlers behind the record buttons every base window shares (edit, delete, save, cancel),
+// overridable in one place. A window names the query they act on, what takes the focus before a
+// save (so the control being typed in hands over its text) and whether add and edit renew WorkDate.
+class TKXRecordCommands {
+public:
+    virtual ~TKXRecordCommands() = default;
+    virtual void button_editClick();
+    virtual void button_deleteClick();
+    virtual void button_saveClick();
+    virtual void button_cancelClick();
+
+protected:
+    virtual TKXQuery *CommandQuery() const = 0;
+    virtual QWidget *CommandFocusFirst() const = 0;
+    // What each window's own add handler runs.
+    void CommandAdd();
+    bool CommandRefreshesDate = true;
+};
+
 class TKXChildForm : public QDialog {
     Q_OBJECT
 public:

@@ -54,17 +54,19 @@ TKXBasePopEditShowForm::TKXBasePopEditShowForm(QWidget *owner) : TKXBaseForm(own
     for (int i = 0; i < order.size(); ++i)
         buttons->addWidget(order[i], i / 8, i % 8);
 
-    DS->Button_Add = Button_add;
-    DS->Button_Edit = button_edit;
-    DS->Button_Delete = button_delete;
-    DS->Button_Save = button_save;
-    DS->Button_Cancel = button_cancel;
-    DS->Button_Print = button_print;
-    DS->Button_Close = button_close;
-    DS->Button_First = button1_first;
-    DS->Button_Prior = button1_prior;
-    DS->Button_Next = button1_next;
-    DS->Button_Last = button1_last;
+    TRecordButtons b;
+    b.Add = Button_add;
+    b.Edit = button_edit;
+    b.Delete = button_delete;
+    b.Save = button_save;
+    b.Cancel = button_cancel;
+    b.Print = button_print;
+    b.Close = button_close;
+    b.First = button1_first;
+    b.Prior = button1_prior;
+    b.Next = button1_next;
+    b.Last = button1_last;
+    DS->SetRecordButtons(b);
 }
 
 TKXBasePopEditShowForm::~TKXBasePopEditShowForm() { releaseQuery(); }
@@ -87,11 +89,7 @@ void TKXBasePopEditShowForm::releaseQuery()
     m_callerHost = nullptr;
 }
 
-void TKXBasePopEditShowForm::Button_addClick() { RecordCommand::Add(m_query, true); }
-void TKXBasePopEditShowForm::button_editClick() { RecordCommand::Edit(m_query, true); }
-void TKXBasePopEditShowForm::button_deleteClick() { RecordCommand::Delete(m_query); }
-void TKXBasePopEditShowForm::button_saveClick() { RecordCommand::Save(m_query, ButtonPanel); }
-void TKXBasePopEditShowForm::button_cancelClick() { RecordCommand::Cancel(m_query); }
+void TKXBasePopEditShowForm::Button_addClick() { CommandAdd(); }
 
 void TKXBasePopEditShowForm::button_okClick()
 {

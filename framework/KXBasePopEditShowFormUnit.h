@@ -8,7 +8,7 @@
 
 class QVBoxLayout;
 
-class TKXBasePopEditShowForm : public TKXBaseForm {
+class TKXBasePopEditShowForm : public TKXBaseForm, public TKXRecordCommands {
     Q_OBJECT
 public:
     explicit TKXBasePopEditShowForm(QWidget *owner = nullptr);
@@ -36,10 +36,6 @@ public:
     void SetDataSet(TKXQuery *query);
 
     virtual void Button_addClick();
-    virtual void button_editClick();
-    virtual void button_deleteClick();
-    virtual void button_saveClick();
-    virtual void button_cancelClick();
     // Printing belongs to the window that derives; here it does nothing.
     virtual void button_printClick() {}
     virtual void button_okClick();
@@ -54,6 +50,8 @@ protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool FormCloseQuery() override;
+    TKXQuery *CommandQuery() const override { return m_query; }
+    QWidget *CommandFocusFirst() const override { return ButtonPanel; }
 
 private:
     void releaseQuery();

@@ -62,10 +62,10 @@ TArchiveForm::TArchiveForm(QWidget *owner) : TKXDForm(owner)
     KeyPreview->Bind(Qt::Key_F12, close);
     ActionOf(Button_Other)->setText(QStringLiteral("设 置"));
     SetButtonVisible(Button_Other, IsSystemUser);
-    DS->ButtonSave = nullptr;
-    DS->ButtonCancel = nullptr;
+    DS->Button_Save = nullptr;
+    DS->Button_Cancel = nullptr;
     // Printing and its export arrive with the report templates.
-    DS->ButtonPrint = nullptr;
+    DS->Button_Print = nullptr;
     ActionOf(button_print)->setEnabled(false);
     connect(DS, &TKXDataSource::stateChanged, this, &TArchiveForm::followAddButton);
 
