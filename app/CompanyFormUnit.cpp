@@ -6,25 +6,12 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryTypes.h"
+#include "data/QuerySetupUnit.h"
 #include "data/SessionUnit.h"
 
 #include <QFormLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-TFieldsData field(const char *name, const QString &label, bool required = false, const QString &editor = {},
-                  bool visible = true)
-{
-    TFieldsData f;
-    f.FieldName = QLatin1StringView(name);
-    f.DisplayLabel = label;
-    f.Required = required;
-    f.EditorKind = editor;
-    f.Visible = visible;
-    return f;
-}
-} // namespace
 
 TCompanyForm::TCompanyForm(QWidget *owner) : TKXDForm(owner)
 {
@@ -61,43 +48,25 @@ TCompanyForm::TCompanyForm(QWidget *owner) : TKXDForm(owner)
     KXDBEdit5 = edit("KXDBEdit5", "NOTE", QStringLiteral("备注"), 40);
     layout->addLayout(form);
 
-    TFieldsDataArray fields{
-        field("COMPANY_ID", QStringLiteral("单位编号"), true, {}, false),
-        field("COMPANY_NAME", QStringLiteral("单位名称"), true, QStringLiteral("T")),
-        field("COMPANY_ADDRESS", QStringLiteral("单位地址")),
-        field("COMPANY_POSTCODE", QStringLiteral("邮编")),
-        field("COMPANY_PHONE", QStringLiteral("电话")),
-        field("NOTE", QStringLiteral("备注")),
-        field("CREATE_NAME", QStringLiteral("建档人员")),
-        field("CREATE_DATE", QStringLiteral("建档日期")),
-        field("EDIT_NAME", QStringLiteral("修改人员")),
-        field("EDIT_DATE", QStringLiteral("修改日期")),
-    };
-    fields[1].Control = KXDBEdit1;
-    fields[7].CheckType = fields[9].CheckType = QStringLiteral("D");
+    using namespace QuerySetup;
+    TFieldsData id = Field(QStringLiteral("COMPANY_ID"), QStringLiteral("单位编号"), QStringLiteral("C"), true);
+    id.Visible = false;
+    TFieldsData name = Field(QStringLiteral("COMPANY_NAME"), QStringLiteral("单位名称"), QStringLiteral("C"), true);
+    name.EditorKind = QStringLiteral("T");
+    name.Control = KXDBEdit1;
+    const TFieldsDataArray fields = TFieldsDataArray{id,
+                                                     name,
+                                                     Field(QStringLiteral("COMPANY_ADDRESS"), QStringLiteral("单位地址")),
+                                                     Field(QStringLiteral("COMPANY_POSTCODE"), QStringLiteral("邮编")),
+                                                     Field(QStringLiteral("COMPANY_PHONE"), QStringLiteral("电话")),
+                                                     Field(QStringLiteral("NOTE"), QStringLiteral("备注"))}
+                                    + StampFields();
     Query->SetFieldsData(fields);
-
-    TCheckData duplicate;
-    duplicate.Terms = {TCheckTerm{QStringLiteral("COMPANY_ID"), QStringLiteral("COMPANY_ID"), {}, {}, QStringLiteral("C")}};
-    duplicate.Message = QStringLiteral("单位重复");
-    duplicate.TriggerField = QStringLiteral("COMPANY_ID");
-    duplicate.SqlHead = QStringLiteral("SELECT COMPANY_ID FROM SYS_COMPANY_TABLE WHERE ");
-    duplicate.FailWhenFound = true;
-    Query->SetCheckData({duplicate});
-
-    TInsertData id;
-    id.FieldName = QStringLiteral("COMPANY_ID");
-    id.Caption = QStringLiteral("单位编号");
-    id.Kind = QStringLiteral("C");
-    id.Digits = 6;
-    TInsertData creator;
-    creator.FieldName = QStringLiteral("CREATE_NAME");
-    creator.Caption = QStringLiteral("建档人员");
-    creator.Kind = QStringLiteral("A");
-    TInsertData created = creator;
-    created.FieldName = QStringLiteral("CREATE_DATE");
-    created.Caption = QStringLiteral("建档日期");
-    Query->SetInsertData({id, creator, created});
+    Query->SetCheckData({Duplicate(QStringLiteral("SYS_COMPANY_TABLE"), QStringLiteral("COMPANY_ID"),
+                                   QStringLiteral("单位重复"))});
+    Query->SetInsertData(TInsertDataArray{Counter(QStringLiteral("COMPANY_ID"), QStringLiteral("单位编号"),
+                                                  QStringLiteral("C"), 6)}
+                         + CreateStamps());
     Query->Handlers.BeforeInsert = [this] { return queryBeforeInsert(); };
 
     DBGrid1->SetColumnDescription(fields);
@@ -109,11 +78,7 @@ void TCompanyForm::showEvent(QShowEvent *event)
 {
     TKXDForm::showEvent(event);
     // The stamps are those of the user and day the window was opened on.
-    TInsertDataArray insert = Query->InsertData();
-    insert[1].Value = UserName;
-    insert[2].Value = WorkDate;
-    Query->SetInsertData(insert);
-    Query->SetEditData({{QStringLiteral("EDIT_NAME"), UserName}, {QStringLiteral("EDIT_DATE"), WorkDate}});
+    QuerySetup::RenewStamps(*Query);
     if (!Query->IsActive())
         Query->OpenQuery();
 }

@@ -6,6 +6,7 @@
 #include "controls/KXDBEditUnit.h"
 #include "controls/KXDataSourceUnit.h"
 #include "data/KXFun.h"
+#include "data/QuerySetupUnit.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -117,9 +118,8 @@ void TArchiveTypeForm::button_addClick()
         return;
     }
     m_parentCode = m_nodeCode;
-    RefreshWorkDate();
     Query->SetInsertData(InsertData(m_parentCode));
-    Query->SetEditData(EditData());
+    QuerySetup::RenewStamps(*Query);
     TKXDForm::button_addClick();
 }
 
@@ -135,8 +135,7 @@ void TArchiveTypeForm::button_editClick()
         return;
     // The command acts on the category selected in the tree, even after a new row was shown.
     showRow(m_nodeCode);
-    RefreshWorkDate();
-    Query->SetEditData(EditData());
+    QuerySetup::RenewStamps(*Query);
     TKXDForm::button_editClick();
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "data/QuerySetupUnit.h"
 #include "data/SessionUnit.h"
 #include "data/ReportTemplateRowsUnit.h"
 
@@ -103,37 +104,18 @@ QString RowSql(const QString &code)
 
 TFieldsDataArray FieldsData()
 {
-    auto field = [](const QString &name, const QString &label, const QString &type, bool required) {
-        TFieldsData f;
-        f.FieldName = name;
-        f.DisplayLabel = label;
-        f.CheckType = type;
-        f.Required = required;
-        return f;
-    };
-    return {field(QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("档案类别"), QStringLiteral("C"), true),
-            field(QStringLiteral("ORDER_ID"), QStringLiteral("序号"), QStringLiteral("N"), true),
-            field(QStringLiteral("NOTE"), QStringLiteral("备注"), QStringLiteral("C"), false),
-            field(QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), QStringLiteral("C"), false),
-            field(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), QStringLiteral("D"), false),
-            field(QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), QStringLiteral("C"), false),
-            field(QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), QStringLiteral("D"), false)};
+    using QuerySetup::Field;
+    return TFieldsDataArray{Field(QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("档案类别"), QStringLiteral("C"), true),
+                            Field(QStringLiteral("ORDER_ID"), QStringLiteral("序号"), QStringLiteral("N"), true),
+                            Field(QStringLiteral("NOTE"), QStringLiteral("备注"))}
+           + QuerySetup::StampFields();
 }
 
 TCheckDataArray CheckData()
 {
-    TCheckData check;
-    TCheckTerm prior;
-    prior.DataField = prior.Column = QStringLiteral("PRIOR_ID");
-    prior.ValueType = QStringLiteral("C");
-    TCheckTerm order;
-    order.DataField = order.Column = QStringLiteral("ORDER_ID");
-    order.ValueType = QStringLiteral("N");
-    check.Terms = {prior, order};
-    check.Message = kDuplicateOrderMessage;
-    check.TriggerField = QStringLiteral("ORDER_ID");
-    check.SqlHead = QStringLiteral("SELECT ARCHIVE_TYPE_ID FROM KX_ARCHIVE_TYPE_TABLE WHERE ");
-    check.FailWhenFound = true;
+    using namespace QuerySetup;
+    TCheckData check = Duplicate(kTableName, {Term(QStringLiteral("PRIOR_ID")), Term(QStringLiteral("ORDER_ID"), QStringLiteral("N"))},
+                                 QStringLiteral("ORDER_ID"), kDuplicateOrderMessage);
     // A typed duplicate is refused, never silently renumbered.
     check.NoRegenerate = true;
     return {check};
@@ -141,39 +123,13 @@ TCheckDataArray CheckData()
 
 TInsertDataArray InsertData(const QString &parentCode)
 {
-    TInsertData code;
-    code.FieldName = QStringLiteral("ARCHIVE_TYPE_ID");
-    code.Caption = QStringLiteral("档案类别编号");
-    code.Kind = QStringLiteral("C");
-    code.Prefix = codePrefix(parentCode);
-    code.Digits = 3;
-    code.Condition = priorCondition(parentCode);
-    TInsertData order;
-    order.FieldName = QStringLiteral("ORDER_ID");
-    order.Caption = QStringLiteral("序号");
-    order.Kind = QStringLiteral("C");
-    order.Condition = code.Condition;
-    TInsertData prior;
-    prior.FieldName = QStringLiteral("PRIOR_ID");
-    prior.Caption = QStringLiteral("上级类别");
-    prior.Kind = QStringLiteral("A");
-    prior.Value = parentCode;
-    TInsertData createName;
-    createName.FieldName = QStringLiteral("CREATE_NAME");
-    createName.Caption = QStringLiteral("建档人员");
-    createName.Kind = QStringLiteral("A");
-    createName.Value = UserName;
-    TInsertData createDate;
-    createDate.FieldName = QStringLiteral("CREATE_DATE");
-    createDate.Caption = QStringLiteral("建档日期");
-    createDate.Kind = QStringLiteral("A");
-    createDate.Value = WorkDate;
-    return {code, order, prior, createName, createDate};
-}
-
-TEditDataArray EditData()
-{
-    return {{QStringLiteral("EDIT_NAME"), UserName}, {QStringLiteral("EDIT_DATE"), WorkDate}};
+    using namespace QuerySetup;
+    const QString siblings = priorCondition(parentCode);
+    return TInsertDataArray{Counter(QStringLiteral("ARCHIVE_TYPE_ID"), QStringLiteral("档案类别编号"), QStringLiteral("C"), 3,
+                                    codePrefix(parentCode), siblings),
+                            Counter(QStringLiteral("ORDER_ID"), QStringLiteral("序号"), QStringLiteral("C"), 0, {}, siblings),
+                            Fixed(QStringLiteral("PRIOR_ID"), QStringLiteral("上级类别"), parentCode)}
+           + CreateStamps();
 }
 
 QString ModifySql()

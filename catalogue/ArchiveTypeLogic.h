@@ -58,7 +58,6 @@ QString RowSql(const QString &code);
 TFieldsDataArray FieldsData();
 TCheckDataArray CheckData();
 TInsertDataArray InsertData(const QString &parentCode);
-TEditDataArray EditData();
 QString ModifySql();
 QString InsertSql();
 QString DeleteSql();

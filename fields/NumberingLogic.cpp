@@ -3,6 +3,7 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
+#include "data/QuerySetupUnit.h"
 #include "data/SessionUnit.h"
 #include "data/SettingNamesUnit.h"
 #include "fields/FieldDefinitionLogic.h"
@@ -14,33 +15,8 @@ const QString kNo = QStringLiteral("否");
 const QString kMasterTable = QStringLiteral("KX_ARCHIVE_MASTER_TABLE");
 const QString kDetailTable = QStringLiteral("KX_ARCHIVE_DETAIL_TABLE");
 
-TInsertData Rule(const QString &field, const QString &caption, const QString &kind, int digits = 0,
-                 const QString &value = {}, const QString &prefix = {}, const QString &condition = {})
-{
-    TInsertData r;
-    r.FieldName = field;
-    r.Caption = caption;
-    r.Kind = kind;
-    r.Digits = digits;
-    r.Value = value;
-    r.Prefix = prefix;
-    r.Condition = condition;
-    return r;
-}
-
-TCheckData Check(const QString &table, const QString &field, const QString &message)
-{
-    TCheckData c;
-    TCheckTerm term;
-    term.DataField = field;
-    term.Column = field;
-    c.Terms << term;
-    c.Message = message;
-    c.TriggerField = field;
-    c.SqlHead = QStringLiteral("SELECT ") + field + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ");
-    c.FailWhenFound = true;
-    return c;
-}
+using QuerySetup::Counter;
+using QuerySetup::Duplicate;
 
 QString ArchiveCondition(const QString &archiveKey)
 {
@@ -107,17 +83,12 @@ QString CheckRange(TNumberScope scope, const QString &typeCode)
 
 TInsertDataArray ArchiveInsertRules(bool autoNumber, const QString &numberTitle)
 {
-    TInsertDataArray rules{Rule("ARCHIVE_RECORD_ID", QStringLiteral("纪录编号"), "T", 0, {}, "A"),
-                           Rule("CREATE_NAME", QStringLiteral("建档人员"), "A", 0, UserName),
-                           Rule("CREATE_DATE", QStringLiteral("建档日期"), "A", 0, WorkDate)};
+    TInsertDataArray rules =
+        TInsertDataArray{QuerySetup::RecordKey(QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("A"))}
+        + QuerySetup::CreateStamps();
     if (autoNumber)
-        rules << Rule("ARCHIVE_ID", numberTitle, "Y", 10);
+        rules << Counter(QStringLiteral("ARCHIVE_ID"), numberTitle, QStringLiteral("Y"), 10);
     return rules;
-}
-
-TEditDataArray EditStamps()
-{
-    return {TEditData{QStringLiteral("EDIT_NAME"), UserName}, TEditData{QStringLiteral("EDIT_DATE"), WorkDate}};
 }
 
 TCheckDataArray ArchiveCheckRules(const QList<TFieldDefinition> &defs, TNumberScope scope, bool autoNumber)
@@ -125,7 +96,7 @@ TCheckDataArray ArchiveCheckRules(const QList<TFieldDefinition> &defs, TNumberSc
     TCheckDataArray checks;
     if (scope != TNumberScope::NoCheck) {
         const TFieldDefinition *number = FieldDefinitions::Find(defs, QStringLiteral("ARCHIVE_ID"));
-        TCheckData c = Check(kMasterTable, QStringLiteral("ARCHIVE_ID"),
+        TCheckData c = Duplicate(kMasterTable, QStringLiteral("ARCHIVE_ID"),
                              (number ? number->DisplayName : QStringLiteral("档案编号")) + QStringLiteral("重复"));
         c.CheckInBatch = autoNumber;
         checks << c;
@@ -133,13 +104,13 @@ TCheckDataArray ArchiveCheckRules(const QList<TFieldDefinition> &defs, TNumberSc
     for (const TFieldDefinition &d : defs) {
         if (!d.Iteration || d.FieldType != QStringLiteral("String") || FieldDefinitions::PoolIndex(d.FieldName) < 0)
             continue;
-        TCheckData c = Check(kMasterTable, d.FieldName, d.DisplayName + QStringLiteral("重复,是否保存"));
+        TCheckData c = Duplicate(kMasterTable, d.FieldName, d.DisplayName + QStringLiteral("重复,是否保存"));
         c.AskInstead = true;
         // An empty field repeats nothing worth asking about.
         c.SkipWhenEmpty = true;
         checks << c;
     }
-    TCheckData key = Check(kMasterTable, QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("纪录编号重复"));
+    TCheckData key = Duplicate(kMasterTable, QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("纪录编号重复"));
     key.CheckInBatch = true;
     checks << key;
     return checks;
@@ -169,20 +140,22 @@ bool SetArchiveRange(TKXQuery &query, TNumberScope scope, const QString &typeCod
 
 TInsertDataArray DetailInsertRules(bool autoNumber, const QString &numberTitle, const QString &archiveKey)
 {
-    TInsertDataArray rules{Rule("DETAIL_RECORD_ID", QStringLiteral("纪录编号"), "T", 0, {}, "C"),
-                           Rule("CREATE_NAME", QStringLiteral("建档人员"), "A", 0, UserName),
-                           Rule("CREATE_DATE", QStringLiteral("建档日期"), "A", 0, WorkDate)};
+    TInsertDataArray rules =
+        TInsertDataArray{QuerySetup::RecordKey(QStringLiteral("DETAIL_RECORD_ID"), QStringLiteral("C"))}
+        + QuerySetup::CreateStamps();
     if (autoNumber)
-        rules << Rule("DETAIL_ARCHIVE_ID", numberTitle, "C", 4, {}, {}, ArchiveCondition(archiveKey));
+        rules << Counter(QStringLiteral("DETAIL_ARCHIVE_ID"), numberTitle, QStringLiteral("C"), 4, {},
+                         ArchiveCondition(archiveKey));
     return rules;
 }
 
 TCheckDataArray DetailCheckRules(const QString &numberTitle, const QString &archiveKey, bool autoNumber)
 {
-    TCheckData number = Check(kDetailTable, QStringLiteral("DETAIL_ARCHIVE_ID"), numberTitle + QStringLiteral("重复"));
+    TCheckData number =
+        Duplicate(kDetailTable, QStringLiteral("DETAIL_ARCHIVE_ID"), numberTitle + QStringLiteral("重复"));
     number.SqlTail = QStringLiteral(" AND ") + ArchiveCondition(archiveKey);
     number.CheckInBatch = autoNumber;
-    TCheckData key = Check(kDetailTable, QStringLiteral("DETAIL_RECORD_ID"), QStringLiteral("纪录编号重复"));
+    TCheckData key = Duplicate(kDetailTable, QStringLiteral("DETAIL_RECORD_ID"), QStringLiteral("纪录编号重复"));
     key.CheckInBatch = true;
     return {number, key};
 }
@@ -203,6 +176,6 @@ void SetDetailArchive(TKXQuery &query, const QString &archiveKey)
     query.SetCheckData(checks);
 }
 
-TInsertData LendNumberRule() { return Rule("LEND_ID", QStringLiteral("借阅编号"), "Y", 12); }
+TInsertData LendNumberRule() { return Counter(QStringLiteral("LEND_ID"), QStringLiteral("借阅编号"), QStringLiteral("Y"), 12); }
 
 } // namespace Numbering

@@ -42,8 +42,6 @@ QString CheckRange(TNumberScope scope, const QString &typeCode);
 // Insert rules of archives: the record key "A"+yymmddhhnnss, the creation stamps and, when the
 // scheme says so, the archive number (year + six-digit serial).
 TInsertDataArray ArchiveInsertRules(bool autoNumber, const QString &numberTitle);
-// The edit stamps every archive and item row gets.
-TEditDataArray EditStamps();
 // Check list of archives: the number (left out with NoCheck), one repeat question per text
 // column defined with FIELD_ITERATION 1, and the record key.
 TCheckDataArray ArchiveCheckRules(const QList<TFieldDefinition> &defs, TNumberScope scope, bool autoNumber);

@@ -3,6 +3,7 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
+#include "data/QuerySetupUnit.h"
 #include "data/SessionUnit.h"
 
 #include <QRegularExpression>
@@ -95,55 +96,19 @@ void SetUpQuery(TKXQuery &query, const TPickList &list, const QString &rootCode,
                            + QStringLiteral(")\nvalues\n  (") + params.join(", ") + QStringLiteral(")"),
                        QStringLiteral("delete from ") + list.Table + QStringLiteral("\nwhere\n  ") + where);
 
-    TInsertData creator;
-    creator.FieldName = QStringLiteral("CREATE_NAME");
-    creator.Caption = QStringLiteral("建档人员");
-    creator.Kind = QStringLiteral("A");
-    creator.Value = UserName;
-    TInsertData created = creator;
-    created.FieldName = QStringLiteral("CREATE_DATE");
-    created.Caption = QStringLiteral("建档日期");
-    created.Value = WorkDate;
-    query.SetInsertData({creator, created});
-    query.SetEditData({TEditData{QStringLiteral("EDIT_NAME"), UserName}, TEditData{QStringLiteral("EDIT_DATE"), WorkDate}});
+    query.SetInsertData(QuerySetup::CreateStamps());
+    query.SetEditData(QuerySetup::EditStamps());
 
-    TCheckData check;
-    TCheckTerm value;
-    value.DataField = c;
-    value.Column = c;
-    check.Terms << value;
-    if (list.ByCategory) {
-        TCheckTerm category;
-        category.DataField = kKeyColumn;
-        category.Column = kKeyColumn;
-        check.Terms << category;
-    }
-    check.Message = title + QStringLiteral("重复");
-    check.TriggerField = c;
-    check.SqlHead = QStringLiteral("SELECT ") + c + QStringLiteral(" FROM ") + list.Table + QStringLiteral(" WHERE ");
-    check.FailWhenFound = true;
-    query.SetCheckData({check});
+    QList<TCheckTerm> terms{QuerySetup::Term(c)};
+    if (list.ByCategory)
+        terms << QuerySetup::Term(kKeyColumn);
+    query.SetCheckData({QuerySetup::Duplicate(list.Table, terms, c, title + QStringLiteral("重复"))});
 
-    TFieldsData field;
-    field.FieldName = c;
-    field.DisplayLabel = title;
+    // An empty value would be a list entry nobody can pick.
+    TFieldsData field = QuerySetup::Field(c, title, QStringLiteral("C"), true);
     field.DisplayWidth = 60;
     field.EditorKind = QStringLiteral("T");
-    // An empty value would be a list entry nobody can pick.
-    field.Required = true;
-    TFieldsDataArray fields{field};
-    const QStringList stamps{QStringLiteral("CREATE_NAME"), QStringLiteral("CREATE_DATE"), QStringLiteral("EDIT_NAME"),
-                             QStringLiteral("EDIT_DATE")};
-    const QStringList stampTitles{QStringLiteral("建档人员"), QStringLiteral("建档日期"), QStringLiteral("修改人员"),
-                                  QStringLiteral("修改日期")};
-    for (int i = 0; i < stamps.size(); ++i) {
-        TFieldsData s;
-        s.FieldName = stamps[i];
-        s.DisplayLabel = stampTitles[i];
-        s.CheckType = stamps[i].endsWith(QStringLiteral("DATE")) ? QStringLiteral("D") : QStringLiteral("C");
-        fields << s;
-    }
-    query.SetFieldsData(fields);
+    query.SetFieldsData(TFieldsDataArray{field} + QuerySetup::StampFields());
 }
 
 bool Lookup(const QString &column, QString &text, QString &flag, const QString &title, const QString &rootCode,

@@ -2,6 +2,7 @@
 
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
+#include "data/QuerySetupUnit.h"
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
 #include "fields/NumberingLogic.h"
@@ -12,13 +13,11 @@ namespace ArchiveRegister {
 
 namespace {
 
-TFieldsData Entry(const QString &field, const QString &label, const QString &checkType, const QString &searchType,
-                  int width = 0, bool visible = true)
+// A column the register adds around the category's own fields.
+TFieldsData Entry(const QString &field, const QString &label, const QString &searchType, int width = 0,
+                  bool visible = true)
 {
-    TFieldsData f;
-    f.FieldName = field;
-    f.DisplayLabel = label;
-    f.CheckType = checkType;
+    TFieldsData f = QuerySetup::Field(field, label);
     f.EditorKind = searchType;
     f.DisplayWidth = width;
     f.Visible = visible;
@@ -55,8 +54,7 @@ QString DeleteSql()
 TFieldsDataArray FieldList(const TFieldDefinitions &definitions)
 {
     TFieldsDataArray fields;
-    TFieldsData type = Entry(QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("档案类别"), QStringLiteral("C"),
-                             QString(), 20);
+    TFieldsData type = Entry(QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("档案类别"), QString(), 20);
     type.FooterKind = QStringLiteral("合计");
     fields << type;
 
@@ -71,13 +69,13 @@ TFieldsDataArray FieldList(const TFieldDefinitions &definitions)
         fields << f;
     }
 
-    fields << Entry(QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), QStringLiteral("C"), QStringLiteral("T"))
-           << Entry(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), QStringLiteral("D"), QStringLiteral("D"))
-           << Entry(QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), QStringLiteral("C"), QStringLiteral("T"))
-           << Entry(QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), QStringLiteral("D"), QStringLiteral("D"))
-           << Entry(QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("记录编号"), QStringLiteral("C"), QString(), 0,
-                    false)
-           << Entry(QStringLiteral("ARCHIVE_TYPE_ID"), QString(), QStringLiteral("C"), QString(), 0, false);
+    // The stamps are searched like the fields of their kind.
+    for (TFieldsData stamp : QuerySetup::StampFields()) {
+        stamp.EditorKind = stamp.CheckType == QStringLiteral("D") ? QStringLiteral("D") : QStringLiteral("T");
+        fields << stamp;
+    }
+    fields << Entry(QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("记录编号"), QString(), 0, false)
+           << Entry(QStringLiteral("ARCHIVE_TYPE_ID"), QString(), QString(), 0, false);
     return fields;
 }
 
@@ -128,21 +126,7 @@ void SetUpQuery(TKXQuery &query, const TFieldDefinitions &definitions, bool auto
     query.SetCheckData(Numbering::ArchiveCheckRules(definitions, Numbering::ScopeFromValue(TypeDigits), autoNumber));
     query.SetInsertData(Numbering::ArchiveInsertRules(
         autoNumber, TitleOf(definitions, QStringLiteral("ARCHIVE_ID"), QStringLiteral("档案编号"))));
-    query.SetEditData(Numbering::EditStamps());
-}
-
-void RenewStamps(TKXQuery &query)
-{
-    RefreshWorkDate();
-    TInsertDataArray rules = query.InsertData();
-    for (TInsertData &rule : rules) {
-        if (rule.FieldName == QStringLiteral("CREATE_NAME"))
-            rule.Value = UserName;
-        else if (rule.FieldName == QStringLiteral("CREATE_DATE"))
-            rule.Value = WorkDate;
-    }
-    query.SetInsertData(rules);
-    query.SetEditData(Numbering::EditStamps());
+    query.SetEditData(QuerySetup::EditStamps());
 }
 
 } // namespace ArchiveRegister

@@ -41,8 +41,5 @@ QString TitleOf(const TFieldDefinitions &definitions, const QString &fieldName, 
 // The register's query: archive table, update statements, field list, the check list and the
 // generated values of the numbering scheme, the edit stamps.
 void SetUpQuery(TKXQuery &query, const TFieldDefinitions &definitions, bool autoNumber);
-// The creation and edit stamps of the query from today's working date (a window may stay open
-// past midnight).
-void RenewStamps(TKXQuery &query);
 
 } // namespace ArchiveRegister

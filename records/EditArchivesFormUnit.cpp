@@ -5,6 +5,7 @@
 #include "controls/KXDataSourceUnit.h"
 #include "controls/ModalUnit.h"
 #include "data/KXFun.h"
+#include "data/QuerySetupUnit.h"
 #include "data/SessionUnit.h"
 #include "fields/NumberingLogic.h"
 #include "records/ArchiveCascadeLogic.h"
@@ -209,7 +210,7 @@ bool TEditArchivesForm::setRange(const QString &typeCode)
         ShowInfo(QStringLiteral("错误的档案类别"));
         return false;
     }
-    ArchiveRegister::RenewStamps(*q);
+    QuerySetup::RenewStamps(*q);
     return true;
 }
 

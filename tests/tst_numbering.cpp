@@ -1,5 +1,6 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "data/QuerySetupUnit.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
 #include "fields/FieldDefinitionLogic.h"
@@ -35,7 +36,7 @@ std::unique_ptr<TKXQuery> ArchiveQuery(TNumberScope scope, bool autoNumber, cons
     q->YearMonth = WorkDate.left(7).remove('-');
     const TFieldDefinitions defs = LoadFieldDefinitions(typeCode.left(3), false);
     q->SetInsertData(Numbering::ArchiveInsertRules(autoNumber, "档案编号"));
-    q->SetEditData(Numbering::EditStamps());
+    q->SetEditData(QuerySetup::EditStamps());
     q->SetCheckData(Numbering::ArchiveCheckRules(defs, scope, autoNumber));
     if (!q->OpenQuery())
         return nullptr;
