@@ -50,15 +50,8 @@ TKXAppPopForm::TKXAppPopForm(QWidget *owner) : TKXChildForm(owner)
     button_Ok = add("button_Ok", QStringLiteral("确定[F3]"), Qt::Key_F3, &TKXAppPopForm::button_OkClick);
     button_close = add("button_close", QStringLiteral("关闭[F12]"), Qt::Key_F12, &TKXAppPopForm::button_closeClick);
 
-    TRecordButtons b;
-    b.Add = button_add;
-    b.Edit = button_edit;
-    b.Delete = button_delete;
-    b.Save = button_save;
-    b.Cancel = button_cancel;
-    b.Find = button_find;
-    b.Print = Button_Print;
-    DS->SetRecordButtons(b);
+    DS->SetRecordButtons({.Add = button_add, .Edit = button_edit, .Delete = button_delete, .Save = button_save,
+                          .Cancel = button_cancel, .Find = button_find, .Print = Button_Print});
 }
 
 void TKXAppPopForm::button_addClick() { CommandAdd(); }

@@ -73,20 +73,12 @@ void TKXAppForm::BindButtons(TKXDataSource *source, bool bind)
         source->SetRecordButtons({});
         return;
     }
-    TRecordButtons b;
-    b.Add = ActionOf(button_add);
-    b.Edit = ActionOf(button_edit);
-    b.Delete = ActionOf(button_delete);
-    b.Save = ActionOf(button_save);
-    b.Cancel = ActionOf(button_cancel);
-    b.Find = ActionOf(button_find);
-    b.Print = ActionOf(button_print);
-    b.Check = ActionOf(button_check);
-    b.First = ActionOf(button_First);
-    b.Prior = ActionOf(button_Prior);
-    b.Next = ActionOf(button_next);
-    b.Last = ActionOf(button_Last);
-    source->SetRecordButtons(b);
+    source->SetRecordButtons({.Add = ActionOf(button_add), .Edit = ActionOf(button_edit),
+                              .Delete = ActionOf(button_delete), .Save = ActionOf(button_save),
+                              .Cancel = ActionOf(button_cancel), .Find = ActionOf(button_find),
+                              .Print = ActionOf(button_print), .Check = ActionOf(button_check),
+                              .First = ActionOf(button_First), .Prior = ActionOf(button_Prior),
+                              .Next = ActionOf(button_next), .Last = ActionOf(button_Last)});
 }
 
 QWidget *TKXAppForm::CommandFocusFirst() const { return ToolBar1; }

@@ -54,19 +54,10 @@ TKXBasePopEditShowForm::TKXBasePopEditShowForm(QWidget *owner) : TKXBaseForm(own
     for (int i = 0; i < order.size(); ++i)
         buttons->addWidget(order[i], i / 8, i % 8);
 
-    TRecordButtons b;
-    b.Add = Button_add;
-    b.Edit = button_edit;
-    b.Delete = button_delete;
-    b.Save = button_save;
-    b.Cancel = button_cancel;
-    b.Print = button_print;
-    b.Close = button_close;
-    b.First = button1_first;
-    b.Prior = button1_prior;
-    b.Next = button1_next;
-    b.Last = button1_last;
-    DS->SetRecordButtons(b);
+    DS->SetRecordButtons({.Add = Button_add, .Edit = button_edit, .Delete = button_delete, .Save = button_save,
+                          .Cancel = button_cancel, .Print = button_print, .Close = button_close,
+                          .First = button1_first, .Prior = button1_prior, .Next = button1_next,
+                          .Last = button1_last});
 }
 
 TKXBasePopEditShowForm::~TKXBasePopEditShowForm() { releaseQuery(); }

@@ -4,6 +4,7 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryTypes.h"
+#include "data/QuerySetupUnit.h"
 #include "data/KXQueryUnit.h"
 #include "fields/PickListLogic.h"
 #include "search/ColumnFitLogic.h"
@@ -27,10 +28,7 @@ namespace {
 TFieldsData Field(const QString &name, const QString &label, const QString &checkType, const QString &kind,
                   const QString &items = {}, const QString &alias = {})
 {
-    TFieldsData f;
-    f.FieldName = name;
-    f.DisplayLabel = label;
-    f.CheckType = checkType;
+    TFieldsData f = QuerySetup::Field(name, label, checkType);
     f.EditorKind = kind;
     f.Items = items;
     f.TableAlias = alias;
