@@ -1,0 +1,48 @@
+#include "printing/ReportDataSetLogic.h"
+
+#include "data/KXQueryUnit.h"
+
+QString TReportDataSet::DisplayText(const QVariant &value) const { return value.toString(); }
+
+TQueryDataSet::TQueryDataSet(TKXQuery *query, TRows rows) : m_query(query), m_rows(rows) {}
+
+bool TQueryDataSet::Open() { return m_query && (m_query->IsActive() || m_query->OpenQuery()); }
+
+int TQueryDataSet::RecordCount() const
+{
+    if (!m_query || !m_query->IsActive())
+        return 0;
+    if (m_rows == TRows::Current)
+        return m_query->CurrentRow() >= 0 ? 1 : 0;
+    return m_query->RecordCount();
+}
+
+int TQueryDataSet::CurrentRow() const
+{
+    if (!m_query)
+        return -1;
+    return m_rows == TRows::Current ? (m_query->CurrentRow() >= 0 ? 0 : -1) : m_query->CurrentRow();
+}
+
+bool TQueryDataSet::HasField(const QString &fieldName) const { return m_query && m_query->HasField(fieldName); }
+
+bool TQueryDataSet::IsNumeric(const QString &fieldName) const
+{
+    if (!m_query)
+        return false;
+    if (const TFieldsData *description = m_query->FieldDescription(fieldName))
+        return description->CheckType == QLatin1StringView("N");
+    return false;
+}
+
+QVariant TQueryDataSet::Value(int row, const QString &fieldName) const
+{
+    if (!m_query || row < 0 || row >= RecordCount())
+        return {};
+    // A row being edited shows what is typed, as the window does.
+    if (m_rows == TRows::Current || row == m_query->CurrentRow())
+        return m_query->FieldValue(fieldName);
+    return m_query->ValueAt(row, fieldName);
+}
+
+QString TQueryDataSet::DisplayText(const QVariant &value) const { return TKXQuery::VariantText(value); }

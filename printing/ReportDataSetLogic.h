@@ -1,0 +1,52 @@
+#pragma once
+// What the report runtime reads its rows from, and the printable fields offered to templates.
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+class TKXQuery;
+
+// A field offered to templates: "{caption}" for a master value, "[caption]" for a detail row.
+struct TPrintField {
+    QString FieldName;
+    QString Caption;
+    QString Role = QStringLiteral("M"); // the data-set role the value is read from
+    bool Master = true;
+    bool Detail = true;
+};
+using TPrintFieldsArray = QList<TPrintField>;
+
+// Rows the runtime reads without moving the window's own cursor.
+class TReportDataSet {
+public:
+    virtual ~TReportDataSet() = default;
+    // Opens a closed data set; false when it cannot be opened.
+    virtual bool Open() = 0;
+    virtual int RecordCount() const = 0;
+    // The row the window stands on; -1 when none.
+    virtual int CurrentRow() const = 0;
+    virtual bool HasField(const QString &fieldName) const = 0;
+    virtual bool IsNumeric(const QString &fieldName) const = 0;
+    virtual QVariant Value(int row, const QString &fieldName) const = 0;
+    // The text a value shows when no display format applies.
+    virtual QString DisplayText(const QVariant &value) const;
+};
+
+// A window's query as a data set: every row, or only the row it stands on.
+class TQueryDataSet : public TReportDataSet {
+public:
+    enum class TRows { All, Current };
+    explicit TQueryDataSet(TKXQuery *query, TRows rows = TRows::All);
+    bool Open() override;
+    int RecordCount() const override;
+    int CurrentRow() const override;
+    bool HasField(const QString &fieldName) const override;
+    bool IsNumeric(const QString &fieldName) const override;
+    QVariant Value(int row, const QString &fieldName) const override;
+    QString DisplayText(const QVariant &value) const override;
+
+private:
+    QPointer<TKXQuery> m_query;
+    TRows m_rows;
+};

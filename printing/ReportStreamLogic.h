@@ -1,0 +1,30 @@
+#pragma once
+// The template stream: how templates are stored as files and blobs, and how the runtime keeps
+// the pages it produced. Integers are 32-bit little-endian, texts GBK without terminator.
+#include "printing/ReportTemplateLogic.h"
+
+namespace ReportStream {
+
+inline constexpr quint16 kMagicPlain = 0xAA55;   // no display formats, no pictures
+inline constexpr quint16 kMagicFormats = 0xAA56; // display formats, no pictures
+inline constexpr quint16 kMagic = 0xAA57;        // what is written
+
+enum class TReadStatus { Ok, BadMagic, Damaged };
+
+struct TReadResult {
+    TReadStatus Status = TReadStatus::Damaged;
+    TReportTemplate Template;
+    bool ok() const { return Status == TReadStatus::Ok; }
+};
+
+// Every count, length and index is checked against the bytes that remain; a damaged stream
+// gives Damaged and no template.
+TReadResult Read(const QByteArray &bytes);
+QByteArray Write(const TReportTemplate &report);
+
+// The messages of a refused stream.
+inline const QString kBadMagicDesigner = QStringLiteral("格式不正确");
+inline const QString kBadMagicRuntime = QStringLiteral("格式不正确...");
+inline const QString kDamaged = QStringLiteral("打开报表错误");
+
+} // namespace ReportStream
