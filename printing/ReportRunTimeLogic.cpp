@@ -360,7 +360,7 @@ struct TReportBuilder::Pass {
         }
         for (int l = first; l < out.Lines.size(); ++l) {
             for (TReportCell &cell : out.Lines[l].Cells) {
-                cell.OwnerId = ids.value(cell.OwnerId);
+                cell.OwnerId = cell.OwnerId ? ids.value(cell.OwnerId) : 0;
                 QList<int> merged;
                 for (int id : cell.MergedIds) {
                     if (ids.contains(id))
