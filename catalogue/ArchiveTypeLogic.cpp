@@ -23,12 +23,6 @@ QString codePrefix(const QString &parentCode)
 {
     return parentCode == kRootCode ? QString() : parentCode;
 }
-
-// A template file name read from the table; anything that would leave the data folder is ignored.
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\');
-}
 } // namespace
 
 int Level(const QString &code)
@@ -173,7 +167,7 @@ void DeleteTemplates(const QString &code)
                              QStringLiteral("SELECT PRINT_ID FROM SYS_PRINT_NAME_TABLE WHERE  PRINT_INDEX = ") + index);
             while (q->next()) {
                 const QString file = q->value(0).toString();
-                if (isPlainFileName(file) && QFileInfo::exists(data.filePath(file)))
+                if (IsRemovableTemplateFile(DataPath, file))
                     QFile::remove(data.filePath(file));
             }
         } catch (const EDBEngineError &) {

@@ -4,6 +4,7 @@
 #include "data/KXFun.h"
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
+#include "data/ReportTemplateRowsUnit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,6 +34,9 @@ bool TDM::Install(const QString &dataPath, QString *error)
         return false;
     const bool ok = Schema::Create(Engine::Database(), error);
     Engine::Disconnect();
+    // The template sources are a convenience: a database without them still works.
+    if (ok)
+        InstallTemplateSources(dataPath);
     return ok;
 }
 

@@ -113,6 +113,7 @@ void ShowInfoOn(QObject *owner, const QString &text)
 {
     Ui().showMessage(TUiSeam::Kind::Info, kInfoCaption, text, owner);
 }
+void ShowWarning(const QString &text) { Ui().showMessage(TUiSeam::Kind::Info, QStringLiteral("警告"), text, nullptr); }
 
 // ---- Settings store ----
 

@@ -27,6 +27,8 @@ void ShowError(const QString &text);
 void ShowErrorOn(QObject *owner, const QString &text);
 void ShowInfo(const QString &text);
 void ShowInfoOn(QObject *owner, const QString &text);
+// An information box captioned "警告".
+void ShowWarning(const QString &text);
 
 // ---- Settings store (the machine-wide key) ----
 // Null when the store cannot be opened for writing.

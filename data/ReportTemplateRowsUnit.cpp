@@ -2,10 +2,14 @@
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "data/ResourcesUnit.h"
 #include "data/SessionUnit.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlQuery>
 
 const TDefaultTemplate (&DefaultTemplateKinds())[5]
 {
@@ -19,30 +23,72 @@ const TDefaultTemplate (&DefaultTemplateKinds())[5]
     return kinds;
 }
 
-bool CreateReportTemplates(const QString &index)
+bool IsTemplateSource(const QString &fileName)
 {
-    const QDir data(DataPath);
+    for (const TDefaultTemplate &kind : DefaultTemplateKinds()) {
+        if (kind.sourceFile == fileName)
+            return true;
+    }
+    return false;
+}
+
+bool InstallTemplateSources(const QString &dataPath)
+{
+    InitKXResources();
+    const QDir data(dataPath);
+    bool ok = true;
+    for (const TDefaultTemplate &kind : DefaultTemplateKinds()) {
+        const QString target = data.filePath(kind.sourceFile);
+        if (QFileInfo::exists(target))
+            continue;
+        QFile source(QStringLiteral(":/templates/") + kind.sourceFile);
+        QSaveFile out(target);
+        if (!source.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(source.readAll()) < 0
+            || !out.commit())
+            ok = false;
+    }
+    return ok;
+}
+
+namespace {
+
+// -1 on an engine error.
+int RowsOfIndex(QSqlDatabase db, const QString &index)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = ?"));
+    q.addBindValue(index);
+    if (!q.exec() || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+} // namespace
+
+bool CreateReportTemplates(const QString &index) { return CreateReportTemplates(Engine::Database(), DataPath, index); }
+
+bool CreateReportTemplates(QSqlDatabase db, const QString &dataPath, const QString &index)
+{
+    const QDir data(dataPath);
     bool ok = true;
     for (const TDefaultTemplate &kind : DefaultTemplateKinds()) {
         const QString id = index + kind.suffix;
         const QString source = data.filePath(kind.sourceFile);
-        try {
-            if (GetSQLNumber(kDatabaseName,
-                             QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE  PRINT_INDEX = ")
-                                 + Engine::QuotedStr(id))
-                    > 0
-                || !QFileInfo::exists(source))
-                continue;
-        } catch (const EDBEngineError &) {
+        const int rows = RowsOfIndex(db, id);
+        if (rows < 0) {
             ok = false;
             continue;
         }
+        if (rows > 0 || !QFileInfo::exists(source))
+            continue;
         if (!CopyFiles(source, data.filePath(id)))
             continue;
-        if (!ExecSQL(kDatabaseName,
-                     QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) "
-                                    "VALUES(%1,%1,%2,%3)")
-                         .arg(Engine::QuotedStr(id), Engine::QuotedStr(kind.name), Engine::QuotedStr(kind.type))))
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) "
+                                      "VALUES(?,?,?,?)"));
+        for (const QString &value : {id, id, kind.name, kind.type})
+            insert.addBindValue(value);
+        if (!insert.exec())
             ok = false;
     }
     return ok;
@@ -57,4 +103,41 @@ bool CreateDefaultReportTemplates(TProgress &progress)
             return false;
     }
     return true;
+}
+
+bool CreateMissingCategoryTemplates(QSqlDatabase db, const QString &dataPath)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT ARCHIVE_TYPE_ID FROM KX_ARCHIVE_TYPE_TABLE WHERE PRIOR_ID = 'G001'")))
+        return false;
+    QStringList codes;
+    while (q.next())
+        codes << q.value(0).toString();
+    bool ok = true;
+    for (const QString &code : codes) {
+        bool any = false;
+        for (const TDefaultTemplate &kind : DefaultTemplateKinds())
+            any = any || RowsOfIndex(db, code + kind.suffix) != 0;
+        if (!any)
+            ok = CreateReportTemplates(db, dataPath, code) && ok;
+    }
+    return ok;
+}
+
+bool IsPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\')
+           && !name.contains(u':');
+}
+
+bool IsTemplateFileName(const QString &name)
+{
+    const QString db = kDatabaseFileName;
+    return IsPlainFileName(name) && !IsTemplateSource(name) && name.compare(db, Qt::CaseInsensitive) != 0
+           && !name.startsWith(db + u'-', Qt::CaseInsensitive);
+}
+
+bool IsRemovableTemplateFile(const QString &directory, const QString &id)
+{
+    return IsTemplateFileName(id) && QFileInfo(QDir(directory).filePath(id)).isFile();
 }

@@ -1,7 +1,9 @@
 #include "data/SchemaUnit.h"
 
 #include "data/EngineUnit.h"
+#include "data/ReportTemplateRowsUnit.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
@@ -364,9 +366,20 @@ bool CreateLookupIndexes(QSqlQuery &q, QString *error)
     return true;
 }
 
+// Databases made before the report templates were shipped: their categories get the five
+// templates. They are a convenience, so the upgrade goes on without them when they cannot be made.
+void AddCategoryTemplates(QSqlDatabase db)
+{
+    const QFileInfo file(db.databaseName());
+    if (!file.isFile())
+        return;
+    InstallTemplateSources(file.absolutePath());
+    CreateMissingCategoryTemplates(db, file.absolutePath());
+}
+
 } // namespace
 
-int Version() { return 2; }
+int Version() { return 3; }
 
 const QList<Table> &Tables()
 {
@@ -438,6 +451,8 @@ bool Upgrade(QSqlDatabase db, QString *error)
                     return false;
             }
         }
+        if (current < 3)
+            AddCategoryTemplates(db);
         return CreateLookupIndexes(alter, error) && AddMissingShippedRows(db, error) && SetVersion(db, error);
     });
 }

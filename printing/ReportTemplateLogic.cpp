@@ -69,6 +69,34 @@ void TReportTemplate::SetMarginsMm(int left, int top, int right, int bottom)
     MarginPx[3] = MmToPixelsY(bottom);
 }
 
+const QList<TStandardPaper> &StandardPapers()
+{
+    static const QList<TStandardPaper> papers = {
+        {9, QStringLiteral("A4 (210 x 297 毫米)"), 2100, 2970},   {8, QStringLiteral("A3 (297 x 420 毫米)"), 2970, 4200},
+        {11, QStringLiteral("A5 (148 x 210 毫米)"), 1480, 2100},  {13, QStringLiteral("B5 (182 x 257 毫米)"), 1820, 2570},
+        {1, QStringLiteral("Letter (216 x 279 毫米)"), 2159, 2794}, {5, QStringLiteral("Legal (216 x 356 毫米)"), 2159, 3556},
+    };
+    return papers;
+}
+
+void TReportTemplate::SetPaper(int code, int orientation, int width, int length)
+{
+    for (const TStandardPaper &paper : StandardPapers()) {
+        if (paper.Code == code) {
+            width = paper.Width;
+            length = paper.Length;
+        }
+    }
+    PaperSize = code;
+    Orientation = orientation == 2 ? 2 : 1;
+    PaperWidth = width;
+    PaperLength = length;
+    const double across = (Orientation == 2 ? length : width) / 10.0;
+    const double down = (Orientation == 2 ? width : length) / 10.0;
+    PageWidth = MmToPixelsX(across);
+    PageHeight = MmToPixelsY(down);
+}
+
 int TReportTemplate::NewId() { return ++m_lastId; }
 
 TCellPos TReportTemplate::Find(int id) const

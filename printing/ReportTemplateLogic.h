@@ -111,6 +111,15 @@ struct TCellPos {
     bool operator==(const TCellPos &other) const = default;
 };
 
+// Paper sizes offered by name, with the platform's codes; sizes in tenths of a millimetre.
+struct TStandardPaper {
+    int Code;
+    QString Name;
+    int Width;
+    int Length;
+};
+const QList<TStandardPaper> &StandardPapers();
+
 struct TReportTemplate {
     int Zoom = 100;
     int PageWidth = 758;
@@ -131,6 +140,8 @@ struct TReportTemplate {
 
     // Margins in millimetres set both margin records.
     void SetMarginsMm(int left, int top, int right, int bottom);
+    // Paper by code (a standard code takes its own size) or custom size; the page follows.
+    void SetPaper(int code, int orientation, int width, int length);
     int LeftMargin() const { return MarginPx[0]; }
     int TopMargin() const { return MarginPx[1]; }
     int RightMargin() const { return MarginPx[2]; }

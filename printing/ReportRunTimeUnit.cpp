@@ -1,0 +1,158 @@
+#include "printing/ReportRunTimeUnit.h"
+
+#include "controls/ModalUnit.h"
+#include "controls/ProgressScopeUnit.h"
+#include "data/KXFun.h"
+#include "data/UiSeam.h"
+#include "printing/PreviewUnit.h"
+#include "printing/ReportStreamLogic.h"
+
+#include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+
+// The progress window's "停止", or the preview's "中止打印".
+class TAbortableProgress final : public TProgress {
+public:
+    TAbortableProgress(TProgress &inner, const bool *abort) : m_inner(inner), m_abort(abort) {}
+    void SetCaption(const QString &caption) override { m_inner.SetCaption(caption); }
+    void SetMaximum(qint64 maximum) override { m_inner.SetMaximum(maximum); }
+    void SetPosition(qint64 position) override { m_inner.SetPosition(position); }
+    bool StopPressed() override { return m_inner.StopPressed() || (m_abort && *m_abort); }
+
+private:
+    TProgress &m_inner;
+    const bool *m_abort;
+};
+
+} // namespace
+
+TReportRunTime::TReportRunTime(QObject *owner) : QObject(owner) {}
+
+bool TReportRunTime::LoadFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowInfo(ReportStream::kDamaged);
+        return false;
+    }
+    ReportFile = path;
+    return LoadFromStream(file.readAll());
+}
+
+bool TReportRunTime::LoadFromStream(const QByteArray &bytes)
+{
+    m_loaded = false;
+    ReportStream::TReadResult read = ReportStream::Read(bytes);
+    if (read.Status == ReportStream::TReadStatus::BadMagic) {
+        ShowInfo(ReportStream::kBadMagicRuntime);
+        return false;
+    }
+    if (!read.ok()) {
+        ShowInfo(ReportStream::kDamaged);
+        return false;
+    }
+    m_template = read.Template;
+    ReportRunTime::ConvertPlaceholders(m_template, PrintFields);
+    m_loaded = true;
+    return true;
+}
+
+void TReportRunTime::SetVarValue(const QString &name, const QString &value) { m_variables.insert(name, value); }
+
+bool TReportRunTime::Build()
+{
+    m_pages.clear();
+    if (!m_loaded)
+        return false;
+    TQtTextMeasurer measure;
+    ReportRunTime::TReportBuilder builder(measure);
+    builder.Script = SetData;
+    builder.DataSets = DataSets;
+    builder.DefaultDataSet = m_default;
+    builder.AddSpace = AddSpace;
+    for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
+        builder.SetVariable(it.key(), it.value());
+    ReportRunTime::TBuildResult result;
+    {
+        TProgressScope progress(QStringLiteral("正在形成报表......"));
+        result = builder.Build(m_template, progress);
+    }
+    for (const QString &message : std::as_const(result.Messages))
+        ShowInfo(message);
+    if (!result.Ok)
+        return false;
+    m_pages = result.Pages;
+    return true;
+}
+
+bool TReportRunTime::Print(bool withDialog, QWidget *owner)
+{
+    // Nothing is built for a printer that is not there.
+    if (!HasPrinter()) {
+        ShowWarning(QStringLiteral("未安装打印机"));
+        return false;
+    }
+    return Build() && PrintPages(m_pages, withDialog, owner);
+}
+
+bool TReportRunTime::PrintPreview(QWidget *owner)
+{
+    if (!Build())
+        return false;
+    TPreviewForm preview(m_pages, owner);
+    ExecModal(&preview);
+    return true;
+}
+
+bool TReportRunTime::HasPrinter() { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
+
+bool TReportRunTime::PrintPages(const QList<QByteArray> &pages, bool withDialog, QWidget *owner, const bool *abort)
+{
+    if (!HasPrinter()) {
+        ShowWarning(QStringLiteral("未安装打印机"));
+        return false;
+    }
+    if (pages.isEmpty())
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("未命名报表"));
+    int from = 0, to = int(pages.size()) - 1;
+    if (withDialog) {
+        QPrintDialog dialog(&printer, owner);
+        dialog.setMinMax(1, int(pages.size()));
+        dialog.setFromTo(1, int(pages.size()));
+        if (ExecModal(&dialog) != QDialog::Accepted)
+            return false;
+        if (printer.printRange() == QPrinter::PageRange) {
+            from = qBound(1, printer.fromPage(), int(pages.size())) - 1;
+            to = qBound(from + 1, printer.toPage(), int(pages.size())) - 1;
+        }
+    }
+    TProgressScope scope(QStringLiteral("正在打印......"), true);
+    TAbortableProgress progress(scope, abort);
+    if (!ReportDraw::PaintPages(printer, pages, from, to, progress)) {
+        printer.abort();
+        return false;
+    }
+    return true;
+}
+
+bool TReportRunTime::SavePdf(const QList<QByteArray> &pages)
+{
+    const QString path =
+        Ui().chooseSaveFile(QStringLiteral("保存PDF文件"), QStringLiteral("报表.pdf"), QStringLiteral("PDF文件 (*.pdf)"));
+    if (path.isEmpty())
+        return false;
+    bool ok = false;
+    {
+        TProgressScope progress(QStringLiteral("正在保存PDF文件......"));
+        ok = ReportDraw::WritePdf(path, pages, progress);
+    }
+    if (!ok)
+        ShowInfo(QStringLiteral("PDF文件保存过程发生错误:") + path);
+    return ok;
+}

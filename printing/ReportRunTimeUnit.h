@@ -1,0 +1,52 @@
+#pragma once
+// TReportRunTime: loads a template, fills it with the rows of the windows' data sets, and prints
+// the pages, previews them in "打印预览" or writes them into a PDF file.
+#include "printing/ReportDrawUnit.h"
+#include "printing/ReportRunTimeLogic.h"
+
+#include <QObject>
+
+class QPrinter;
+class QWidget;
+
+class TReportRunTime : public QObject {
+    Q_OBJECT
+public:
+    explicit TReportRunTime(QObject *owner = nullptr);
+
+    QString ReportFile;
+    QStringList SetData;  // "SetDataSet(role,Form.Component);" and "SETVARVALUE(name,value);"
+    bool AddSpace = false;
+    bool EnableEdit = false; // the preview never edits pages in this program
+    bool EditEpt = false;
+    TPrintFieldsArray PrintFields; // for the placeholders of the next template loaded
+    QHash<QString, TReportDataSet *> DataSets;
+
+    // The template's messages are shown; false when it cannot be used.
+    bool LoadFromFile(const QString &path);
+    bool LoadFromStream(const QByteArray &bytes);
+    void SetVarValue(const QString &name, const QString &value);
+    void SetDefaultDataSet(TReportDataSet *dataSet) { m_default = dataSet; }
+
+    // Builds the pages under the progress window; false (the message shown) when none were made.
+    bool Build();
+    const QList<QByteArray> &Pages() const { return m_pages; }
+
+    bool Print(bool withDialog, QWidget *owner = nullptr);
+    bool PrintPreview(QWidget *owner = nullptr);
+
+    // Whether a printer is installed; without one, printing warns "未安装打印机".
+    static bool HasPrinter();
+    // The pages onto a printer; the dialog asks the range first. Shows the messages.
+    static bool PrintPages(const QList<QByteArray> &pages, bool withDialog, QWidget *owner = nullptr,
+                           const bool *abort = nullptr);
+    // The pages into a PDF file the user chooses.
+    static bool SavePdf(const QList<QByteArray> &pages);
+
+private:
+    TReportTemplate m_template;
+    bool m_loaded = false;
+    TReportDataSet *m_default = nullptr;
+    QHash<QString, QString> m_variables;
+    QList<QByteArray> m_pages;
+};
