@@ -18,6 +18,7 @@
 #include "fields/NumberingLogic.h"
 #include "fields/PickListLogic.h"
 #include "fields/SetArchiveFieldFormUnit.h"
+#include "printing/ListPrintUnit.h"
 #include "records/ArchiveCascadeLogic.h"
 #include "records/ArchiveRegisterLogic.h"
 #include "search/FindFormDialogUnit.h"
@@ -64,9 +65,6 @@ TArchiveForm::TArchiveForm(QWidget *owner) : TKXDForm(owner)
     SetButtonVisible(Button_Other, IsSystemUser);
     DS->Button_Save = nullptr;
     DS->Button_Cancel = nullptr;
-    // Printing and its export arrive with the report templates.
-    DS->Button_Print = nullptr;
-    ActionOf(button_print)->setEnabled(false);
     connect(DS, &TKXDataSource::stateChanged, this, &TArchiveForm::followAddButton);
 
     auto *layout = new QHBoxLayout(Panel1);
@@ -419,6 +417,19 @@ void TArchiveForm::batchDelete()
         ArchiveCascade::DeleteArchives(keys, progress);
     }
     reopenList();
+}
+
+// ---- printing ----
+
+void TArchiveForm::button_printClick()
+{
+    if (!KXTreeView->SelectedNode() || !Query->IsActive()) {
+        ShowInfo(QStringLiteral("必须选择一个档案类别节点"));
+        return;
+    }
+    DBGrid1->setEnabled(false);
+    ListPrint::ArchiveList(this, Query, m_topCode);
+    DBGrid1->setEnabled(true);
 }
 
 // ---- settings and closing ----

@@ -52,6 +52,8 @@ public:
     void button_cancelClick() override;
     void button_closeClick() override;
     void button_findClick() override;
+    // "打印F11": the listed archives through the category's report templates.
+    void button_printClick() override;
     // "设 置": the field definitions of the top category.
     void Button_OtherClick() override;
     void Button_MoveClick();

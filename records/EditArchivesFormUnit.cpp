@@ -8,6 +8,7 @@
 #include "data/QuerySetupUnit.h"
 #include "data/SessionUnit.h"
 #include "fields/NumberingLogic.h"
+#include "printing/ListPrintUnit.h"
 #include "records/ArchiveCascadeLogic.h"
 #include "records/ArchiveRegisterLogic.h"
 #include "records/RecordFieldAreaUnit.h"
@@ -61,9 +62,6 @@ TEditArchivesForm::TEditArchivesForm(QWidget *owner) : TKXBasePopEditShowForm(ow
     }
     connect(Button_Type, &QPushButton::clicked, this, &TEditArchivesForm::Button_TypeClick);
     connect(Button_Copy, &QPushButton::clicked, this, &TEditArchivesForm::Button_CopyClick);
-    // Printing single archives comes with the report templates.
-    DS->Button_Print = nullptr;
-    button_print->setEnabled(false);
     connect(DS, &TKXDataSource::stateChanged, this, &TEditArchivesForm::followState);
 
     setFixedSize(RecordLayout::kAreaWidth, kPathHeight + RecordLayout::kAreaHeight + kButtonBarHeight);
@@ -159,6 +157,16 @@ void TEditArchivesForm::button_saveClick()
         return;
     }
     TKXBasePopEditShowForm::button_saveClick();
+}
+
+void TEditArchivesForm::button_printClick()
+{
+    TKXQuery *q = query();
+    if (!q || !q->IsActive() || q->IsEmpty()) {
+        ShowInfo(QStringLiteral("没有档案资料"));
+        return;
+    }
+    ListPrint::ArchiveCurrent(this, q, RootCode);
 }
 
 void TEditArchivesForm::Button_TypeClick()

@@ -42,6 +42,8 @@ public:
     void button_editClick() override;
     void button_deleteClick() override;
     void button_saveClick() override;
+    // "打印[F11]": the archive shown, through the category's report templates.
+    void button_printClick() override;
     void Button_TypeClick();
     void Button_CopyClick();
 
