@@ -108,11 +108,6 @@ QList<TPrintTemplateRow> List(const QString &index)
     return Rows(kColumns + QStringLiteral("WHERE PRINT_INDEX = ? ORDER BY PRINT_TYPE"), {index});
 }
 
-QList<TPrintTemplateRow> ListOfType(const QString &index, const QString &type)
-{
-    return Rows(kColumns + QStringLiteral("WHERE PRINT_INDEX = ? AND PRINT_TYPE = ? ORDER BY PRINT_NAME"), {index, type});
-}
-
 std::optional<TPrintTemplateRow> Locate(const QString &index, const QString &name)
 {
     const QList<TPrintTemplateRow> rows =
@@ -158,7 +153,7 @@ TSaveResult Save(const TTemplateStorage &storage, const QString &index, const QS
     try {
         if (Count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = ? AND PRINT_NAME = ? "
                                  "AND PRINT_ID <> ?"),
-                  {index, name, id})
+                  {index, name, id.isEmpty() ? QStringLiteral("") : id})
             > 0) {
             result.Message = QStringLiteral("报表模板标题已经存在,请输入其它标题");
             return result;
@@ -223,23 +218,6 @@ QString Delete(const TTemplateStorage &storage, const QString &index, const QStr
     } catch (const EDBEngineError &) {
         return kDeleteError;
     }
-    return {};
-}
-
-QString Rename(const QString &index, const QString &id, const QString &name)
-{
-    try {
-        if (Count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = ? AND PRINT_NAME = ? "
-                                 "AND PRINT_ID <> ?"),
-                  {index, name, id})
-            > 0)
-            return QStringLiteral("报表模板标题已经存在,请输入其它标题");
-    } catch (const EDBEngineError &) {
-        return kRowError;
-    }
-    if (!Run(QStringLiteral("UPDATE SYS_PRINT_NAME_TABLE SET PRINT_NAME = ? WHERE PRINT_INDEX = ? AND PRINT_ID = ?"),
-             {name, index, id}))
-        return kRowError;
     return {};
 }
 

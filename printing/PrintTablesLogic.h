@@ -53,8 +53,6 @@ inline const QString kMasterDetail = QStringLiteral("MD");
 QList<TPrintTemplateRow> List(const QString &index);
 // The first template of the list with that title.
 std::optional<TPrintTemplateRow> Locate(const QString &index, const QString &name);
-// Templates of the list of one type (the designer's own list).
-QList<TPrintTemplateRow> ListOfType(const QString &index, const QString &type);
 
 struct TContent {
     bool Ok = false;
@@ -76,7 +74,5 @@ TSaveResult Save(const TTemplateStorage &storage, const QString &index, const QS
 bool DeleteByName(const QString &index, const QString &name);
 // One template with its content; the message when it failed, empty when done.
 QString Delete(const TTemplateStorage &storage, const QString &index, const QString &id);
-// Retitles one template; the message when it failed.
-QString Rename(const QString &index, const QString &id, const QString &name);
 
 } // namespace PrintTables

@@ -1,0 +1,354 @@
+// The saved print tables: the template register with its files and blobs, the shipped sources,
+// and "打印报表选择窗口" driven as a person would.
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/KXQueryUnit.h"
+#include "data/ReportTemplateRowsUnit.h"
+#include "data/SchemaUnit.h"
+#include "data/SessionUnit.h"
+#include "printing/DefaultLayoutsLogic.h"
+#include "printing/PreviewUnit.h"
+#include "printing/PrintRequestLogic.h"
+#include "printing/ReportDrawUnit.h"
+#include "printing/ReportRunTimeLogic.h"
+#include "printing/ReportStreamLogic.h"
+#include "printing/SelectPrintTableFormUnit.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+QByteArray SmallTemplate(const QString &text)
+{
+    TReportTemplate t;
+    TReportLine line;
+    TReportCell cell;
+    cell.Id = t.NewId();
+    cell.Width = 200;
+    cell.Text = text;
+    line.Cells << cell;
+    t.Lines << line;
+    return ReportStream::Write(t);
+}
+
+TTemplateStorage Files() { return {DataPath, QString()}; }
+
+int Rows(const QString &where)
+{
+    return int(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE " + where));
+}
+
+void AddArchives(int count)
+{
+    for (int i = 1; i <= count; ++i)
+        QVERIFY(ExecSQL(kDatabaseName, QString("INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,"
+                                               "ARCHIVE_ID,ARCHIVE_NAME,TEXT_FIELD1) VALUES('R%1','001','A-%2','档案%3','秘密')")
+                                           .arg(i, 4, 10, QChar('0'))
+                                           .arg(i, 3, 10, QChar('0'))
+                                           .arg(i)));
+}
+
+// A register-like query over the archives of category 001.
+void OpenArchives(TKXQuery &query)
+{
+    query.SetDatabaseName(kDatabaseName);
+    query.SetSql("SELECT A.*, '文书' AS ARCHIVE_TYPE_NAME FROM KX_ARCHIVE_MASTER_TABLE A ORDER BY ARCHIVE_ID");
+    QVERIFY(query.OpenQuery());
+}
+
+QStringList PageTexts(const QByteArray &page)
+{
+    QStringList texts;
+    for (const TReportLine &line : ReportStream::Read(page).Template.Lines) {
+        for (const TReportCell &cell : line.Cells)
+            texts << cell.Text;
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestPrintTables : public QObject {
+    Q_OBJECT
+private slots:
+    void saveWritesRowAndContentTogether();
+    void contentInATable();
+    void deleteRemovesOnlyTemplateFiles();
+    void shippedSourcesAreTheLayouts();
+    void upgradeGivesOlderCategoriesTheirTemplates();
+    void defaultLayoutsFillFromTheirLists();
+    void selectWindowRefusals();
+    void selectWindowPreviewsAndDeletes();
+};
+
+void TestPrintTables::saveWritesRowAndContentTogether()
+{
+    TestEnv env;
+    const PrintTables::TSaveResult first = PrintTables::Save(Files(), "001", "M", QString(), "目录", SmallTemplate("a"));
+    QVERIFY2(first.Ok, qPrintable(first.Message));
+    QCOMPARE(first.Id.size(), 12);
+    QFile file(QDir(DataPath).filePath(first.Id));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), SmallTemplate("a"));
+    file.close();
+
+    // Saved again under its number: the title and content change, no second row.
+    const PrintTables::TSaveResult again = PrintTables::Save(Files(), "001", "M", first.Id, "目录二", SmallTemplate("b"));
+    QVERIFY(again.Ok);
+    QCOMPARE(again.Id, first.Id);
+    QCOMPARE(Rows("PRINT_INDEX='001'"), 1);
+    QCOMPARE(PrintTables::Locate("001", "目录二")->Id, first.Id);
+    QCOMPARE(PrintTables::LoadContent(Files(), first.Id).Bytes, SmallTemplate("b"));
+
+    // A second template of the list gets its own number; a title may not repeat in the list.
+    const PrintTables::TSaveResult second = PrintTables::Save(Files(), "001", "MD", QString(), "卷内", SmallTemplate("c"));
+    QVERIFY(second.Ok);
+    QVERIFY(second.Id != first.Id);
+    const PrintTables::TSaveResult twin = PrintTables::Save(Files(), "001", "M", QString(), "卷内", SmallTemplate("d"));
+    QVERIFY(!twin.Ok);
+    QCOMPARE(twin.Message, QString("报表模板标题已经存在,请输入其它标题"));
+
+    // When the content cannot be written, the row is not kept either.
+    TTemplateStorage gone{QDir(env.root()).filePath("no/such/folder"), QString()};
+    const PrintTables::TSaveResult failed = PrintTables::Save(gone, "002", "M", QString(), "目录", SmallTemplate("e"));
+    QVERIFY(!failed.Ok);
+    QCOMPARE(failed.Message, QString("报表模板保存过程发生错误"));
+    QCOMPARE(Rows("PRINT_INDEX='002'"), 0);
+
+    const PrintTables::TContent missing = PrintTables::LoadContent(Files(), "999");
+    QVERIFY(!missing.Ok);
+    QCOMPARE(missing.Message, "报表模版文件:" + QDir::toNativeSeparators(QDir(DataPath).filePath("999")) + "\r\n没有找到报表模版文件");
+    QCOMPARE(PrintTables::LoadContent(Files(), "../Data/" + first.Id).Ok, false);
+}
+
+void TestPrintTables::contentInATable()
+{
+    TestEnv env;
+    const TTemplateStorage table{QString(), "SYS_PRINT_ARCHIVE_MASTER_TABLE"};
+    const PrintTables::TSaveResult saved = PrintTables::Save(table, "001", "M", QString(), "登记表", SmallTemplate("x"));
+    QVERIFY(saved.Ok);
+    QCOMPARE(PrintTables::LoadContent(table, saved.Id).Bytes, SmallTemplate("x"));
+    QVERIFY(!QFile::exists(QDir(DataPath).filePath(saved.Id)));
+    QCOMPARE(PrintTables::Delete(table, "001", saved.Id), QString());
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE"), 0.0);
+    QCOMPARE(PrintTables::LoadContent(table, saved.Id).Message, QString("数据库里没有找到报表模版文件"));
+    // Only the program's content tables are written.
+    QVERIFY(!PrintTables::Save({QString(), "SYS_USER_TABLE"}, "001", "M", QString(), "x", SmallTemplate("y")).Ok);
+    QCOMPARE(Rows("PRINT_INDEX='001'"), 0);
+}
+
+void TestPrintTables::deleteRemovesOnlyTemplateFiles()
+{
+    TestEnv env;
+    const QDir data(DataPath);
+    for (const QString &name : {QString("T1"), QString("200700000007"), kDatabaseFileName, QString("shared")}) {
+        QFile f(data.filePath(name));
+        if (!f.exists()) {
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+    }
+    QFile outside(QDir(env.root()).filePath("outside"));
+    QVERIFY(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    const QStringList ids{"T1", "200700000007", kDatabaseFileName, "../outside", "shared"};
+    for (const QString &id : ids)
+        QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) "
+                                       "VALUES('001'," + Engine::QuotedStr(id) + ",'t','M')"));
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) "
+                                   "VALUES('002','shared','t','M')"));
+    for (const QString &id : ids)
+        QCOMPARE(PrintTables::Delete(Files(), "001", id), QString());
+    QCOMPARE(Rows("PRINT_INDEX='001'"), 0);
+    QVERIFY(!data.exists("T1"));
+    // The program's own files, files outside the folder and content another row names stay.
+    QVERIFY(data.exists("200700000007"));
+    QVERIFY(data.exists(kDatabaseFileName));
+    QVERIFY(outside.exists());
+    QVERIFY(data.exists("shared"));
+}
+
+void TestPrintTables::shippedSourcesAreTheLayouts()
+{
+    TestEnv env;
+    QVERIFY(InstallTemplateSources(DataPath));
+    for (const TDefaultTemplate &kind : DefaultTemplateKinds()) {
+        QFile installed(QDir(DataPath).filePath(kind.sourceFile));
+        QVERIFY2(installed.open(QIODevice::ReadOnly), qPrintable(kind.sourceFile));
+        const QByteArray bytes = installed.readAll();
+        // The shipped file is what the layout writes; run make_report_templates after changing one.
+        QCOMPARE(bytes, ReportStream::Write(DefaultLayouts::Layout(kind.sourceFile)));
+        QVERIFY(bytes.startsWith("\x57\xAA"));
+    }
+    // An installed source is never overwritten.
+    QFile own(QDir(DataPath).filePath("200700000008"));
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write("mine");
+    own.close();
+    QVERIFY(InstallTemplateSources(DataPath));
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QCOMPARE(own.readAll(), QByteArray("mine"));
+}
+
+void TestPrintTables::upgradeGivesOlderCategoriesTheirTemplates()
+{
+    TestEnv env;
+    for (const char *sql : {"INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,ARCHIVE_TYPE_NAME,PRIOR_ID) VALUES('001','文书','G001')",
+                            "INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,ARCHIVE_TYPE_NAME,PRIOR_ID) VALUES('002','会计','G001')",
+                            "INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,ARCHIVE_TYPE_NAME,PRIOR_ID) VALUES('001001','子类','001')",
+                            "INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) VALUES('002Q','x','自定','M')",
+                            "PRAGMA user_version = 2"})
+        QVERIFY(ExecSQL(kDatabaseName, sql));
+    QString error;
+    QVERIFY2(Schema::Upgrade(Engine::Database(), &error), qPrintable(error));
+    // 001 had none: all five, each with its file; 002 kept what its user made; no rows for 001001.
+    QCOMPARE(Rows("PRINT_INDEX LIKE '001%'"), 5);
+    for (const char *id : {"001", "001Q", "001D", "001L", "001N"})
+        QVERIFY2(QFile::exists(QDir(DataPath).filePath(id)), qPrintable(id));
+    QCOMPARE(Rows("PRINT_INDEX LIKE '002%'"), 1);
+    QCOMPARE(GetSQLString(kDatabaseName, "SELECT PRINT_NAME FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID='001N'"),
+             QString("档案借阅单"));
+}
+
+void TestPrintTables::defaultLayoutsFillFromTheirLists()
+{
+    TestEnv env;
+    AddArchives(3);
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_DETAIL_TABLE(ARCHIVE_RECORD_ID,DETAIL_RECORD_ID,"
+                                   "DETAIL_ARCHIVE_ID,DETAIL_ARCHIVE_NAME,DETAIL_TEXT_NOTE) VALUES('R0001','D1','1-1','卷内一','无')"));
+    TKXQuery archives, items;
+    OpenArchives(archives);
+    items.SetDatabaseName(kDatabaseName);
+    items.SetSql("SELECT * FROM KX_ARCHIVE_DETAIL_TABLE");
+    QVERIFY(items.OpenQuery());
+    TQueryDataSet archiveRows(&archives), itemRows(&items);
+    struct Case {
+        const char *source;
+        TPrintRequest request;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"200700000007", PrintRequests::ArchiveList("001", &archiveRows), {"档案目录", "A-001", "档案3", "秘密", "第 1/1 页"}},
+        {"200700000009", PrintRequests::ArchiveItems("001", &archiveRows, &itemRows), {"卷内文件目录", "A-001", "档案1", "1-1", "卷内一", "无"}},
+        {"200700000008", PrintRequests::DetailQuery("001", &itemRows), {"档案明细资料查询表", "1-1", "卷内一"}},
+    };
+    TQtTextMeasurer measure;
+    for (const Case &c : cases) {
+        TReportTemplate t = DefaultLayouts::Layout(c.source);
+        ReportRunTime::ConvertPlaceholders(t, *c.request.FieldsFor(c.request.Type));
+        ReportRunTime::TReportBuilder builder(measure);
+        builder.Script = c.request.DataSetLines;
+        builder.DataSets = c.request.DataSets;
+        builder.DefaultDataSet = c.request.DefaultDataSet;
+        builder.SetVariable("单位名称", "市档案馆");
+        const ReportRunTime::TBuildResult r = builder.Build(t);
+        QVERIFY2(r.Ok, c.source);
+        const QStringList texts = PageTexts(r.Pages.first());
+        QVERIFY(texts.contains("市档案馆"));
+        for (const QString &expected : c.expected)
+            QVERIFY2(texts.contains(expected), qPrintable(QString(c.source) + ": " + expected));
+        // Every placeholder of the layout found its field.
+        for (const QString &text : texts)
+            QVERIFY2(!text.startsWith('{') && !text.startsWith('[') && !text.startsWith('<'), qPrintable(text));
+    }
+}
+
+void TestPrintTables::selectWindowRefusals()
+{
+    TestEnv env;
+    TPrintRequest none;
+    {
+        TSelectPrintTableForm form(none);
+        form.show();
+        QCOMPARE(env.ui.last(), QString("没有GPRINT_INDEX"));
+    }
+    TKXQuery archives;
+    OpenArchives(archives);
+    TQueryDataSet rows(&archives);
+    const TPrintRequest request = PrintRequests::ArchiveList("001", &rows);
+    TSelectPrintTableForm empty(request);
+    empty.show();
+    empty.Button_Print->click();
+    QCOMPARE(env.ui.last(), QString("没有报表模版记录,不能修改报表模版"));
+    empty.Button_Pre->click();
+    QCOMPARE(env.ui.last(), QString("没有报表模版记录,不能预览报表"));
+    empty.Button_Delete->click();
+    QCOMPARE(env.ui.last(), QString("没有报表模版记录,不能删除报表模版"));
+
+    // Nine templates: eight titles shown in type order, and no room for another.
+    for (int i = 1; i <= 9; ++i)
+        QVERIFY(ExecSQL(kDatabaseName, QString("INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) "
+                                               "VALUES('001','P%1','报表%1','%2')")
+                                           .arg(i)
+                                           .arg(i == 9 ? "M" : "MD")));
+    TSelectPrintTableForm full(request);
+    full.show();
+    QCOMPARE(full.Titles().size(), 8);
+    QCOMPARE(full.Titles().first(), QString("报表9"));
+    full.button_Add->click();
+    QCOMPARE(env.ui.last(), QString("不能超过10个报表"));
+    // No printer on this machine: printing stops at the warning.
+    full.Button_Print->click();
+    QCOMPARE(env.ui.last(), QString("未安装打印机"));
+    // A template whose file is gone says so.
+    full.Button_Pre->click();
+    QCOMPARE(env.ui.last(), "报表模版文件:" + QDir::toNativeSeparators(QDir(DataPath).filePath("P9")) + "\r\n没有找到报表模版文件");
+    full.CheckBox1->click();
+    QCOMPARE(ReadIdSetting("整页打印"), QString("是"));
+    full.CheckBox1->click();
+    QCOMPARE(ReadIdSetting("整页打印"), QString("否"));
+}
+
+void TestPrintTables::selectWindowPreviewsAndDeletes()
+{
+    TestEnv env;
+    CompanyName = "市档案馆";
+    AddArchives(60);
+    QVERIFY(InstallTemplateSources(DataPath));
+    QVERIFY(CreateReportTemplates("001"));
+    TKXQuery archives;
+    OpenArchives(archives);
+    archives.SetCurrentRow(5);
+    TQueryDataSet rows(&archives);
+    TSelectPrintTableForm form(PrintRequests::ArchiveList("001", &rows));
+    form.show();
+    QCOMPARE(form.Titles(), QStringList{"档案资料"});
+
+    QString status, firstTitle;
+    int pages = 0;
+    OnNextModal([&](QDialog *d) {
+        auto *preview = qobject_cast<TPreviewForm *>(d);
+        QVERIFY(preview);
+        QCOMPARE(preview->windowTitle(), QString("打印预览"));
+        pages = preview->PageCount();
+        preview->btnLast->click();
+        status = preview->StatusLabel->text();
+        preview->btnClose->click();
+    });
+    form.Button_Pre->click();
+    QVERIFY(pages >= 2);
+    QCOMPARE(status, QString("总共%1页, 第%1页").arg(pages));
+    // The register still stands on the archive it stood on.
+    QCOMPARE(archives.CurrentRow(), 5);
+
+    // Deleting goes by the title: every row of the list with it; the file stays.
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) "
+                                   "VALUES('001','X2','档案资料','MD')"));
+    env.ui.answers.enqueue(true);
+    form.Button_Delete->click();
+    QCOMPARE(env.ui.messages.last().text, QString("请确认是否删除 ?"));
+    QCOMPARE(Rows("PRINT_INDEX='001'"), 0);
+    QVERIFY(QFile::exists(QDir(DataPath).filePath("001")));
+    QCOMPARE(form.Titles(), QStringList());
+}
+
+QTEST_MAIN(TestPrintTables)
+#include "tst_printtables.moc"
