@@ -32,17 +32,6 @@ private:
 
 TReportRunTime::TReportRunTime(QObject *owner) : QObject(owner) {}
 
-bool TReportRunTime::LoadFromFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowInfo(ReportStream::kDamaged);
-        return false;
-    }
-    ReportFile = path;
-    return LoadFromStream(file.readAll());
-}
-
 bool TReportRunTime::LoadFromStream(const QByteArray &bytes)
 {
     m_loaded = false;

@@ -14,16 +14,12 @@ class TReportRunTime : public QObject {
 public:
     explicit TReportRunTime(QObject *owner = nullptr);
 
-    QString ReportFile;
     QStringList SetData;  // "SetDataSet(role,Form.Component);" and "SETVARVALUE(name,value);"
     bool AddSpace = false;
-    bool EnableEdit = false; // the preview never edits pages in this program
-    bool EditEpt = false;
     TPrintFieldsArray PrintFields; // for the placeholders of the next template loaded
     QHash<QString, TReportDataSet *> DataSets;
 
     // The template's messages are shown; false when it cannot be used.
-    bool LoadFromFile(const QString &path);
     bool LoadFromStream(const QByteArray &bytes);
     void SetVarValue(const QString &name, const QString &value);
     void SetDefaultDataSet(TReportDataSet *dataSet) { m_default = dataSet; }

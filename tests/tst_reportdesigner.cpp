@@ -1,0 +1,374 @@
+// The designer's editing commands and window, and the way built pages reach the screen, a PDF
+// file or a printer.
+#include "catalogue/SelectItemFormUnit.h"
+#include "controls/KXEditUnit.h"
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/SessionUnit.h"
+#include "printing/CreportFormUnit.h"
+#include "printing/NewTableFormUnit.h"
+#include "printing/PreviewUnit.h"
+#include "printing/ReportControlUnit.h"
+#include "printing/ReportEditLogic.h"
+#include "printing/ReportLayoutLogic.h"
+#include "printing/ReportRunTimeUnit.h"
+#include "printing/ReportStreamLogic.h"
+#include "printing/SavePrintTableEditFormUnit.h"
+#include "printing/SavePrintTableFormUnit.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+using namespace ReportEdit;
+
+namespace {
+
+class LineMeasurer : public TTextMeasurer {
+public:
+    int TextHeight(const TFontRecord &font, const QString &text, int) override
+    {
+        return (std::abs(font.Height) + 2) * int(text.split(u'\n').size());
+    }
+};
+
+// rows x columns cells of width each, texts "r,c".
+TReportTemplate Grid(int rows, int columns, int width = 100)
+{
+    TReportTemplate t;
+    for (int r = 0; r < rows; ++r) {
+        TReportLine line;
+        for (int c = 0; c < columns; ++c) {
+            TReportCell cell;
+            cell.Id = t.NewId();
+            cell.Width = width;
+            cell.Text = QString("%1,%2").arg(r).arg(c);
+            line.Cells << cell;
+        }
+        t.Lines << line;
+    }
+    LineMeasurer measure;
+    ReportLayout::Update(t, measure);
+    return t;
+}
+
+int IdAt(const TReportTemplate &t, int line, int cell) { return t.Lines[line].Cells[cell].Id; }
+
+QList<QByteArray> ListPages(int count)
+{
+    TReportTemplate t = Grid(1, 2);
+    QList<QByteArray> pages;
+    for (int i = 1; i <= count; ++i) {
+        t.Lines[0].Cells[0].Text = QString("第%1页的内容").arg(i);
+        pages << ReportStream::Write(t);
+    }
+    return pages;
+}
+
+TPrintRequest Request()
+{
+    TPrintRequest r;
+    r.Index = "001";
+    r.Type = "M";
+    r.Storage.Directory = DataPath;
+    r.SingleFields = {{"ARCHIVE_ID", "档案编号", "M", true, true}, {"ARCHIVE_NAME", "档案名称", "M", true, true}};
+    return r;
+}
+
+// The choice window of "打开" and "另存为": the option, then OK.
+void AnswerChoice(int option)
+{
+    OnNextModal([option](QDialog *d) {
+        auto *choice = qobject_cast<TSelectItemQueryForm *>(d);
+        QVERIFY(choice);
+        QCOMPARE(choice->windowTitle(), QString("操作选择窗口"));
+        choice->SetItemIndex(option - 1);
+        choice->button_ok->click();
+    });
+}
+
+} // namespace
+
+class TestReportDesigner : public QObject {
+    Q_OBJECT
+private slots:
+    void newTableSharesThePageWidth();
+    void linesAndCells();
+    void mergeThreeCellsAndKeepThemThroughTheStream();
+    void mergeRefusesUnevenEdges();
+    void splitCellVertically();
+    void layoutHeights();
+    void designerCommands();
+    void designerSavesAndOpensThroughTheRegister();
+    void previewPagesAndPdf();
+};
+
+void TestReportDesigner::newTableSharesThePageWidth()
+{
+    TReportTemplate t;
+    QVERIFY(NewTable(t, 10, 6));
+    QCOMPARE(t.Lines.size(), 10);
+    // (758 - 72 - 36) / 6 rounded.
+    for (const TReportLine &line : t.Lines) {
+        QCOMPARE(line.Cells.size(), 6);
+        QCOMPARE(line.Cells[3].Width, 108);
+    }
+    QVERIFY(!NewTable(t, 2, 2));
+    QCOMPARE(t.Lines.size(), 10);
+}
+
+void TestReportDesigner::linesAndCells()
+{
+    TReportTemplate t = Grid(2, 3);
+    QVERIFY(InsertLine(t, {IdAt(t, 1, 2)}));
+    QCOMPARE(t.Lines.size(), 3);
+    QCOMPARE(t.Lines[1].Cells[0].Text, QString()); // the copy takes the layout, not the texts
+    QCOMPARE(t.Lines[2].Cells[0].Text, QString("1,0"));
+    QVERIFY(!AddLine(t, {IdAt(t, 0, 0), IdAt(t, 0, 1)}));
+    QVERIFY(AddLine(t, {}));
+    QCOMPARE(t.Lines.size(), 4);
+    QVERIFY(InsertCell(t, {IdAt(t, 0, 1)}));
+    QCOMPARE(t.Lines[0].Cells.size(), 4);
+    QCOMPARE(t.Lines[0].Cells[2].Text, QString("0,1"));
+    QVERIFY(!AddCell(t, {}));
+    QVERIFY(AddCell(t, {IdAt(t, 3, 0)}));
+    QCOMPARE(t.Lines[3].Cells.size(), 4);
+    // Deleting every cell of a line takes the line too.
+    QVERIFY(DeleteCells(t, {IdAt(t, 3, 0), IdAt(t, 3, 1), IdAt(t, 3, 2), IdAt(t, 3, 3)}));
+    QCOMPARE(t.Lines.size(), 3);
+    QVERIFY(DeleteLines(t, {IdAt(t, 0, 0), IdAt(t, 2, 1)}));
+    QCOMPARE(t.Lines.size(), 1);
+}
+
+void TestReportDesigner::mergeThreeCellsAndKeepThemThroughTheStream()
+{
+    TReportTemplate t = Grid(3, 2);
+    QVERIFY(MergeCells(t, {IdAt(t, 0, 0), IdAt(t, 1, 0), IdAt(t, 2, 0)}));
+    const TReportCell &owner = t.Lines[0].Cells[0];
+    QCOMPARE(owner.Text, QString("0,01,02,0"));
+    QCOMPARE(owner.MergedIds.size(), 2);
+    QCOMPARE(t.Lines[2].Cells[0].Text, QString());
+    QCOMPARE(t.Lines[2].Cells[0].OwnerId, owner.Id);
+
+    const ReportStream::TReadResult back = ReportStream::Read(ReportStream::Write(t));
+    QVERIFY(back.ok());
+    const TReportTemplate &r = back.Template;
+    QCOMPARE(r.Lines[0].Cells[0].MergedIds, (QList<int>{IdAt(r, 1, 0), IdAt(r, 2, 0)}));
+    QCOMPARE(r.Lines[1].Cells[0].OwnerId, IdAt(r, 0, 0));
+
+    // The owner spans its merged lines; deleting its line releases them.
+    LineMeasurer measure;
+    ReportLayout::Update(t, measure);
+    QCOMPARE(t.Lines[0].Cells[0].Rect.Bottom, t.Lines[2].Rect.Bottom);
+    QVERIFY(SplitCell(t, {owner.Id}));
+    QCOMPARE(t.Lines[1].Cells[0].OwnerId, 0);
+    QVERIFY(MergeCells(t, {IdAt(t, 0, 0), IdAt(t, 1, 0)}));
+    QVERIFY(DeleteLines(t, {IdAt(t, 0, 1)}));
+    QCOMPARE(t.Lines[0].Cells[0].OwnerId, 0);
+
+    // Two cells of one line fuse into the first, their widths and texts together.
+    TReportTemplate line = Grid(1, 3);
+    QVERIFY(MergeCells(line, {IdAt(line, 0, 1), IdAt(line, 0, 2)}));
+    QCOMPARE(line.Lines[0].Cells.size(), 2);
+    QCOMPARE(line.Lines[0].Cells[1].Width, 200);
+    QCOMPARE(line.Lines[0].Cells[1].Text, QString("0,10,2"));
+}
+
+void TestReportDesigner::mergeRefusesUnevenEdges()
+{
+    TReportTemplate t = Grid(2, 3);
+    const QByteArray before = ReportStream::Write(t);
+    QVERIFY(!MergeCells(t, {IdAt(t, 0, 0), IdAt(t, 0, 1), IdAt(t, 1, 0)}));
+    QVERIFY(!MergeCells(t, {IdAt(t, 0, 0)}));
+    QCOMPARE(ReportStream::Write(t), before);
+}
+
+void TestReportDesigner::splitCellVertically()
+{
+    TReportTemplate t = Grid(1, 2, 30);
+    // 30 / 12 rounded: at most 3 parts.
+    QVERIFY(SplitCellVertically(t, {IdAt(t, 0, 0)}, 5));
+    QCOMPARE(t.Lines[0].Cells.size(), 4);
+    for (int c = 0; c < 3; ++c)
+        QCOMPARE(t.Lines[0].Cells[c].Width, 10);
+    QVERIFY(!SplitCellVertically(t, {IdAt(t, 0, 0)}, 3)); // 10 pixels: one part only
+
+    // An owner's parts each own a part of the merged cell below it; the last takes the rest.
+    TReportTemplate m = Grid(2, 1, 100);
+    QVERIFY(MergeCells(m, {IdAt(m, 0, 0), IdAt(m, 1, 0)}));
+    QVERIFY(SplitCellVertically(m, {IdAt(m, 0, 0)}, 3));
+    QCOMPARE(m.Lines[0].Cells.size(), 3);
+    QCOMPARE(m.Lines[1].Cells.size(), 3);
+    QCOMPARE(m.Lines[0].Cells[2].Width, 34);
+    for (int c = 0; c < 3; ++c)
+        QCOMPARE(m.Lines[1].Cells[c].OwnerId, IdAt(m, 0, c));
+}
+
+void TestReportDesigner::layoutHeights()
+{
+    LineMeasurer measure;
+    TReportTemplate t = Grid(2, 2);
+    t.Lines[0].Cells[0].Text.clear();
+    t.Lines[0].Cells[1].Borders[bsBottom].Width = 3;
+    t.Lines[1].Cells[0].Text = "上\n下";
+    t.Lines[1].SetHeight = 60;
+    ReportLayout::Update(t, measure);
+    // An empty cell: one line of its font (16 + 2 here) plus its borders plus 2.
+    QCOMPARE(t.Lines[0].Cells[0].RequiredHeight, 18 + 2 + 2);
+    QCOMPARE(t.Lines[0].Height(), 18 + 4 + 2);
+    QCOMPARE(t.Lines[1].Height(), 60);
+    QCOMPARE(t.Lines[1].Top, t.TopMargin() + 24);
+    QCOMPARE(t.Lines[0].Cells[1].Left, t.LeftMargin() + 100);
+    // Centred text: half of what the line gives more than the text needs.
+    const TReportCell &c = t.Lines[1].Cells[0];
+    QCOMPARE(c.TextRect.Top - c.Rect.Top, (60 - 36) / 2);
+    QCOMPARE(c.TextRect.Left, c.Rect.Left + 6);
+
+    // An owner whose text needs more than its lines give makes the lowest merged line higher.
+    TReportTemplate m = Grid(2, 1);
+    QVERIFY(MergeCells(m, {IdAt(m, 0, 0), IdAt(m, 1, 0)}));
+    m.Lines[0].Cells[0].Text = "一\n二\n三\n四";
+    ReportLayout::Update(m, measure);
+    QCOMPARE(m.Lines[0].Height() + m.Lines[1].Height(), 4 * 18 + 2 + 2);
+}
+
+void TestReportDesigner::designerCommands()
+{
+    TestEnv env;
+    TCreportForm designer(Request());
+    designer.show();
+    QCOMPARE(designer.windowTitle(), QString("报表设置"));
+    designer.Action("actBorder")->trigger();
+    QCOMPARE(env.ui.messages.last().caption, QString("警告"));
+    QCOMPARE(env.ui.last(), QString("请选择单元格!!!"));
+
+    OnNextModal([](QDialog *d) {
+        auto *size = qobject_cast<TNewTableForm *>(d);
+        QVERIFY(size);
+        QCOMPARE(size->windowTitle(), QString("请输入表格的行列的数目"));
+        QCOMPARE(size->EditRows->text(), QString("10"));
+        size->EditRows->setText("3");
+        size->EditColumns->setText("2");
+        size->button_ok->click();
+    });
+    designer.Action("actNewTable")->trigger();
+    QCOMPARE(designer.ReportControl->Template().Lines.size(), 3);
+    designer.Action("actNewTable")->trigger();
+    QCOMPARE(env.ui.last(), QString("关闭正在编辑的报表后，才能建立新表格。"));
+    QCOMPARE(env.ui.messages.last().caption, QString("警告"));
+
+    // A field chosen from the list becomes the selected cell's placeholder.
+    QCOMPARE(designer.MasterFields->count(), 2);
+    const TReportTemplate &t = designer.ReportControl->Template();
+    designer.ReportControl->SetSelection({t.Lines[1].Cells[0].Id});
+    designer.FieldDoubleClick(designer.DetailFields->item(1));
+    QCOMPARE(t.Lines[1].Cells[0].Text, QString("[档案名称]"));
+    QCOMPARE(designer.CellText->text(), QString("[档案名称]"));
+    designer.CellText->setText("合计");
+    emit designer.CellText->textEdited("合计");
+    QCOMPARE(t.Lines[1].Cells[0].Text, QString("合计"));
+    designer.FormatBox->setCurrentText("大写金额");
+    QCOMPARE(t.Lines[1].Cells[0].Format, QString("大写金额"));
+    QVERIFY(designer.IsModified());
+}
+
+void TestReportDesigner::designerSavesAndOpensThroughTheRegister()
+{
+    TestEnv env;
+    {
+        TCreportForm designer(Request());
+        designer.show();
+        TReportTemplate t;
+        QVERIFY(NewTable(t, 2, 2));
+        t.Lines[0].Cells[0].Text = "{档案编号}";
+        designer.ReportControl->SetTemplate(t);
+
+        AnswerChoice(1);
+        OnNextModal([](QDialog *d) {
+            auto *title = qobject_cast<TSavePrintTableForm *>(d);
+            QVERIFY(title);
+            title->button_ok->click(); // no title yet: refused, the window stays
+            title->KXEdit1->setText("案卷目录");
+            title->button_ok->click();
+        });
+        designer.Action("actSaveAs")->trigger();
+        QVERIFY(env.ui.texts().contains("必须输入报表模板标题"));
+        QCOMPARE(designer.Title(), QString("案卷目录"));
+        QCOMPARE(GetSQLString(kDatabaseName, "SELECT PRINT_NAME FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX='001' AND "
+                                             "PRINT_TYPE='M' AND PRINT_ID=" + Engine::QuotedStr(designer.PrintId())),
+                 QString("案卷目录"));
+        QFile saved(QDir(DataPath).filePath(designer.PrintId()));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const ReportStream::TReadResult back = ReportStream::Read(saved.readAll());
+        QCOMPARE(back.Template.Lines[0].Cells[0].Text, QString("{档案编号}"));
+
+        // Closing the title window instead saves nothing.
+        AnswerChoice(1);
+        OnNextModal([](QDialog *d) { static_cast<TSavePrintTableForm *>(d)->button_close->click(); });
+        designer.Action("actSaveAs")->trigger();
+        QCOMPARE(env.ui.last(), QString("报表模板没有保存到数据库里"));
+    }
+    TCreportForm designer(Request());
+    designer.show();
+    AnswerChoice(1);
+    OnNextModal([](QDialog *d) {
+        auto *list = qobject_cast<TSavePrintTableEditForm *>(d);
+        QVERIFY(list);
+        QCOMPARE(list->windowTitle(), QString("报表模板资料录入编辑窗口"));
+        QCOMPARE(list->Current().Name, QString("案卷目录"));
+        list->button_Ok->click();
+    });
+    designer.Action("actOpen")->trigger();
+    QCOMPARE(designer.Title(), QString("案卷目录"));
+    QCOMPARE(designer.ReportControl->Template().Lines[0].Cells[0].Text, QString("{档案编号}"));
+    QCOMPARE(designer.windowTitle(), QString("报表设置 - 案卷目录"));
+
+    // A stream of another kind is refused by the designer's own words.
+    const QString other = QDir(env.root()).filePath("other.rpt");
+    QFile f(other);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x12\x34rest of a file", 16));
+    f.close();
+    QVERIFY(!designer.LoadFile(other));
+    QCOMPARE(env.ui.last(), QString("格式不正确"));
+}
+
+void TestReportDesigner::previewPagesAndPdf()
+{
+    TestEnv env;
+    const QList<QByteArray> pages = ListPages(3);
+    TPreviewForm preview(pages);
+    preview.show();
+    QCOMPARE(preview.StatusLabel->text(), QString("总共3页, 第1页"));
+    QVERIFY(!preview.btnPrior->isEnabled());
+    preview.btnNext->click();
+    QCOMPARE(preview.StatusLabel->text(), QString("总共3页, 第2页"));
+    preview.btnLast->click();
+    QCOMPARE(preview.PageNumber(), 3);
+    QVERIFY(!preview.btnNext->isEnabled());
+    preview.btnZoomIn->click();
+    QCOMPARE(preview.Zoom(), 1.25);
+    QVERIFY(!preview.Button_Excel->isEnabled());
+
+    // Without a printer the print command warns and prints nothing; a PDF copy still works.
+    preview.btnPrint->click();
+    QCOMPARE(env.ui.last(), QString("未安装打印机"));
+    const QString pdf = QDir(env.root()).filePath("报表.pdf");
+    env.ui.saveFiles.enqueue(pdf);
+    preview.btnPdf->click();
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
+    env.ui.saveFiles.enqueue(QDir(env.root()).filePath("no/such/folder/x.pdf"));
+    preview.btnPdf->click();
+    QVERIFY(env.ui.last().startsWith("PDF文件保存过程发生错误"));
+}
+
+QTEST_MAIN(TestReportDesigner)
+#include "tst_reportdesigner.moc"
