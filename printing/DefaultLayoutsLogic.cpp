@@ -120,9 +120,9 @@ TReportTemplate Layout(const QString &sourceFile)
         b.heading(QStringLiteral("档案目录"));
         Table(b, {{QStringLiteral("序号"), 40, kNumber, 1},
                   {QStringLiteral("档案编号"), 100, QStringLiteral("[档案编号]")},
-                  {QStringLiteral("档案名称"), 220, QStringLiteral("[档案名称]")},
+                  {QStringLiteral("档案名称"), 210, QStringLiteral("[档案名称]")},
                   {QStringLiteral("档案日期"), 80, QStringLiteral("[档案日期]"), 1},
-                  {QStringLiteral("保密等级"), 60, QStringLiteral("[保密等级]"), 1},
+                  {QStringLiteral("保密等级"), 70, QStringLiteral("[保密等级]"), 1},
                   {QStringLiteral("存放位置"), 70, QStringLiteral("[存放位置]")},
                   {QStringLiteral("备注"), 80, QStringLiteral("[档案备注]")}});
         b.pageNumber();

@@ -7,7 +7,6 @@
 #include "printing/PreviewUnit.h"
 #include "printing/ReportStreamLogic.h"
 
-#include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
