@@ -142,7 +142,9 @@ bool DeleteLines(TReportTemplate &report, const TSelection &selected)
     return true;
 }
 
-bool InsertCell(TReportTemplate &report, const TSelection &selected)
+namespace {
+// One cell selected: a copy of it in front of it, or of its line's last cell at the line's end.
+bool CopyCell(TReportTemplate &report, const TSelection &selected, bool atEnd)
 {
     if (selected.size() != 1)
         return false;
@@ -150,21 +152,16 @@ bool InsertCell(TReportTemplate &report, const TSelection &selected)
     if (!pos.IsValid())
         return false;
     QList<TReportCell> &cells = report.Lines[pos.Line].Cells;
-    cells.insert(pos.Cell, CopyOf(report, cells[pos.Cell]));
+    if (atEnd)
+        cells << CopyOf(report, cells.last());
+    else
+        cells.insert(pos.Cell, CopyOf(report, cells[pos.Cell]));
     return true;
 }
+} // namespace
 
-bool AddCell(TReportTemplate &report, const TSelection &selected)
-{
-    if (selected.size() != 1)
-        return false;
-    const TCellPos pos = report.Find(selected.first());
-    if (!pos.IsValid())
-        return false;
-    QList<TReportCell> &cells = report.Lines[pos.Line].Cells;
-    cells << CopyOf(report, cells.last());
-    return true;
-}
+bool InsertCell(TReportTemplate &report, const TSelection &selected) { return CopyCell(report, selected, false); }
+bool AddCell(TReportTemplate &report, const TSelection &selected) { return CopyCell(report, selected, true); }
 
 bool DeleteCells(TReportTemplate &report, const TSelection &selected)
 {
