@@ -27,6 +27,7 @@ public:
     QPushButton *btnClose;
     QLabel *StatusLabel;
 
+    const QList<QByteArray> &Pages() const { return m_pages; }
     int PageNumber() const { return m_page + 1; }
     int PageCount() const { return int(m_pages.size()); }
     double Zoom() const;

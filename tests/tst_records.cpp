@@ -11,7 +11,11 @@
 #include "controls/ModalUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "data/ReportTemplateRowsUnit.h"
 #include "data/SessionUnit.h"
+#include "printing/PreviewUnit.h"
+#include "printing/ReportStreamLogic.h"
+#include "printing/SelectPrintTableFormUnit.h"
 #include "records/ArchiveCascadeLogic.h"
 #include "records/ArchiveFormUnit.h"
 #include "records/EditArchivesFormUnit.h"
@@ -22,6 +26,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
@@ -207,6 +212,7 @@ private slots:
     void failedCascadeStepKeepsEverything();
     void moveOneAndBatches();
     void withoutAddRightNoBatchOrMove();
+    void printsThroughTheCategoryTemplates();
 };
 
 void TestRecords::opensOnCategoryAndListsBranch()
@@ -446,6 +452,73 @@ void TestRecords::withoutAddRightNoBatchOrMove()
     QCOMPARE(Listed(w).size(), 4);
     w->Button_OtherClick();
     QCOMPARE(world.env.ui.texts(), QStringList{"只有系统管理员才能设置"});
+    delete w;
+}
+
+namespace {
+// The texts of every cell of the previewed pages.
+QStringList PreviewTexts(QDialog *d)
+{
+    QStringList texts;
+    for (const QByteArray &page : static_cast<TPreviewForm *>(d)->Pages()) {
+        for (const TReportLine &line : ReportStream::Read(page).Template.Lines) {
+            for (const TReportCell &cell : line.Cells)
+                texts << cell.Text;
+        }
+    }
+    return texts;
+}
+} // namespace
+
+void TestRecords::printsThroughTheCategoryTemplates()
+{
+    World world;
+    CompanyName = "市档案馆";
+    QVERIFY(InstallTemplateSources(DataPath));
+    QVERIFY(CreateReportTemplates("001"));
+    QPointer<TArchiveForm> w = Open(AllData);
+    Select(w, "001001");
+    QVERIFY(Enabled(w->button_print));
+
+    // F11: the category's templates; the preview holds every listed archive.
+    QStringList texts;
+    bool gridOff = false;
+    OnNextModal([&](QDialog *d) {
+        auto *form = qobject_cast<TSelectPrintTableForm *>(d);
+        QVERIFY(form);
+        QCOMPARE(form->RadioGroup->title(), QString("设置档案资料报表(单表报表模版)"));
+        QCOMPARE(form->Titles(), QStringList{"档案资料"});
+        gridOff = !w->DBGrid1->isEnabled();
+        form->Button_Pre->click();
+        form->Button_Close->click();
+    });
+    OnNextModal([&](QDialog *d) {
+        texts = PreviewTexts(d);
+        d->reject();
+    });
+    QTest::keyClick(w, Qt::Key_F11);
+    QVERIFY(gridOff);
+    QVERIFY(w->DBGrid1->isEnabled());
+    for (const char *text : {"市档案馆", "档案目录", "WS-01", "采购合同", "WS-02", "钢材采购合同", "第 1/1 页"})
+        QVERIFY2(texts.contains(text), text);
+    QVERIFY(!texts.contains("WS-03"));
+
+    // The editor prints the archive it shows, and only that one.
+    QVERIFY(Row(w, "K2"));
+    OnNextModal([](QDialog *d) { QTest::keyClick(d, Qt::Key_F11); d->reject(); });
+    OnNextModal([](QDialog *d) {
+        auto *form = static_cast<TSelectPrintTableForm *>(d);
+        form->Button_Pre->click();
+        form->Button_Close->click();
+    });
+    OnNextModal([&](QDialog *d) {
+        texts = PreviewTexts(d);
+        d->reject();
+    });
+    w->DBGrid1DblClick();
+    QVERIFY(texts.contains("WS-02"));
+    QVERIFY(!texts.contains("WS-01"));
+    QCOMPARE(w->Query->FieldText("ARCHIVE_RECORD_ID"), QString("K2"));
     delete w;
 }
 
