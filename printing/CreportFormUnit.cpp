@@ -75,6 +75,7 @@ TCreportForm::TCreportForm(const TPrintRequest &request, QWidget *owner)
     fieldsLayout->addWidget(DetailFields);
     m_scroll = new QScrollArea(this);
     m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->setAlignment(Qt::AlignHCenter);
     m_scroll->setWidget(ReportControl);
     auto *splitter = new QSplitter(this);
     splitter->addWidget(fields);
@@ -84,6 +85,7 @@ TCreportForm::TCreportForm(const TPrintRequest &request, QWidget *owner)
     auto *layout = new QVBoxLayout(this);
     layout->setMenuBar(MainMenu);
     layout->addWidget(ToolBar);
+    layout->addWidget(CellBar);
     layout->addWidget(splitter, 1);
     resize(1100, 760);
 
@@ -191,11 +193,12 @@ void TCreportForm::buildToolBar()
     tool("actZoomIn", QStringLiteral("放大"), [this] { ZoomClick(1.25); });
     tool("actZoomOut", QStringLiteral("缩小"), [this] { ZoomClick(0.8); });
     tool("actFit", QStringLiteral("宿放为窗口大小"), [this] { FitClick(); });
-    ToolBar->addSeparator();
+    // The selected cell's own values, on a second row.
+    CellBar = new QToolBar(this);
     CellText = new QLineEdit(this);
     CellText->setObjectName(QStringLiteral("CellText"));
     CellText->setPlaceholderText(QStringLiteral("单元格内容"));
-    CellText->setMinimumWidth(200);
+    CellText->setMinimumWidth(420);
     CellWidth = new QSpinBox(this);
     CellWidth->setObjectName(QStringLiteral("CellWidth"));
     CellWidth->setRange(10, 2000);
@@ -204,9 +207,10 @@ void TCreportForm::buildToolBar()
     LineHeight->setObjectName(QStringLiteral("LineHeight"));
     LineHeight->setRange(0, 1000);
     LineHeight->setPrefix(QStringLiteral("行高 "));
-    ToolBar->addWidget(CellText);
-    ToolBar->addWidget(CellWidth);
-    ToolBar->addWidget(LineHeight);
+    CellBar->addWidget(new QLabel(QStringLiteral("单元格内容 "), this));
+    CellBar->addWidget(CellText);
+    CellBar->addWidget(CellWidth);
+    CellBar->addWidget(LineHeight);
 
     connect(FontName, &QComboBox::currentTextChanged, this, [this](const QString &face) {
         edited(applyToSelection([&face](TReportCell &cell) { cell.Font.FaceName = face; }));

@@ -24,6 +24,7 @@ public:
 
     QMenuBar *MainMenu;
     QToolBar *ToolBar;
+    QToolBar *CellBar;
     TReportControl *ReportControl;
     QListWidget *MasterFields; // captions offered as "{caption}"
     QListWidget *DetailFields; // captions offered as "[caption]"
