@@ -6,6 +6,7 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
+#include "data/QuerySetupUnit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,9 +29,7 @@ TSavePrintTableEditForm::TSavePrintTableEditForm(const QString &index, const QSt
                                        "PRINT_ID = :OLD_PRINT_ID"),
                         QString(), QString());
     auto field = [](const char *name, const QString &label, int width) {
-        TFieldsData f;
-        f.FieldName = QLatin1StringView(name);
-        f.DisplayLabel = label;
+        TFieldsData f = QuerySetup::Field(QLatin1StringView(name), label);
         f.DisplayWidth = width;
         return f;
     };
