@@ -82,18 +82,16 @@ void DrawDiagonals(QPainter &painter, const TRectI &r, int bits)
     painter.setPen(QPen(Qt::black, 1));
     const int l = r.Left + 1, t = r.Top + 1, rt = r.Right - 1, b = r.Bottom - 1;
     const int midX = int(std::lround((r.Left + r.Right) / 2.0)), midY = int(std::lround((r.Top + r.Bottom) / 2.0));
-    if (bits & dgLeft1)
-        painter.drawLine(l, t, rt, b);
-    if (bits & dgLeft2)
-        painter.drawLine(l, t, rt, midY);
-    if (bits & dgLeft3)
-        painter.drawLine(l, t, midX, b);
-    if (bits & dgRight1)
-        painter.drawLine(rt, t, l, b);
-    if (bits & dgRight2)
-        painter.drawLine(rt, t, l, midY);
-    if (bits & dgRight3)
-        painter.drawLine(rt, t, midX, b);
+    // Left diagonals start at the top-left corner, right ones at the top-right corner.
+    const struct {
+        int bit;
+        QLine line;
+    } diagonals[] = {{dgLeft1, {l, t, rt, b}},  {dgLeft2, {l, t, rt, midY}},  {dgLeft3, {l, t, midX, b}},
+                     {dgRight1, {rt, t, l, b}}, {dgRight2, {rt, t, l, midY}}, {dgRight3, {rt, t, midX, b}}};
+    for (const auto &d : diagonals) {
+        if (bits & d.bit)
+            painter.drawLine(d.line);
+    }
 }
 
 void DrawPicture(QPainter &painter, const TReportCell &cell)
