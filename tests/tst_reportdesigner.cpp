@@ -8,6 +8,7 @@
 #include "printing/CreportFormUnit.h"
 #include "printing/NewTableFormUnit.h"
 #include "printing/PreviewUnit.h"
+#include "printing/ReportDrawUnit.h"
 #include "printing/ReportControlUnit.h"
 #include "printing/ReportEditLogic.h"
 #include "printing/ReportLayoutLogic.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPageSize>
 #include <QPushButton>
 #include <QTest>
 
@@ -107,6 +109,7 @@ private slots:
     void designerCommands();
     void designerSavesAndOpensThroughTheRegister();
     void previewPagesAndPdf();
+    void paperOfTheTemplate();
 };
 
 void TestReportDesigner::newTableSharesThePageWidth()
@@ -368,6 +371,28 @@ void TestReportDesigner::previewPagesAndPdf()
     env.ui.saveFiles.enqueue(QDir(env.root()).filePath("no/such/folder/x.pdf"));
     preview.btnPdf->click();
     QVERIFY(env.ui.last().startsWith("PDF文件保存过程发生错误"));
+}
+
+void TestReportDesigner::paperOfTheTemplate()
+{
+    TReportTemplate t;
+    QPageLayout layout = ReportDraw::PageLayoutOf(t);
+    QCOMPARE(layout.pageSize().id(), QPageSize::A4);
+    QCOMPARE(layout.orientation(), QPageLayout::Portrait);
+    // A custom size (code 256) uses the stored width and length, in tenths of a millimetre.
+    t.SetPaper(TReportTemplate::kCustomPaper, 2, 1480, 2100);
+    layout = ReportDraw::PageLayoutOf(t);
+    QCOMPARE(layout.pageSize().size(QPageSize::Millimeter), QSizeF(148, 210));
+    QCOMPARE(layout.orientation(), QPageLayout::Landscape);
+    QCOMPARE(t.PageWidth, MmToPixelsX(210));
+    QCOMPARE(t.PageHeight, MmToPixelsY(148));
+    t.SetPaper(8, 1, 0, 0);
+    QCOMPARE(ReportDraw::PageLayoutOf(t).pageSize().id(), QPageSize::A3);
+    QCOMPARE(t.PaperWidth, 2970);
+    // One template pixel is a fixed part of a millimetre on any device.
+    const QTransform scale = ReportDraw::PageTransform(254, 254);
+    QCOMPARE(qRound(scale.m11() * 758), 2100);
+    QCOMPARE(qRound(scale.m22() * 1037), 2970);
 }
 
 QTEST_MAIN(TestReportDesigner)
