@@ -159,6 +159,10 @@ TSaveResult Save(const TTemplateStorage &storage, const QString &index, const QS
             return result;
         }
         Engine::TTransaction transaction;
+        if (!transaction.active()) {
+            result.Message = kRowError;
+            return result;
+        }
         const bool exists =
             !id.isEmpty()
             && Count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = ? AND PRINT_ID = ?"),
@@ -203,7 +207,8 @@ QString Delete(const TTemplateStorage &storage, const QString &index, const QStr
 {
     try {
         Engine::TTransaction transaction;
-        if (!Run(QStringLiteral("DELETE FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = ? AND PRINT_ID = ?"), {index, id}))
+        if (!transaction.active()
+            || !Run(QStringLiteral("DELETE FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = ? AND PRINT_ID = ?"), {index, id}))
             return kDeleteError;
         // Content another register row still names is kept.
         const bool shared = Count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = ?"), {id}) > 0;

@@ -1,6 +1,7 @@
 // The designer's editing commands and window, and the way built pages reach the screen, a PDF
 // file or a printer.
 #include "catalogue/SelectItemFormUnit.h"
+#include "controls/KXDBEditUnit.h"
 #include "controls/KXEditUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
@@ -325,12 +326,20 @@ void TestReportDesigner::designerSavesAndOpensThroughTheRegister()
         QVERIFY(list);
         QCOMPARE(list->windowTitle(), QString("报表模板资料录入编辑窗口"));
         QCOMPARE(list->Current().Name, QString("案卷目录"));
+        // The title is changed here; the kind stays the designer's.
+        QVERIFY(ExecSQL(kDatabaseName, "UPDATE SYS_PRINT_NAME_TABLE SET PRINT_TYPE = 'X'"));
+        list->button_all->click();
+        list->button_edit->click();
+        list->KXDBEdit1->setText("案卷目录二");
+        emit list->KXDBEdit1->textEdited("案卷目录二");
+        list->button_save->click();
         list->button_Ok->click();
     });
     designer.Action("actOpen")->trigger();
-    QCOMPARE(designer.Title(), QString("案卷目录"));
+    QCOMPARE(GetSQLString(kDatabaseName, "SELECT PRINT_TYPE FROM SYS_PRINT_NAME_TABLE"), QString("M"));
+    QCOMPARE(designer.Title(), QString("案卷目录二"));
     QCOMPARE(designer.ReportControl->Template().Lines[0].Cells[0].Text, QString("{档案编号}"));
-    QCOMPARE(designer.windowTitle(), QString("报表设置 - 案卷目录"));
+    QCOMPARE(designer.windowTitle(), QString("报表设置 - 案卷目录二"));
 
     // A stream of another kind is refused by the designer's own words.
     const QString other = QDir(env.root()).filePath("other.rpt");
