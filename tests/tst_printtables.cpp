@@ -87,6 +87,7 @@ private slots:
     void defaultLayoutsFillFromTheirLists();
     void selectWindowRefusals();
     void selectWindowPreviewsAndDeletes();
+    void intakePrintsItsOwnRows();
 };
 
 void TestPrintTables::saveWritesRowAndContentTogether()
@@ -348,6 +349,34 @@ void TestPrintTables::selectWindowPreviewsAndDeletes()
     QCOMPARE(Rows("PRINT_INDEX='001'"), 0);
     QVERIFY(QFile::exists(QDir(DataPath).filePath("001")));
     QCOMPARE(form.Titles(), QStringList());
+}
+
+void TestPrintTables::intakePrintsItsOwnRows()
+{
+    TestEnv env;
+    AddArchives(2);
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_TARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,ARCHIVE_ID,"
+                                   "ARCHIVE_NAME) VALUES('I1','001','IN-1','待审档案')"));
+    TKXQuery archives, intake;
+    OpenArchives(archives);
+    intake.SetDatabaseName(kDatabaseName);
+    intake.SetSql("SELECT * FROM KX_TARCHIVE_MASTER_TABLE");
+    QVERIFY(intake.OpenQuery());
+    TQueryDataSet archiveRows(&archives), intakeRows(&intake);
+    TPrintRequest request = PrintRequests::IntakeList("001", &intakeRows);
+    QCOMPARE(request.DataSetLines, QStringList{"SetDataSet(M,IntoArchiveForm.Query);"});
+    QCOMPARE(request.Storage.Table, QString("SYS_PRINT_ARCHIVE_MASTER_TABLE"));
+    // Even with the register's rows at hand under their own name, the intake prints its own.
+    request.DataSets.insert("ArchiveForm.Query", &archiveRows);
+    TReportTemplate t = DefaultLayouts::Layout("200700000007");
+    ReportRunTime::ConvertPlaceholders(t, request.SingleFields);
+    TQtTextMeasurer measure;
+    ReportRunTime::TReportBuilder builder(measure);
+    builder.Script = request.DataSetLines;
+    builder.DataSets = request.DataSets;
+    const QStringList texts = PageTexts(builder.Build(t).Pages.value(0));
+    QVERIFY(texts.contains("IN-1"));
+    QVERIFY(!texts.contains("A-001"));
 }
 
 QTEST_MAIN(TestPrintTables)
