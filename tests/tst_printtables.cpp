@@ -56,12 +56,17 @@ void AddArchives(int count)
                                            .arg(i)));
 }
 
+void Open(TKXQuery &query, const QString &sql)
+{
+    query.SetDatabaseName(kDatabaseName);
+    query.SetSql(sql);
+    QVERIFY(query.OpenQuery());
+}
+
 // A register-like query over the archives of category 001.
 void OpenArchives(TKXQuery &query)
 {
-    query.SetDatabaseName(kDatabaseName);
-    query.SetSql("SELECT A.*, '文书' AS ARCHIVE_TYPE_NAME FROM KX_ARCHIVE_MASTER_TABLE A ORDER BY ARCHIVE_ID");
-    QVERIFY(query.OpenQuery());
+    Open(query, "SELECT A.*, '文书' AS ARCHIVE_TYPE_NAME FROM KX_ARCHIVE_MASTER_TABLE A ORDER BY ARCHIVE_ID");
 }
 
 QStringList PageTexts(const QByteArray &page)
@@ -72,6 +77,21 @@ QStringList PageTexts(const QByteArray &page)
             texts << cell.Text;
     }
     return texts;
+}
+
+// A shipped layout filled as the selection window fills it for request; the first page's texts.
+QStringList FirstPage(const QString &source, const TPrintRequest &request)
+{
+    TReportTemplate t = DefaultLayouts::Layout(source);
+    ReportRunTime::ConvertPlaceholders(t, *request.FieldsFor(request.Type));
+    TQtTextMeasurer measure;
+    ReportRunTime::TReportBuilder builder(measure);
+    builder.Script = request.DataSetLines;
+    builder.DataSets = request.DataSets;
+    builder.DefaultDataSet = request.DefaultDataSet;
+    builder.SetVariable("单位名称", "市档案馆");
+    const ReportRunTime::TBuildResult r = builder.Build(t);
+    return r.Ok ? PageTexts(r.Pages.first()) : QStringList();
 }
 
 } // namespace
@@ -227,9 +247,7 @@ void TestPrintTables::defaultLayoutsFillFromTheirLists()
                                    "DETAIL_ARCHIVE_ID,DETAIL_ARCHIVE_NAME,DETAIL_TEXT_NOTE) VALUES('R0001','D1','1-1','卷内一','无')"));
     TKXQuery archives, items;
     OpenArchives(archives);
-    items.SetDatabaseName(kDatabaseName);
-    items.SetSql("SELECT * FROM KX_ARCHIVE_DETAIL_TABLE");
-    QVERIFY(items.OpenQuery());
+    Open(items, "SELECT * FROM KX_ARCHIVE_DETAIL_TABLE");
     TQueryDataSet archiveRows(&archives), itemRows(&items);
     struct Case {
         const char *source;
@@ -241,18 +259,8 @@ void TestPrintTables::defaultLayoutsFillFromTheirLists()
         {"200700000009", PrintRequests::ArchiveItems("001", &archiveRows, &itemRows), {"卷内文件目录", "A-001", "档案1", "1-1", "卷内一", "无"}},
         {"200700000008", PrintRequests::DetailQuery("001", &itemRows), {"档案明细资料查询表", "1-1", "卷内一"}},
     };
-    TQtTextMeasurer measure;
     for (const Case &c : cases) {
-        TReportTemplate t = DefaultLayouts::Layout(c.source);
-        ReportRunTime::ConvertPlaceholders(t, *c.request.FieldsFor(c.request.Type));
-        ReportRunTime::TReportBuilder builder(measure);
-        builder.Script = c.request.DataSetLines;
-        builder.DataSets = c.request.DataSets;
-        builder.DefaultDataSet = c.request.DefaultDataSet;
-        builder.SetVariable("单位名称", "市档案馆");
-        const ReportRunTime::TBuildResult r = builder.Build(t);
-        QVERIFY2(r.Ok, c.source);
-        const QStringList texts = PageTexts(r.Pages.first());
+        const QStringList texts = FirstPage(c.source, c.request);
         QVERIFY(texts.contains("市档案馆"));
         for (const QString &expected : c.expected)
             QVERIFY2(texts.contains(expected), qPrintable(QString(c.source) + ": " + expected));
@@ -359,22 +367,14 @@ void TestPrintTables::intakePrintsItsOwnRows()
                                    "ARCHIVE_NAME) VALUES('I1','001','IN-1','待审档案')"));
     TKXQuery archives, intake;
     OpenArchives(archives);
-    intake.SetDatabaseName(kDatabaseName);
-    intake.SetSql("SELECT * FROM KX_TARCHIVE_MASTER_TABLE");
-    QVERIFY(intake.OpenQuery());
+    Open(intake, "SELECT * FROM KX_TARCHIVE_MASTER_TABLE");
     TQueryDataSet archiveRows(&archives), intakeRows(&intake);
     TPrintRequest request = PrintRequests::IntakeList("001", &intakeRows);
     QCOMPARE(request.DataSetLines, QStringList{"SetDataSet(M,IntoArchiveForm.Query);"});
     QCOMPARE(request.Storage.Table, QString("SYS_PRINT_ARCHIVE_MASTER_TABLE"));
     // Even with the register's rows at hand under their own name, the intake prints its own.
     request.DataSets.insert("ArchiveForm.Query", &archiveRows);
-    TReportTemplate t = DefaultLayouts::Layout("200700000007");
-    ReportRunTime::ConvertPlaceholders(t, request.SingleFields);
-    TQtTextMeasurer measure;
-    ReportRunTime::TReportBuilder builder(measure);
-    builder.Script = request.DataSetLines;
-    builder.DataSets = request.DataSets;
-    const QStringList texts = PageTexts(builder.Build(t).Pages.value(0));
+    const QStringList texts = FirstPage("200700000007", request);
     QVERIFY(texts.contains("IN-1"));
     QVERIFY(!texts.contains("A-001"));
 }
