@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QPageSize>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace ReportEdit;
@@ -106,6 +107,7 @@ private slots:
     void mergeThreeCellsAndKeepThemThroughTheStream();
     void mergeRefusesUnevenEdges();
     void splitCellVertically();
+    void anyCommandSequenceKeepsTheTemplateSound();
     void layoutHeights();
     void designerCommands();
     void designerSavesAndOpensThroughTheRegister();
@@ -212,6 +214,55 @@ void TestReportDesigner::splitCellVertically()
     QCOMPARE(m.Lines[0].Cells[2].Width, 34);
     for (int c = 0; c < 3; ++c)
         QCOMPARE(m.Lines[1].Cells[c].OwnerId, IdAt(m, 0, c));
+}
+
+void TestReportDesigner::anyCommandSequenceKeepsTheTemplateSound()
+{
+    // Commands on random selections, as a person clicking around would give them.
+    QRandomGenerator random(20240601);
+    LineMeasurer measure;
+    TReportTemplate t = Grid(4, 4);
+    for (int step = 0; step < 600; ++step) {
+        QList<int> ids;
+        for (const TReportLine &line : t.Lines) {
+            for (const TReportCell &cell : line.Cells) {
+                if (!cell.IsMerged())
+                    ids << cell.Id;
+            }
+        }
+        TSelection selected;
+        const int count = ids.isEmpty() ? 0 : int(random.bounded(qMin<qsizetype>(4, ids.size()) + 1));
+        for (int i = 0; i < count; ++i)
+            selected << ids[random.bounded(int(ids.size()))];
+        switch (random.bounded(9)) {
+        case 0: InsertLine(t, selected); break;
+        case 1: AddLine(t, selected); break;
+        case 2: DeleteLines(t, selected); break;
+        case 3: InsertCell(t, selected); break;
+        case 4: AddCell(t, selected); break;
+        case 5: DeleteCells(t, selected); break;
+        case 6: MergeCells(t, selected); break;
+        case 7: SplitCell(t, selected); break;
+        default: SplitCellVertically(t, selected, 2 + int(random.bounded(3))); break;
+        }
+        if (t.Lines.isEmpty())
+            t = Grid(3, 3);
+        ReportLayout::Update(t, measure);
+        // Every relation points at a cell that points back, and the stream keeps them.
+        for (const TReportLine &line : t.Lines) {
+            for (const TReportCell &cell : line.Cells) {
+                if (cell.OwnerId) {
+                    const TReportCell *owner = t.Cell(cell.OwnerId);
+                    QVERIFY2(owner && owner->MergedIds.contains(cell.Id), qPrintable(QString::number(step)));
+                }
+                for (int id : cell.MergedIds)
+                    QVERIFY2(t.Cell(id) && t.Cell(id)->OwnerId == cell.Id, qPrintable(QString::number(step)));
+            }
+        }
+        const ReportStream::TReadResult back = ReportStream::Read(ReportStream::Write(t));
+        QVERIFY2(back.ok(), qPrintable(QString::number(step)));
+        QCOMPARE(back.Template.CellCount(), t.CellCount());
+    }
 }
 
 void TestReportDesigner::layoutHeights()
