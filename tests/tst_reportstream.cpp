@@ -4,6 +4,7 @@
 #include "printing/ReportStreamLogic.h"
 
 #include <QDataStream>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
 
@@ -128,6 +129,7 @@ private slots:
     void damagedStreamsAreRefused_data();
     void damagedStreamsAreRefused();
     void everyTruncationIsRefused();
+    void randomDamageNeverReadsPastTheEnd();
 };
 
 void TestReportStream::readsStreamAssembledFromLayout()
@@ -312,6 +314,26 @@ void TestReportStream::everyTruncationIsRefused()
     for (qsizetype n = 0; n < stream.size(); ++n) {
         const ReportStream::TReadResult r = ReportStream::Read(stream.left(n));
         QVERIFY2(!r.ok(), qPrintable(QString::number(n)));
+    }
+}
+
+void TestReportStream::randomDamageNeverReadsPastTheEnd()
+{
+    const QByteArray sound = Hand(0xAA57).build(TwoLines());
+    QRandomGenerator random(4711);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray stream = sound;
+        for (int flips = 1 + int(random.bounded(4)); flips > 0; --flips)
+            stream[random.bounded(int(stream.size()))] = char(random.bounded(256));
+        const ReportStream::TReadResult r = ReportStream::Read(stream);
+        // Whatever is read back is whole: every relation names a cell of the template.
+        for (const TReportLine &line : r.Template.Lines) {
+            for (const TReportCell &cell : line.Cells) {
+                QVERIFY(!cell.OwnerId || r.Template.Cell(cell.OwnerId));
+                for (int id : cell.MergedIds)
+                    QVERIFY(r.Template.Cell(id));
+            }
+        }
     }
 }
 
