@@ -142,7 +142,7 @@ QByteArray Write(const TReportTemplate &report)
     Writer w;
     w.out.append(char(kMagic & 0xFF));
     w.out.append(char(kMagic >> 8));
-    w.i32(100);
+    w.i32(100); // zoom: shown at 100 % whatever it was
     w.i32(report.PageWidth);
     w.i32(report.PageHeight);
     for (int v : report.MarginPx)

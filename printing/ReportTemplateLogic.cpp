@@ -122,11 +122,3 @@ const TReportCell *TReportTemplate::Cell(int id) const
     const TCellPos pos = Find(id);
     return pos.IsValid() ? &Lines[pos.Line].Cells[pos.Cell] : nullptr;
 }
-
-int TReportTemplate::CellCount() const
-{
-    int n = 0;
-    for (const TReportLine &line : Lines)
-        n += int(line.Cells.size());
-    return n;
-}

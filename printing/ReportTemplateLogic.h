@@ -39,7 +39,6 @@ struct TFontRecord {
 
     int PointSize() const;
     void SetPointSize(int points);
-    bool Bold() const { return Weight >= 600; }
     QByteArray ToBytes() const;
     // bytes must hold kSize bytes.
     static TFontRecord FromBytes(const char *bytes);
@@ -121,7 +120,6 @@ struct TStandardPaper {
 const QList<TStandardPaper> &StandardPapers();
 
 struct TReportTemplate {
-    int Zoom = 100;
     int PageWidth = 758;
     int PageHeight = 1037;
     int MarginPx[4] = {72, 70, 36, 52}; // left, top, right, bottom
@@ -152,7 +150,6 @@ struct TReportTemplate {
     TCellPos Find(int id) const;
     TReportCell *Cell(int id);
     const TReportCell *Cell(int id) const;
-    int CellCount() const;
 
 private:
     int m_lastId = 0;

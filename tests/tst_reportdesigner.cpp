@@ -261,7 +261,13 @@ void TestReportDesigner::anyCommandSequenceKeepsTheTemplateSound()
         }
         const ReportStream::TReadResult back = ReportStream::Read(ReportStream::Write(t));
         QVERIFY2(back.ok(), qPrintable(QString::number(step)));
-        QCOMPARE(back.Template.CellCount(), t.CellCount());
+        auto cells = [](const TReportTemplate &r) {
+            int n = 0;
+            for (const TReportLine &line : r.Lines)
+                n += int(line.Cells.size());
+            return n;
+        };
+        QCOMPARE(cells(back.Template), cells(t));
     }
 }
 

@@ -160,7 +160,7 @@ void TestReportStream::readsStreamAssembledFromLayout()
     QCOMPARE(c.VAlign, 0);
     QCOMPARE(c.Font.FaceName, QString("宋体"));
     QCOMPARE(c.Font.Height, -21);
-    QVERIFY(c.Font.Bold());
+    QCOMPARE(c.Font.Weight, 700);
     QCOMPARE(c.Font.Italic, quint8(1));
     QCOMPARE(c.Font.CharSet, quint8(134));
     // The merge relation survives as the same two cells.
