@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -66,6 +67,7 @@ TPreviewForm::TPreviewForm(const QList<QByteArray> &pages, QWidget *owner) : QDi
     btnZoomIn = button("btnZoomIn", QStringLiteral("放大"), &TPreviewForm::btnZoomInClick);
     btnZoomOut = button("btnZoomOut", QStringLiteral("缩小"), &TPreviewForm::btnZoomOutClick);
     btnFit = button("btnFit", QStringLiteral("最适合的宿放比例"), &TPreviewForm::btnFitClick);
+    btnSetup = button("btnSetup", QStringLiteral("打印设置"), &TPreviewForm::btnSetupClick);
     btnPrint = button("btnPrint", QStringLiteral("打印"), &TPreviewForm::btnPrintClick);
     btnAbort = button("btnAbort", QStringLiteral("中止打印"), &TPreviewForm::btnAbortClick);
     btnPdf = button("btnPdf", QStringLiteral("PDF"), &TPreviewForm::btnPdfClick);
@@ -104,6 +106,8 @@ TPreviewForm::TPreviewForm(const QList<QByteArray> &pages, QWidget *owner) : QDi
     showPage(0);
 }
 
+TPreviewForm::~TPreviewForm() = default;
+
 double TPreviewForm::Zoom() const { return m_view->zoom(); }
 
 void TPreviewForm::showPage(int index)
@@ -136,12 +140,19 @@ void TPreviewForm::btnFitClick()
     m_view->setZoom(qMin(double(room.width()) / page.width(), double(room.height()) / page.height()));
 }
 
+void TPreviewForm::btnSetupClick()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    TReportRunTime::SetUpPrinter(*m_printer, this);
+}
+
 void TPreviewForm::btnPrintClick()
 {
     m_abort = false;
     btnAbort->setEnabled(true);
     btnPrint->setEnabled(false);
-    TReportRunTime::PrintPages(m_pages, true, this, &m_abort);
+    TReportRunTime::PrintPages(m_pages, true, this, &m_abort, m_printer.get());
     btnPrint->setEnabled(true);
     btnAbort->setEnabled(false);
 }

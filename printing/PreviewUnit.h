@@ -2,8 +2,10 @@
 // "打印预览": the built pages one at a time, with paging, zoom, printing and a PDF copy.
 #include <QDialog>
 #include <QList>
+#include <memory>
 
 class QLabel;
+class QPrinter;
 class QPushButton;
 class QScrollArea;
 class TPreviewPage;
@@ -12,6 +14,7 @@ class TPreviewForm : public QDialog {
     Q_OBJECT
 public:
     explicit TPreviewForm(const QList<QByteArray> &pages, QWidget *owner = nullptr);
+    ~TPreviewForm() override;
 
     QPushButton *btnFirst;
     QPushButton *btnPrior;
@@ -20,6 +23,7 @@ public:
     QPushButton *btnZoomIn;
     QPushButton *btnZoomOut;
     QPushButton *btnFit;
+    QPushButton *btnSetup;
     QPushButton *btnPrint;
     QPushButton *btnAbort;
     QPushButton *btnPdf;
@@ -40,6 +44,8 @@ public:
     void btnZoomOutClick();
     // "最适合的宿放比例": the whole page in the window.
     void btnFitClick();
+    // "打印设置": the printer the next print goes to.
+    void btnSetupClick();
     void btnPrintClick();
     void btnAbortClick();
     void btnPdfClick();
@@ -48,6 +54,7 @@ private:
     void showPage(int index);
 
     QList<QByteArray> m_pages;
+    std::unique_ptr<QPrinter> m_printer;
     int m_page = 0;
     bool m_abort = false;
     QScrollArea *m_scroll;

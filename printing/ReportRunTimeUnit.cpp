@@ -98,7 +98,20 @@ bool TReportRunTime::PrintPreview(QWidget *owner)
 
 bool TReportRunTime::HasPrinter() { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
 
-bool TReportRunTime::PrintPages(const QList<QByteArray> &pages, bool withDialog, QWidget *owner, const bool *abort)
+bool TReportRunTime::SetUpPrinter(QPrinter &printer, QWidget *owner)
+{
+    if (!HasPrinter()) {
+        ShowWarning(QStringLiteral("未安装打印机"));
+        return false;
+    }
+    QPrintDialog dialog(&printer, owner);
+    dialog.setWindowTitle(QStringLiteral("打印设置"));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    return ExecModal(&dialog) == QDialog::Accepted;
+}
+
+bool TReportRunTime::PrintPages(const QList<QByteArray> &pages, bool withDialog, QWidget *owner, const bool *abort,
+                                QPrinter *chosen)
 {
     if (!HasPrinter()) {
         ShowWarning(QStringLiteral("未安装打印机"));
@@ -106,7 +119,8 @@ bool TReportRunTime::PrintPages(const QList<QByteArray> &pages, bool withDialog,
     }
     if (pages.isEmpty())
         return false;
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter local(QPrinter::HighResolution);
+    QPrinter &printer = chosen ? *chosen : local;
     printer.setDocName(QStringLiteral("未命名报表"));
     int from = 0, to = int(pages.size()) - 1;
     if (withDialog) {

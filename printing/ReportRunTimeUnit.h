@@ -33,9 +33,12 @@ public:
 
     // Whether a printer is installed; without one, printing warns "未安装打印机".
     static bool HasPrinter();
-    // The pages onto a printer; the dialog asks the range first. Shows the messages.
+    // The pages onto printer (a new one when null); the dialog asks the range first. Shows the
+    // messages.
     static bool PrintPages(const QList<QByteArray> &pages, bool withDialog, QWidget *owner = nullptr,
-                           const bool *abort = nullptr);
+                           const bool *abort = nullptr, QPrinter *printer = nullptr);
+    // "打印设置": the printer and its settings for the next print; false without a printer.
+    static bool SetUpPrinter(QPrinter &printer, QWidget *owner);
     // The pages into a PDF file the user chooses.
     static bool SavePdf(const QList<QByteArray> &pages);
 

@@ -428,6 +428,10 @@ void TestReportDesigner::previewPagesAndPdf()
     // Without a printer the print command warns and prints nothing; a PDF copy still works.
     preview.btnPrint->click();
     QCOMPARE(env.ui.last(), QString("未安装打印机"));
+    QCOMPARE(env.ui.messages.last().caption, QString("警告"));
+    env.ui.clear();
+    preview.btnSetup->click();
+    QCOMPARE(env.ui.texts(), QStringList{"未安装打印机"});
     const QString pdf = QDir(env.root()).filePath("报表.pdf");
     env.ui.saveFiles.enqueue(pdf);
     preview.btnPdf->click();
