@@ -6,9 +6,11 @@
 #include "data/ReportTemplateRowsUnit.h"
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
+#include "printing/CreportFormUnit.h"
 #include "printing/DefaultLayoutsLogic.h"
 #include "printing/PreviewUnit.h"
 #include "printing/PrintRequestLogic.h"
+#include "printing/ReportControlUnit.h"
 #include "printing/ReportDrawUnit.h"
 #include "printing/ReportRunTimeLogic.h"
 #include "printing/ReportStreamLogic.h"
@@ -347,6 +349,28 @@ void TestPrintTables::selectWindowPreviewsAndDeletes()
     QCOMPARE(status, QString("总共%1页, 第%1页").arg(pages));
     // The register still stands on the archive it stood on.
     QCOMPARE(archives.CurrentRow(), 5);
+
+    // "修改报表" opens the designer on the chosen template; "新增报表" on an empty one.
+    QString opened;
+    int lines = -1;
+    OnNextModal([&](QDialog *d) {
+        auto *designer = qobject_cast<TCreportForm *>(d);
+        QVERIFY(designer);
+        opened = designer->windowTitle();
+        lines = int(designer->ReportControl->Template().Lines.size());
+        d->close();
+    });
+    form.button_Edit->click();
+    QCOMPARE(opened, QString("报表设置 - 档案资料"));
+    QVERIFY(lines > 3);
+    OnNextModal([&](QDialog *d) {
+        opened = d->windowTitle();
+        lines = int(static_cast<TCreportForm *>(d)->ReportControl->Template().Lines.size());
+        d->close();
+    });
+    form.button_Add->click();
+    QCOMPARE(opened, QString("报表设置"));
+    QCOMPARE(lines, 0);
 
     // Deleting goes by the title: every row of the list with it; the file stays.
     QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) "
