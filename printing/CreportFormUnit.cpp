@@ -303,9 +303,11 @@ bool TCreportForm::confirmDiscard()
 {
     if (!m_modified || ReportControl->Template().Lines.isEmpty())
         return true;
-    if (AskYesNo(QStringLiteral("报表模板已经修改,是否保存")))
-        SaveClick();
-    return !m_modified || AskYesNo(QStringLiteral("报表模板没有保存,是否放弃修改"));
+    if (!AskYesNo(QStringLiteral("报表模板已经修改,是否保存")))
+        return true;
+    // A save that was cancelled or failed keeps the designer open on the changes.
+    SaveClick();
+    return !m_modified;
 }
 
 void TCreportForm::closeEvent(QCloseEvent *event)

@@ -337,6 +337,14 @@ void TestReportDesigner::designerCommands()
     designer.FormatBox->setCurrentText("大写金额");
     QCOMPARE(t.Lines[1].Cells[0].Format, QString("大写金额"));
     QVERIFY(designer.IsModified());
+
+    // Closing with changes asks to save them; a save given up keeps the designer open.
+    env.ui.answers.enqueue(true);
+    OnNextModal([](QDialog *d) { d->reject(); }); // the "另存为" choice closed
+    QVERIFY(!designer.close());
+    QCOMPARE(env.ui.messages.last().text, QString("报表模板已经修改,是否保存 ?"));
+    env.ui.answers.enqueue(false);
+    QVERIFY(designer.close());
 }
 
 void TestReportDesigner::designerSavesAndOpensThroughTheRegister()
