@@ -1,0 +1,269 @@
+#include "excel/KXExcelUnit.h"
+
+#include "data/KXFun.h"
+#include "data/KXQueryUnit.h"
+#include "data/SessionUnit.h"
+#include "data/UiSeam.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <xlsxwriter.h>
+
+namespace {
+
+const QString kFolderPrefix = QStringLiteral("KXExcel-");
+
+// A cell of the title or footer block.
+struct BlockCell {
+    int row;
+    int column;
+    QString text;
+};
+
+// Text a spreadsheet reads as the same number: no leading zeros, no trailing decimal zeros, no
+// sign other than a minus (anything else stays text, so "00123" keeps its zeros).
+bool IsPlainNumber(const QString &value)
+{
+    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]{0,14}[1-9])?$"));
+    return number.match(value).hasMatch();
+}
+
+class SheetWriter {
+public:
+    SheetWriter(lxw_workbook *book, lxw_worksheet *sheet) : m_sheet(sheet)
+    {
+        m_text = workbook_add_format(book);
+        format_set_num_format_index(m_text, 49); // the built-in text format "@"
+    }
+
+    bool ok() const { return m_ok; }
+
+    // A value by the text rule: text cells keep what they hold, plain numbers become numbers.
+    void value(int row, int column, const QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        if (TKXExcel::IsTextCell(text))
+            check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(),
+                                         m_text));
+        else if (IsPlainNumber(text))
+            check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), text.toDouble(), nullptr));
+        else
+            check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(),
+                                         nullptr));
+    }
+
+    void heading(int row, int column, const QString &text)
+    {
+        if (!text.isEmpty())
+            check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(),
+                                         nullptr));
+    }
+
+    void number(int row, int column, double value)
+    {
+        check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, nullptr));
+    }
+
+    // Rows must be written in order: the block is sorted first.
+    void block(QList<BlockCell> cells)
+    {
+        std::stable_sort(cells.begin(), cells.end(),
+                         [](const BlockCell &a, const BlockCell &b) { return a.row < b.row; });
+        for (const BlockCell &c : cells)
+            value(c.row, c.column, c.text);
+    }
+
+private:
+    void check(lxw_error error) { m_ok = m_ok && error == LXW_NO_ERROR; }
+
+    lxw_worksheet *m_sheet;
+    lxw_format *m_text;
+    bool m_ok = true;
+};
+
+// Workbooks of earlier exports the spreadsheet program has long read.
+void RemoveOldFolders(const QString &tempPath)
+{
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    const QFileInfoList folders =
+        QDir(tempPath).entryInfoList({kFolderPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo &folder : folders) {
+        if (folder.lastModified() < dayAgo)
+            QDir(folder.absoluteFilePath()).removeRecursively();
+    }
+}
+
+} // namespace
+
+bool TQueryExcelRows::IsOpen() const { return m_query.IsActive(); }
+int TQueryExcelRows::RowCount() const { return m_query.RecordCount(); }
+QString TQueryExcelRows::Text(int row, const QString &fieldName) const
+{
+    return TKXQuery::VariantText(m_query.ValueAt(row, fieldName));
+}
+
+QString TKXExcel::SheetName(const QString &reportName)
+{
+    static const QRegularExpression forbidden(QStringLiteral("[\\[\\]:*?/\\\\]"));
+    QString name = reportName.trimmed();
+    name.replace(forbidden, QStringLiteral("_"));
+    // 31 characters, counting a character outside the basic plane once.
+    const QList<uint> chars = name.toUcs4();
+    if (chars.size() > 31)
+        name = QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData()), 31);
+    if (name.startsWith(u'\''))
+        name[0] = u'_';
+    if (name.endsWith(u'\''))
+        name[name.size() - 1] = u'_';
+    return name;
+}
+
+bool TKXExcel::IsTextCell(const QString &value)
+{
+    const qsizetype n = value.size();
+    return n > 10 || ((n == 9 || n == 10) && !value.contains(u'.'));
+}
+
+QString TKXExcel::Refusal() const
+{
+    if (!DataSet || !DataSet->IsOpen())
+        return QStringLiteral("没有数据源");
+    if (ReportName.trimmed().isEmpty())
+        return QStringLiteral("没有报表名称");
+    if (DataSet->RowCount() == 0)
+        return QStringLiteral("没有数据");
+    return {};
+}
+
+bool TKXExcel::WriteFile(const QString &fileName, const TExcelFieldArray &columns, const TExcelFieldArray &titles,
+                         const TExcelFieldArray &footers, TProgress &progress) const
+{
+    if (!Refusal().isEmpty())
+        return false;
+    QFile::remove(fileName);
+    const QByteArray tempDir = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char *>(tempDir.constData());
+    lxw_workbook *book = workbook_new_opt(QFile::encodeName(fileName).constData(), &options);
+    if (!book)
+        return false;
+    lxw_worksheet *sheet = workbook_add_worksheet(book, SheetName(ReportName).toUtf8().constData());
+    if (!sheet) {
+        workbook_close(book);
+        QFile::remove(fileName);
+        return false;
+    }
+    SheetWriter out(book, sheet);
+
+    // Titles: a label above its text, or the text alone, one entry per column. The headings go
+    // below the lowest title row, so that no title is overwritten.
+    QList<BlockCell> block;
+    int headingRow = 0;
+    for (int i = 0; i < titles.size(); ++i) {
+        const TExcelFieldName &t = titles.at(i);
+        if (t.FieldName.isEmpty())
+            continue;
+        if (!t.Caption.isEmpty()) {
+            block << BlockCell{0, i, t.Caption} << BlockCell{1, i, t.FieldName};
+            headingRow = std::max(headingRow, 2);
+        } else {
+            block << BlockCell{0, i, t.FieldName};
+            headingRow = std::max(headingRow, 1);
+        }
+    }
+    out.block(block);
+
+    const int shift = SerialNumber ? 1 : 0;
+    if (SerialNumber)
+        out.heading(headingRow, 0, QStringLiteral("序号"));
+    for (int j = 0; j < columns.size(); ++j) {
+        if (!columns.at(j).FieldName.isEmpty())
+            out.heading(headingRow, j + shift, columns.at(j).Caption);
+    }
+
+    const int rows = DataSet->RowCount();
+    progress.SetMaximum(rows);
+    for (int r = 0; r < rows && out.ok(); ++r) {
+        const int row = headingRow + 1 + r;
+        if (SerialNumber)
+            out.number(row, 0, r + 1);
+        for (int j = 0; j < columns.size(); ++j) {
+            if (!columns.at(j).FieldName.isEmpty())
+                out.value(row, j + shift, DataSet->Text(r, columns.at(j).FieldName).trimmed());
+        }
+        if ((r & 1023) == 0) {
+            progress.SetPosition(r);
+            if (progress.StopPressed()) {
+                workbook_close(book);
+                QFile::remove(fileName);
+                return false;
+            }
+        }
+    }
+
+    block.clear();
+    const int footerRow = headingRow + 1 + rows;
+    for (int i = 0; i < footers.size(); ++i) {
+        const TExcelFieldName &f = footers.at(i);
+        if (f.FieldName.isEmpty())
+            continue;
+        if (!f.Caption.isEmpty())
+            block << BlockCell{footerRow, i + 1, f.Caption} << BlockCell{footerRow + 1, i + 1, f.FieldName};
+        else
+            block << BlockCell{footerRow, i + 1, f.FieldName};
+    }
+    out.block(block);
+    progress.SetPosition(rows);
+
+    const bool written = workbook_close(book) == LXW_NO_ERROR && out.ok();
+    if (!written)
+        QFile::remove(fileName);
+    return written;
+}
+
+bool TKXExcel::Export(const TExcelFieldArray &columns, const TExcelFieldArray &titles,
+                      const TExcelFieldArray &footers, TProgress &progress) const
+{
+    const QString refusal = Refusal();
+    if (!refusal.isEmpty()) {
+        ShowInfo(refusal);
+        return false;
+    }
+    const QString tempPath = TempPath.isEmpty() ? QDir::tempPath() : TempPath;
+    RemoveOldFolders(tempPath);
+    // Only this user may read the list while it waits for the spreadsheet program.
+    QTemporaryDir folder(QDir(tempPath).filePath(kFolderPrefix + QStringLiteral("XXXXXX")));
+    if (!folder.isValid()) {
+        ShowInfo(QStringLiteral("Excel打开过程发生错误"));
+        return false;
+    }
+    const QString file = folder.filePath(SheetName(ReportName) + QStringLiteral(".xlsx"));
+    if (!WriteFile(file, columns, titles, footers, progress)) {
+        if (!progress.StopPressed())
+            ShowInfo(QStringLiteral("Excel打开过程发生错误"));
+        return false;
+    }
+    if (Ui().openWithDesktop(file)) {
+        // The spreadsheet program reads it after this returns.
+        folder.setAutoRemove(false);
+        return true;
+    }
+    const QString target = Ui().chooseSaveFile(QStringLiteral("保存Excel文件"), SheetName(ReportName)
+                                                   + QStringLiteral(".xlsx"),
+                                               QStringLiteral("Excel|*.xlsx"));
+    if (target.isEmpty())
+        return false;
+    QFile::remove(target);
+    if (!QFile::copy(file, target)) {
+        ShowInfo(QStringLiteral("Excel文件保存过程发生错误"));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,408 @@
+// Workbooks in and out: the first sheet of workbooks written by a spreadsheet program (.xlsx,
+// .xls) and of .csv files in UTF-8 and GBK; a package built here by hand for what those files do
+// not show (the 1904 base, inline and rich strings, booleans, a sheet order of its own, prefixed
+// element names); damaged and hostile files; serial dates; and the export read back by the reader.
+#include "excel/KXExcelUnit.h"
+#include "excel/WorkbookLogic.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <zip.h>
+
+namespace {
+
+QString Fixture(const QString &name) { return QStringLiteral(KX_FIXTURES "/excel/") + name; }
+
+// A package of the given parts, written with libzip.
+void WritePackage(const QString &path, const QList<std::pair<QString, QByteArray>> &parts)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(zip);
+    for (const auto &[name, data] : parts) {
+        zip_source_t *source = zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()), 0);
+        QVERIFY(zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) >= 0);
+    }
+    QCOMPARE(zip_close(zip), 0);
+}
+
+QByteArray WorkbookXml(const QByteArray &sheets, bool date1904)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+           "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+           + QByteArray(date1904 ? "<workbookPr date1904=\"1\"/>" : "") + "<sheets>" + sheets + "</sheets></workbook>";
+}
+
+const QByteArray kRels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+    "Target=\"worksheets/sheet1.xml\"/>"
+    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+    "Target=\"/xl/worksheets/sheet2.xml\"/>"
+    "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+    "Target=\"strings.xml\"/>"
+    "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+    "Target=\"styles.xml\"/>"
+    "</Relationships>";
+
+const QByteArray kStyles =
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<numFmts><numFmt numFmtId=\"170\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/>"
+    "<numFmt numFmtId=\"171\" formatCode=\"0.00E+00\"/></numFmts>"
+    "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"170\"/><xf numFmtId=\"14\"/><xf numFmtId=\"171\"/>"
+    "<xf numFmtId=\"22\"/></cellXfs></styleSheet>";
+
+const QByteArray kStrings =
+    "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<si><t>名称</t></si><si><t>日期</t></si>"
+    "<si><r><t>东京</t></r><r><t>档案</t></r><rPh sb=\"0\" eb=\"2\"><t>とうきょう</t></rPh></si></sst>";
+
+// The second sheet is listed first in the workbook: it is the one read. Its element names carry
+// a prefix; a row without cells and a row far below make rows of the sheet.
+const QByteArray kFirstSheet =
+    "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+    "<x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c><x:c r=\"B1\" t=\"s\"><x:v>1</x:v></x:c>"
+    "<x:c r=\"D1\" t=\"inlineStr\"><x:is><x:t>数</x:t></x:is></x:c></x:row>"
+    "<x:row r=\"2\"><x:c r=\"A2\" t=\"s\"><x:v>2</x:v></x:c><x:c r=\"B2\" s=\"1\"><x:v>0</x:v></x:c>"
+    "<x:c r=\"C2\" t=\"b\"><x:v>1</x:v></x:c><x:c r=\"D2\" s=\"3\"><x:v>1234.5</x:v></x:c></x:row>"
+    "<x:row r=\"3\"/>"
+    "<x:row r=\"5\"><x:c r=\"A5\" t=\"inlineStr\"><x:is><x:r><x:t>甲</x:t></x:r><x:r><x:t>乙</x:t></x:r></x:is></x:c>"
+    "<x:c r=\"B5\" s=\"4\"><x:v>43585.5</x:v></x:c><x:c r=\"C5\" t=\"str\"><x:f>A5</x:f><x:v>甲乙</x:v></x:c></x:row>"
+    "</x:sheetData></x:worksheet>";
+
+const QByteArray kOtherSheet =
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+    "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>别的表</t></is></c></row></sheetData></worksheet>";
+
+QString CellTexts(const TSheet &sheet, int row)
+{
+    QStringList texts;
+    for (const TSheetCell &c : sheet.rows.at(row).cells)
+        texts << c.text;
+    return texts.join(u'|');
+}
+
+// An export's rows from a list of texts per row.
+class ListRows : public TExcelRows {
+public:
+    QStringList fields;
+    QList<QStringList> rows;
+    bool open = true;
+    bool IsOpen() const override { return open; }
+    int RowCount() const override { return int(rows.size()); }
+    QString Text(int row, const QString &field) const override { return rows.at(row).value(fields.indexOf(field)); }
+};
+
+// A desktop without a spreadsheet program.
+class NoDesktopUi : public RecordingUi {
+public:
+    bool openWithDesktop(const QString &path) override
+    {
+        opened << path;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestWorkbook : public QObject {
+    Q_OBJECT
+private slots:
+    void readsWorkbooksOfASpreadsheetProgram_data();
+    void readsWorkbooksOfASpreadsheetProgram();
+    void oneColumnSheet();
+    void handBuiltPackage();
+    void damagedFilesAreRefused_data();
+    void damagedFilesAreRefused();
+    void serialDates_data();
+    void serialDates();
+    void exportReadsBack();
+    void exportTextRuleAndRefusals();
+    void sheetNames_data();
+    void sheetNames();
+    void exportOpensOrAsksWhereToKeep();
+};
+
+void TestWorkbook::readsWorkbooksOfASpreadsheetProgram_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("typed"); // dates and numbers come as such, not as text
+    QTest::newRow("xlsx") << "archives.xlsx" << true;
+    QTest::newRow("xls") << "archives.xls" << true;
+    QTest::newRow("csv utf-8") << "archives-utf8.csv" << false;
+    QTest::newRow("csv gbk") << "archives-gbk.csv" << false;
+}
+
+void TestWorkbook::readsWorkbooksOfASpreadsheetProgram()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, typed);
+    const TWorkbookResult r = Workbook::Read(Fixture(file));
+    QVERIFY(r.ok);
+    const TSheet &s = r.sheet;
+    QCOMPARE(s.columns, (QStringList{"档案编号", "档案名称", "档案日期", "页数", "保密等级", "备注"}));
+    // Six data rows, the empty third one among them, numbered as the spreadsheet numbers them.
+    QCOMPARE(s.rowCount(), 6);
+    QCOMPARE(s.rows.at(2).sheetRow, 4);
+    QVERIFY(s.rows.at(2).cells.isEmpty());
+    QCOMPARE(CellTexts(s, 0), QString("WS-001|采购合同|2023-05-01|12|秘密|第一份"));
+    QCOMPARE(CellTexts(s, 1), QString("WS-002|年度报告|2023-12-31|3.5"));
+    // An empty cell between filled ones.
+    QCOMPARE(s.cell(3, 3).kind, TCellKind::Empty);
+    QCOMPARE(s.cell(3, 4).text, QString("公开"));
+    QCOMPARE(s.cell(4, 2).text, QString("明年"));
+    QCOMPARE(s.cell(0, 2).kind, typed ? TCellKind::Date : TCellKind::Text);
+    QCOMPARE(s.cell(1, 3).kind, typed ? TCellKind::Number : TCellKind::Text);
+    if (typed)
+        QCOMPARE(s.cell(1, 3).number, 3.5);
+}
+
+void TestWorkbook::oneColumnSheet()
+{
+    const TWorkbookResult r = Workbook::Read(Fixture("onecolumn.xlsx"));
+    QVERIFY(r.ok);
+    QCOMPARE(r.sheet.columns, QStringList{"档案名称"});
+    QCOMPARE(r.sheet.rowCount(), 4);
+    QCOMPARE(r.sheet.cell(3, 0).text, QString("第三份"));
+    // A second cell that is not there reads as empty.
+    QCOMPARE(r.sheet.cell(0, 1).kind, TCellKind::Empty);
+}
+
+void TestWorkbook::handBuiltPackage()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("手工.xlsx");
+    WritePackage(path, {{"xl/workbook.xml", WorkbookXml("<sheet name=\"甲\" sheetId=\"2\" r:id=\"rId2\"/>"
+                                                        "<sheet name=\"乙\" sheetId=\"1\" r:id=\"rId1\"/>",
+                                                        true)},
+                        {"xl/_rels/workbook.xml.rels", kRels},
+                        {"xl/styles.xml", kStyles},
+                        {"xl/strings.xml", kStrings},
+                        {"xl/worksheets/sheet1.xml", kOtherSheet},
+                        {"xl/worksheets/sheet2.xml", kFirstSheet}});
+    const TWorkbookResult r = Workbook::Read(path);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    const TSheet &s = r.sheet;
+    QVERIFY(s.date1904);
+    // An empty heading is named after its column.
+    QCOMPARE(s.columns, (QStringList{"名称", "日期", "F3", "数"}));
+    // Serial 0 of the 1904 base in a Chinese date format; the phonetic guide is no text.
+    QCOMPARE(CellTexts(s, 0), QString("东京档案|1904-01-01|TRUE|1234.5"));
+    QCOMPARE(s.cell(0, 1).kind, TCellKind::Date);
+    QCOMPARE(s.cell(0, 2).kind, TCellKind::Bool);
+    // Scientific notation is a number, not a date.
+    QCOMPARE(s.cell(0, 3).kind, TCellKind::Number);
+    QCOMPARE(s.rowCount(), 4);
+    QCOMPARE(s.rows.at(3).sheetRow, 5);
+    QCOMPARE(CellTexts(s, 3), QString("甲乙|2023-05-01 12:00:00|甲乙"));
+    QCOMPARE(s.cell(3, 1).kind, TCellKind::DateTime);
+}
+
+void TestWorkbook::damagedFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // empty: a fixture cut short
+    QTest::newRow("text named xlsx") << "假.xlsx" << QByteArray("这不是工作簿");
+    QTest::newRow("text named xls") << "假.xls" << QByteArray("这不是工作簿, 也不是旧的工作簿");
+    QTest::newRow("xlsx cut short") << "断.xlsx" << QByteArray();
+    QTest::newRow("csv in no known encoding") << "乱.csv" << QByteArray("\x81\x30\xff\xfe\x00\x01", 6);
+    QTest::newRow("word document") << "文件.doc" << QByteArray("anything");
+}
+
+void TestWorkbook::damagedFilesAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    if (content.isEmpty()) {
+        QFile fixture(Fixture("archives.xlsx"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        content = fixture.readAll().left(3000);
+    }
+    f.write(content);
+    f.close();
+    const TWorkbookResult r = Workbook::Read(path);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, "Excel文件:" + path + "\r\n" + "该文件打开过程发生错误,数据不能导入");
+    QCOMPARE(r.sheet.rowCount(), 0);
+}
+
+void TestWorkbook::serialDates_data()
+{
+    QTest::addColumn<double>("serial");
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<QString>("date"); // empty: no date
+    QTest::newRow("first day") << 1.0 << false << "1900-01-01";
+    QTest::newRow("before the day that never was") << 59.0 << false << "1900-02-28";
+    QTest::newRow("after it") << 61.0 << false << "1900-03-01";
+    QTest::newRow("time of day ignored") << 45047.75 << false << "2023-05-01";
+    QTest::newRow("1904 base") << 43585.0 << true << "2023-05-01";
+    QTest::newRow("1904 day zero") << 0.0 << true << "1904-01-01";
+    QTest::newRow("zero") << 0.0 << false << "";
+    QTest::newRow("negative") << -3.0 << false << "";
+    QTest::newRow("past 9999") << 3e6 << false << "";
+}
+
+void TestWorkbook::serialDates()
+{
+    QFETCH(double, serial);
+    QFETCH(bool, date1904);
+    QFETCH(QString, date);
+    const QDate d = Workbook::SerialDate(serial, date1904);
+    QCOMPARE(d.isValid() ? d.toString(Qt::ISODate) : QString(), date);
+}
+
+void TestWorkbook::exportReadsBack()
+{
+    TestEnv env(false);
+    QTemporaryDir dir;
+    ListRows rows;
+    rows.fields = {"ARCHIVE_ID", "ARCHIVE_NAME", "NUMBER_FIELD1"};
+    // Enough rows for the reader to cut the sheet into pieces.
+    for (int i = 0; i < 6000; ++i)
+        rows.rows << QStringList{QString("WS-%1").arg(i, 5, 10, QChar('0')), "名称 " + QString::number(i),
+                                 QString::number(i * 0.5)};
+    TKXExcel excel;
+    excel.DataSet = &rows;
+    excel.ReportName = "档案资料";
+    excel.SerialNumber = true;
+    const QString file = dir.filePath("导出.xlsx");
+    // Titles: one with a label (two rows), one without; the headings go below both.
+    QVERIFY(excel.WriteFile(file,
+                            {{"ARCHIVE_ID", {}, "档案编号"}, {"", {}, "略过"}, {"ARCHIVE_NAME", {}, "档案名称"},
+                             {"NUMBER_FIELD1", {}, "页数"}},
+                            {{"WS-00001", {}, "档案编号:"}, {"采购", {}, ""}}, {{"合计", {}, ""}, {"6000", {}, "份数"}}));
+
+    const TWorkbookResult r = Workbook::Read(file);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    const TSheet &s = r.sheet;
+    // The first row is read as headings: the title row.
+    QCOMPARE(s.columns, (QStringList{"档案编号:", "采购", "F3", "F4", "F5"}));
+    QCOMPARE(CellTexts(s, 0), QString("WS-00001"));
+    QCOMPARE(CellTexts(s, 1), QString("序号|档案编号||档案名称|页数"));
+    QCOMPARE(CellTexts(s, 2), QString("1|WS-00000||名称 0|0"));
+    QCOMPARE(CellTexts(s, 6001), QString("6000|WS-05999||名称 5999|2999.5"));
+    QCOMPARE(s.cell(6001, 4).kind, TCellKind::Number);
+    // Footers start in the second column, a label above its text.
+    QCOMPARE(CellTexts(s, 6002), QString("|合计|份数"));
+    QCOMPARE(CellTexts(s, 6003), QString("||6000"));
+    QCOMPARE(s.rowCount(), 6004);
+}
+
+void TestWorkbook::exportTextRuleAndRefusals()
+{
+    TestEnv env(false);
+    QTemporaryDir dir;
+    ListRows rows;
+    rows.fields = {"V"};
+    // 12 digits and 9 characters without "." are text; 9 characters with "." and short numbers
+    // are numbers; leading zeros are kept.
+    rows.rows = {{"123456789012"}, {"123456789"}, {"12345.678"}, {"42"}, {"00123"}};
+    TKXExcel excel;
+    excel.DataSet = &rows;
+    excel.ReportName = "数值";
+    const QString file = dir.filePath("数值.xlsx");
+    QVERIFY(excel.WriteFile(file, {{"V", {}, "值"}}, {}, {}));
+    const TWorkbookResult r = Workbook::Read(file);
+    QVERIFY(r.ok);
+    QList<TCellKind> kinds;
+    QStringList texts;
+    for (int i = 0; i < 5; ++i) {
+        kinds << r.sheet.cell(i, 0).kind;
+        texts << r.sheet.cell(i, 0).text;
+    }
+    QCOMPARE(texts, (QStringList{"123456789012", "123456789", "12345.678", "42", "00123"}));
+    QCOMPARE(kinds, (QList<TCellKind>{TCellKind::Text, TCellKind::Text, TCellKind::Number, TCellKind::Number,
+                                      TCellKind::Text}));
+    // The text cells carry the text format "@".
+    Workbook::TXlsxParts parts;
+    QString why;
+    QVERIFY(Workbook::ReadXlsxParts(file, parts, &why));
+    const QRegularExpression textStyle("<c r=\"A2\" s=\"(\\d+)\"");
+    const auto m = textStyle.match(QString::fromUtf8(parts.sheet));
+    QVERIFY(m.hasMatch());
+    QVERIFY(!QString::fromUtf8(parts.sheet).contains(QRegularExpression("<c r=\"A4\" s=")));
+    const QStringList xfs = QString::fromUtf8(parts.styles).section("<cellXfs", 1).split("<xf ");
+    QVERIFY(xfs.value(m.captured(1).toInt() + 1).contains("numFmtId=\"49\""));
+
+    // The checks, in their order.
+    env.ui.clear();
+    TKXExcel none;
+    QVERIFY(!none.Export({{"V", {}, "值"}}, {}, {}));
+    none.DataSet = &rows;
+    rows.open = false;
+    QVERIFY(!none.Export({{"V", {}, "值"}}, {}, {}));
+    rows.open = true;
+    none.ReportName = "  ";
+    QVERIFY(!none.Export({{"V", {}, "值"}}, {}, {}));
+    ListRows empty;
+    none.DataSet = &empty;
+    none.ReportName = "空";
+    QVERIFY(!none.Export({{"V", {}, "值"}}, {}, {}));
+    QCOMPARE(env.ui.texts(), (QStringList{"没有数据源", "没有数据源", "没有报表名称", "没有数据"}));
+    QVERIFY(env.ui.opened.isEmpty());
+}
+
+void TestWorkbook::sheetNames_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("plain") << "档案资料" << "档案资料";
+    QTest::newRow("forbidden characters") << "2023/05 [文书]:*?\\" << "2023_05 _文书_____";
+    QTest::newRow("apostrophes at the ends") << "'引用'" << "_引用_";
+    QTest::newRow("cut to 31") << QString(40, QChar(u'档')) << QString(31, QChar(u'档'));
+    QTest::newRow("blanks around") << "  目录  " << "目录";
+}
+
+void TestWorkbook::sheetNames()
+{
+    QFETCH(QString, report);
+    QFETCH(QString, sheet);
+    QCOMPARE(TKXExcel::SheetName(report), sheet);
+}
+
+void TestWorkbook::exportOpensOrAsksWhereToKeep()
+{
+    TestEnv env(false);
+    ListRows rows;
+    rows.fields = {"V"};
+    rows.rows = {{"甲"}, {"乙"}};
+    TKXExcel excel;
+    excel.DataSet = &rows;
+    excel.ReportName = "名单/2023";
+
+    // The desktop opens the workbook from a folder only this user can read.
+    QVERIFY(excel.Export({{"V", {}, "名字"}}, {}, {}));
+    QCOMPARE(env.ui.opened.size(), 1);
+    const QString opened = env.ui.opened.first();
+    QCOMPARE(QFileInfo(opened).fileName(), QString("名单_2023.xlsx"));
+    QCOMPARE(QFile::permissions(QFileInfo(opened).path()) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QCOMPARE(Workbook::Read(opened).sheet.cell(1, 0).text, QString("乙"));
+    QDir(QFileInfo(opened).path()).removeRecursively();
+
+    // Without a program for it the user chooses where to keep it; declining keeps nothing.
+    NoDesktopUi ui;
+    TUiSeam *previous = SetUi(&ui);
+    QTemporaryDir dir;
+    const QString kept = dir.filePath("名单.xlsx");
+    ui.saveFiles << kept << QString();
+    QVERIFY(excel.Export({{"V", {}, "名字"}}, {}, {}));
+    QCOMPARE(Workbook::Read(kept).sheet.cell(0, 0).text, QString("甲"));
+    QVERIFY(!excel.Export({{"V", {}, "名字"}}, {}, {}));
+    QVERIFY(ui.messages.isEmpty());
+    for (const QString &path : ui.opened)
+        QVERIFY(!QFile::exists(path));
+    SetUi(previous);
+}
+
+QTEST_MAIN(TestWorkbook)
+#include "tst_workbook.moc"
