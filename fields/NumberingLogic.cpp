@@ -81,10 +81,10 @@ QString CheckRange(TNumberScope scope, const QString &typeCode)
     return range.isEmpty() ? QString() : QStringLiteral(" AND ") + range;
 }
 
-TInsertDataArray ArchiveInsertRules(bool autoNumber, const QString &numberTitle)
+TInsertDataArray ArchiveInsertRules(bool autoNumber, const QString &numberTitle, const QString &keyPrefix)
 {
     TInsertDataArray rules =
-        TInsertDataArray{QuerySetup::RecordKey(QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("A"))}
+        TInsertDataArray{QuerySetup::RecordKey(QStringLiteral("ARCHIVE_RECORD_ID"), keyPrefix)}
         + QuerySetup::CreateStamps();
     if (autoNumber)
         rules << Counter(QStringLiteral("ARCHIVE_ID"), numberTitle, QStringLiteral("Y"), 10);

@@ -39,9 +39,11 @@ QString SerialRange(TNumberScope scope, const QString &typeCode);
 // The same range as it follows a check's key test (" AND ..."); empty for All and NoCheck.
 QString CheckRange(TNumberScope scope, const QString &typeCode);
 
-// Insert rules of archives: the record key "A"+yymmddhhnnss, the creation stamps and, when the
-// scheme says so, the archive number (year + six-digit serial).
-TInsertDataArray ArchiveInsertRules(bool autoNumber, const QString &numberTitle);
+// Insert rules of archives: the record key keyPrefix+yymmddhhnnss ("A" in the register, "B" in
+// the filing intake), the creation stamps and, when the scheme says so, the archive number (year
+// + six-digit serial).
+TInsertDataArray ArchiveInsertRules(bool autoNumber, const QString &numberTitle,
+                                    const QString &keyPrefix = QStringLiteral("A"));
 // Check list of archives: the number (left out with NoCheck), one repeat question per text
 // column defined with FIELD_ITERATION 1, and the record key.
 TCheckDataArray ArchiveCheckRules(const QList<TFieldDefinition> &defs, TNumberScope scope, bool autoNumber);

@@ -25,28 +25,27 @@ TFieldsData Entry(const QString &field, const QString &label, const QString &sea
 }
 
 // The update statements name every column of the archive table; rows are found by their key.
-QString ModifySql()
+QString ModifySql(const QString &table)
 {
     QStringList sets;
-    for (const Schema::Column &c : Schema::FindTable(kMasterTable)->columns)
+    for (const Schema::Column &c : Schema::FindTable(table)->columns)
         sets << c.name + QStringLiteral(" = :") + c.name;
-    return QStringLiteral("update ") + kMasterTable + QStringLiteral("\nset ") + sets.join(QStringLiteral(", "))
+    return QStringLiteral("update ") + table + QStringLiteral("\nset ") + sets.join(QStringLiteral(", "))
            + QStringLiteral("\nwhere ARCHIVE_RECORD_ID = :OLD_ARCHIVE_RECORD_ID");
 }
 
-QString InsertSql()
+QString InsertSql(const QString &table)
 {
     QStringList names;
-    for (const Schema::Column &c : Schema::FindTable(kMasterTable)->columns)
+    for (const Schema::Column &c : Schema::FindTable(table)->columns)
         names << c.name;
-    return QStringLiteral("insert into ") + kMasterTable + QStringLiteral("\n(") + names.join(QStringLiteral(", "))
+    return QStringLiteral("insert into ") + table + QStringLiteral("\n(") + names.join(QStringLiteral(", "))
            + QStringLiteral(")\nvalues (:") + names.join(QStringLiteral(", :")) + u')';
 }
 
-QString DeleteSql()
+QString DeleteSql(const QString &table)
 {
-    return QStringLiteral("delete from ") + kMasterTable
-           + QStringLiteral("\nwhere\n  ARCHIVE_RECORD_ID = :OLD_ARCHIVE_RECORD_ID");
+    return QStringLiteral("delete from ") + table + QStringLiteral("\nwhere\n  ARCHIVE_RECORD_ID = :OLD_ARCHIVE_RECORD_ID");
 }
 
 } // namespace
@@ -91,11 +90,12 @@ QString WhereCondition(const QString &search, const QString &category)
     return search.isEmpty() ? category : search + QStringLiteral(" AND ") + category;
 }
 
-QString ListSql(const QString &where)
+QString ListSql(const QString &where, const QString &table)
 {
-    return QStringLiteral("SELECT KX_ARCHIVE_MASTER_TABLE.*, (SELECT ARCHIVE_TYPE_NAME FROM KX_ARCHIVE_TYPE_TABLE "
-                          "WHERE KX_ARCHIVE_TYPE_TABLE.ARCHIVE_TYPE_ID = KX_ARCHIVE_MASTER_TABLE.ARCHIVE_TYPE_ID) "
-                          "AS ARCHIVE_TYPE_NAME FROM KX_ARCHIVE_MASTER_TABLE  WHERE ")
+    return QStringLiteral("SELECT ") + table
+           + QStringLiteral(".*, (SELECT ARCHIVE_TYPE_NAME FROM KX_ARCHIVE_TYPE_TABLE "
+                            "WHERE KX_ARCHIVE_TYPE_TABLE.ARCHIVE_TYPE_ID = ")
+           + table + QStringLiteral(".ARCHIVE_TYPE_ID) AS ARCHIVE_TYPE_NAME FROM ") + table + QStringLiteral("  WHERE ")
            + where;
 }
 
@@ -118,10 +118,15 @@ QString TitleOf(const TFieldDefinitions &definitions, const QString &fieldName, 
     return d && !d->DisplayName.trimmed().isEmpty() ? d->DisplayName : fallback;
 }
 
+void SetTable(TKXQuery &query, const QString &table)
+{
+    query.SetTableName(table, false);
+    query.SetUpdateSql(ModifySql(table), InsertSql(table), DeleteSql(table));
+}
+
 void SetUpQuery(TKXQuery &query, const TFieldDefinitions &definitions, bool autoNumber)
 {
-    query.SetTableName(kMasterTable, false);
-    query.SetUpdateSql(ModifySql(), InsertSql(), DeleteSql());
+    SetTable(query, kMasterTable);
     query.SetFieldsData(FieldList(definitions));
     query.SetCheckData(Numbering::ArchiveCheckRules(definitions, Numbering::ScopeFromValue(TypeDigits), autoNumber));
     query.SetInsertData(Numbering::ArchiveInsertRules(

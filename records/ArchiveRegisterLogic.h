@@ -28,8 +28,9 @@ TFieldsDataArray FieldList(const TFieldDefinitions &definitions);
 QString CategoryCondition(const QString &typeCode);
 // The list's WHERE condition: the search condition (may be empty) and the category condition.
 QString WhereCondition(const QString &search, const QString &category);
-// The list statement: every archive column and the category's name.
-QString ListSql(const QString &where);
+// The list statement: every column of the archive table (the register's, or the intake's) and
+// the category's name.
+QString ListSql(const QString &where, const QString &table = kMasterTable);
 // " ORDER BY " + the sort key; the archive number when the key is not a sortable column.
 QString SortClause(const QString &fieldName);
 // Definitions offered as sort keys, at most twelve.
@@ -41,5 +42,7 @@ QString TitleOf(const TFieldDefinitions &definitions, const QString &fieldName, 
 // The register's query: archive table, update statements, field list, the check list and the
 // generated values of the numbering scheme, the edit stamps.
 void SetUpQuery(TKXQuery &query, const TFieldDefinitions &definitions, bool autoNumber);
+// The table a query writes and its update statements (every column, rows found by their key).
+void SetTable(TKXQuery &query, const QString &table);
 
 } // namespace ArchiveRegister
