@@ -4,6 +4,7 @@
 #include "app/MainFormUnit.h"
 #include "catalogue/ArchiveTypeFormUnit.h"
 #include "records/ArchiveFormUnit.h"
+#include "records/IntoArchiveFormUnit.h"
 
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
@@ -83,6 +84,7 @@ QList<TMainCommand> ArchiveCommands()
     };
     list[0].create = [](QWidget *owner) -> QWidget * { return new TArchiveTypeForm(owner); };
     list[1].create = [](QWidget *owner) -> QWidget * { return new TArchiveForm(owner); };
+    list[4].create = [](QWidget *owner) -> QWidget * { return new TIntoArchiveForm(owner); };
     list[5].create = [](QWidget *owner) -> QWidget * {
         auto *form = new TCompanyForm(owner);
         if (auto *main = qobject_cast<TMainForm *>(owner))

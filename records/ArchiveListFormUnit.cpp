@@ -215,6 +215,14 @@ void TArchiveListForm::ReopenList()
     refreshList();
 }
 
+void TArchiveListForm::ClearSearch()
+{
+    Query->CloseQuery();
+    m_search.clear();
+    m_label = kLabelHead;
+    ReopenList();
+}
+
 QString TArchiveListForm::askSort()
 {
     const TFieldDefinitions keys = SortKeys(m_definitions);

@@ -76,6 +76,8 @@ protected:
     // The list's WHERE condition: search and category.
     QString ListCondition() const;
     void ReopenList();
+    // No search condition any more: the whole category is listed again.
+    void ClearSearch();
     void FollowAddButton();
 
     // Where the window's own controls go under the grid.
