@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <optional>
+
 namespace IntoArchive {
 
 namespace {
@@ -29,6 +31,40 @@ void Reopen(TKXQuery &destination)
     destination.CloseQuery();
     destination.OpenQuery();
 }
+
+// One row's changes as a unit: on their own a transaction, inside a batch's transaction a
+// savepoint, so that a refused or failed row leaves nothing behind either way.
+class RowUnit {
+public:
+    RowUnit() : m_ok(exec(QStringLiteral("SAVEPOINT INTAKE_ROW"))) {}
+    ~RowUnit()
+    {
+        if (m_ok && !m_done) {
+            exec(QStringLiteral("ROLLBACK TO INTAKE_ROW"));
+            exec(QStringLiteral("RELEASE INTAKE_ROW"));
+        }
+    }
+    RowUnit(const RowUnit &) = delete;
+    RowUnit &operator=(const RowUnit &) = delete;
+    bool ok() const { return m_ok; }
+    bool commit()
+    {
+        m_done = true;
+        return m_ok && exec(QStringLiteral("RELEASE INTAKE_ROW"));
+    }
+
+private:
+    static bool exec(const QString &sql)
+    {
+        QSqlQuery q(Engine::Database());
+        return q.exec(sql);
+    }
+    bool m_ok;
+    bool m_done = false;
+};
+
+// Rows verified between two commits of a batch.
+constexpr int kBatchCommit = 300;
 
 } // namespace
 
@@ -76,8 +112,10 @@ TVerifyOutcome VerifyRow(const QString &key, TKXQuery &destination, TNumberScope
         return TVerifyOutcome::WrongCategory;
     ArchiveRegister::RenewStamps(destination);
 
-    Engine::TTransaction transaction;
     if (!destination.IsActive() && !destination.OpenQuery())
+        return TVerifyOutcome::Failed;
+    RowUnit unit;
+    if (!unit.ok())
         return TVerifyOutcome::Failed;
     if (!destination.AppendRecord())
         return TVerifyOutcome::Failed;
@@ -93,7 +131,7 @@ TVerifyOutcome VerifyRow(const QString &key, TKXQuery &destination, TNumberScope
     QSqlQuery remove(Engine::Database());
     remove.prepare(QStringLiteral("DELETE FROM ") + kIntakeTable + QStringLiteral(" WHERE ARCHIVE_RECORD_ID = ?"));
     remove.addBindValue(key);
-    if (!remove.exec() || remove.numRowsAffected() != 1 || !transaction.commit()) {
+    if (!remove.exec() || remove.numRowsAffected() != 1 || !unit.commit()) {
         Reopen(destination);
         return TVerifyOutcome::Failed;
     }
@@ -127,10 +165,17 @@ TBatchVerifyResult VerifyAll(const QStringList &keys, TKXQuery &destination, TNu
     destination.CheckMessages.clear();
     progress.SetMaximum(std::max<qsizetype>(keys.size() - 1, 0));
     QString other;
+    // Each row is a unit of its own; the rows moved are committed together every few hundred.
+    std::optional<Engine::TTransaction> transaction(std::in_place);
     for (int i = 0; i < keys.size(); ++i) {
         if (progress.StopPressed()) {
             result.stopped = true;
             break;
+        }
+        if (i > 0 && i % kBatchCommit == 0) {
+            if (!transaction->commit())
+                Collect(other, QStringLiteral("数据保存过程发生错误"));
+            transaction.emplace();
         }
         if (i > 0 && i % 50 == 0)
             Reopen(destination);
@@ -148,6 +193,8 @@ TBatchVerifyResult VerifyAll(const QStringList &keys, TKXQuery &destination, TNu
             break;
         }
     }
+    if (!transaction->commit())
+        Collect(other, QStringLiteral("数据保存过程发生错误"));
     result.messages = destination.CheckMessages;
     for (const QString &message : other.split(kSeparator, Qt::SkipEmptyParts))
         Collect(result.messages, message);
