@@ -199,7 +199,7 @@ TImportRow TExcelImport::Convert(int row) const
 {
     TImportRow out;
     out.values.resize(m_fields.size());
-    const QString at = QStringLiteral("第") + QString::number(m_sheet.rows.at(row).sheetRow) + QStringLiteral("行: ");
+    const auto at = [&] { return QStringLiteral("第") + QString::number(m_sheet.rows.at(row).sheetRow) + QStringLiteral("行: "); };
     for (const Binding &b : m_bindings) {
         const FieldInfo &f = m_fields.at(b.field);
         const TSheetCell &cell = m_sheet.cell(row, b.column);
@@ -211,7 +211,7 @@ TImportRow TExcelImport::Convert(int row) const
         case FieldInfo::Text: {
             const QString text = cell.text.trimmed();
             if (f.width > 0 && GbkLength(text) > f.width)
-                out.errors << at + f.title + QStringLiteral("的内容太长,最多只能有") + QString::number(f.width)
+                out.errors << at() + f.title + QStringLiteral("的内容太长,最多只能有") + QString::number(f.width)
                                   + QStringLiteral("个英文字符(") + QString::number(f.width / 2)
                                   + QStringLiteral("个汉字)");
             else
@@ -224,7 +224,7 @@ TImportRow TExcelImport::Convert(int row) const
             else if (cell.kind == TCellKind::Text && Engine::IsNumber(cell.text))
                 value = MoneyToNumber(cell.text);
             else
-                out.errors << at + f.title + Quoted(cell.text.trimmed()) + QStringLiteral("不是数字");
+                out.errors << at() + f.title + Quoted(cell.text.trimmed()) + QStringLiteral("不是数字");
             break;
         case FieldInfo::Date: {
             QDate date;
@@ -237,7 +237,7 @@ TImportRow TExcelImport::Convert(int row) const
             if (date.isValid())
                 value = date.toString(Qt::ISODate);
             else
-                out.errors << at + f.title + Quoted(cell.text.trimmed()) + QStringLiteral("不是日期");
+                out.errors << at() + f.title + Quoted(cell.text.trimmed()) + QStringLiteral("不是日期");
             break;
         }
         }

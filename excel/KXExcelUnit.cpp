@@ -29,8 +29,16 @@ struct BlockCell {
 // sign other than a minus (anything else stays text, so "00123" keeps its zeros).
 bool IsPlainNumber(const QString &value)
 {
-    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]{0,14}[1-9])?$"));
-    return number.match(value).hasMatch();
+    const QStringView v = value.startsWith(u'-') ? QStringView(value).mid(1) : QStringView(value);
+    const qsizetype point = v.indexOf(u'.');
+    const QStringView whole = point < 0 ? v : v.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : v.mid(point + 1);
+    auto digits = [](QStringView part) {
+        return std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    // At most 15 significant digits survive a number cell unchanged.
+    return !whole.isEmpty() && whole.size() + fraction.size() <= 15 && digits(whole) && digits(fraction)
+           && (whole.size() == 1 || whole.front() != u'0') && (point < 0 || (!fraction.isEmpty() && fraction.back() != u'0'));
 }
 
 class SheetWriter {

@@ -359,7 +359,10 @@ private:
         const QStringView styleText = a.value(QStringLiteral("s"));
         const int style = styleText.isEmpty() ? 0 : styleText.toInt();
 
-        QString value;
+        // The value's text is gathered in a buffer kept between cells: most values are numbers or
+        // string indexes that need no string of their own.
+        QString &value = m_value;
+        value.clear();
         QString inlineText;
         bool hasInline = false;
         while (!xml.atEnd()) {
@@ -370,7 +373,13 @@ private:
                 continue;
             const QStringView name = LocalName(xml);
             if (name == u"v") {
-                value = xml.readElementText();
+                while (xml.readNext() == QXmlStreamReader::Characters || xml.tokenType() == QXmlStreamReader::Comment)
+                    value += xml.text();
+                if (xml.tokenType() != QXmlStreamReader::EndElement) {
+                    out.ok = false;
+                    out.why = QStringLiteral("bad value");
+                    return;
+                }
             } else if (name == u"is") {
                 inlineText = RichText(xml);
                 hasInline = true;
@@ -382,7 +391,7 @@ private:
         TSheetCell c;
         if (type == u"s") {
             bool ok = false;
-            c.number = value.toInt(&ok);
+            c.number = QStringView(value).toInt(&ok);
             if (!ok || c.number < 0) {
                 out.ok = false;
                 out.why = QStringLiteral("bad shared string index");
@@ -408,7 +417,7 @@ private:
             if (value.isEmpty())
                 return;
             bool ok = false;
-            c.number = value.toDouble(&ok);
+            c.number = QStringView(value).toDouble(&ok);
             if (!ok || !std::isfinite(c.number)) {
                 out.ok = false;
                 out.why = QStringLiteral("bad number");
@@ -418,12 +427,17 @@ private:
             c.kind = kind;
             c.text = kind == TCellKind::Number ? NumberText(c.number) : SerialText(c.number, kind, m_date1904);
         }
+        if (row.cells.isEmpty())
+            row.cells.reserve(m_width);
         row.cells.resize(column + 1);
         row.cells[column] = std::move(c);
+        m_width = std::max(m_width, column + 1);
     }
 
     const QList<TCellKind> &m_styles;
     bool m_date1904;
+    QString m_value;
+    int m_width = 0; // the widest row so far: the room a new row is given
 };
 
 // Where the rows of a sheet part lie: after the sheetData start tag, up to its end tag.
