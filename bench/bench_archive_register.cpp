@@ -9,6 +9,7 @@
 #include "data/SessionUnit.h"
 #include "fields/FieldDefinitionLogic.h"
 #include "records/ArchiveRegisterLogic.h"
+#include "support/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,17 +79,7 @@ bool Fill()
 }
 
 // Best of kRuns, in milliseconds.
-double Best(const std::function<void()> &work)
-{
-    double best = 1e18;
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
+double Best(const std::function<void()> &work) { return BestOf(kRuns, work); }
 
 // The register's path: its query set up for the category, opened, the first screen read.
 double OpenRegister(TKXQuery &query, const QString &sql, int *count)
@@ -128,16 +119,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    qputenv("KX_SETTINGS_DIR", QDir(dir.path()).filePath("settings").toUtf8());
-    DataPath = dir.path();
-    AppPath = dir.path();
-    RefreshWorkDate();
-    UserName = QStringLiteral("管理员");
-    QString error;
-    if (!Engine::Connect(dir.path(), &error) || !Schema::Create(Engine::Database(), &error)) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+    if (!OpenBenchWorld(dir))
         return 1;
-    }
     QElapsedTimer fill;
     fill.start();
     if (!Fill())

@@ -3,20 +3,15 @@
 // same rows exported from the intake list as an .xlsx. Beside them, the reference: a plain read of
 // the same sheet — its parts unzipped and their XML parsed, in the same pieces and threads as
 // the reader, without building cells or touching the database.
-#include "data/EngineUnit.h"
-#include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
-#include "data/SchemaUnit.h"
-#include "data/SessionUnit.h"
 #include "excel/ExcelImportLogic.h"
 #include "excel/KXExcelUnit.h"
 #include "excel/WorkbookLogic.h"
 #include "fields/FieldDefinitionUnit.h"
 #include "records/IntoArchiveLogic.h"
+#include "support/BenchSupport.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -102,17 +97,7 @@ int PlainRead(const QString &path)
     return rows;
 }
 
-double Best(const std::function<void()> &work)
-{
-    double best = 1e18;
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
+double Best(const std::function<void()> &work) { return BestOf(kRuns, work); }
 
 void Line(const char *what, double ms, double reference)
 {
@@ -126,17 +111,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    qputenv("KX_SETTINGS_DIR", QDir(dir.path()).filePath("settings").toUtf8());
-    DataPath = dir.path();
-    AppPath = dir.path();
-    TempPath = dir.path();
-    RefreshWorkDate();
-    UserName = QStringLiteral("管理员");
-    QString error;
-    if (!Engine::Connect(dir.path(), &error) || !Schema::Create(Engine::Database(), &error)) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+    if (!OpenBenchWorld(dir))
         return 1;
-    }
     const QString sheetFile = dir.filePath("import.xlsx");
     if (!WriteSheet(sheetFile))
         return 1;

@@ -27,10 +27,7 @@ TExcelIntoBaseForm::TExcelIntoBaseForm(const TTexts &texts, QWidget *parent) : Q
     resize(760, 520);
     Label1 = new QLabel(texts.fileLabel, this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    KXComboEdit1 = new TKXComboEdit(this);
-    KXComboEdit1->setObjectName(QStringLiteral("KXComboEdit1"));
-    KXComboEdit1->setDirectInput(false);
-    KXComboEdit1->setGlyphKind(gkEllipsis);
+    KXComboEdit1 = NewChooser("KXComboEdit1");
     connect(KXComboEdit1, &TKXComboEdit::OnButtonClick, this, &TExcelIntoBaseForm::KXComboEdit1ButtonClick);
 
     m_model = new TSheetModel(this);
@@ -71,6 +68,15 @@ TExcelIntoBaseForm::TExcelIntoBaseForm(const TTexts &texts, QWidget *parent) : Q
     buttons->addWidget(Button_Close);
     layout->addLayout(buttons);
     showSheet(false);
+}
+
+TKXComboEdit *TExcelIntoBaseForm::NewChooser(const char *name)
+{
+    auto *edit = new TKXComboEdit(this);
+    edit->setObjectName(QLatin1StringView(name));
+    edit->setDirectInput(false);
+    edit->setGlyphKind(gkEllipsis);
+    return edit;
 }
 
 void TExcelIntoBaseForm::showSheet(bool open)

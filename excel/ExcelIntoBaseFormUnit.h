@@ -46,6 +46,8 @@ protected:
 
     // Where a window adds its own fields, under the workbook field.
     QVBoxLayout *Fields;
+    // A field shown by the program and chosen with its button.
+    TKXComboEdit *NewChooser(const char *name);
 
     // The window's own check before a run; false after its message.
     virtual bool MayRun() { return true; }

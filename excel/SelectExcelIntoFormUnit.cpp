@@ -21,10 +21,7 @@ TSelectExcelIntoForm::TSelectExcelIntoForm(QWidget *parent)
     setWindowTitle(QStringLiteral("档案资料从Excel文件导入临时中转库窗口"));
     Label2 = new QLabel(QStringLiteral("档案类别选择"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    KXComboEdit2 = new TKXComboEdit(this);
-    KXComboEdit2->setObjectName(QStringLiteral("KXComboEdit2"));
-    KXComboEdit2->setDirectInput(false);
-    KXComboEdit2->setGlyphKind(gkEllipsis);
+    KXComboEdit2 = NewChooser("KXComboEdit2");
     connect(KXComboEdit2, &TKXComboEdit::OnButtonClick, this, &TSelectExcelIntoForm::KXComboEdit2ButtonClick);
     Fields->addWidget(Label2);
     Fields->addWidget(KXComboEdit2);

@@ -7,6 +7,25 @@
 
 namespace Workbook {
 
+namespace {
+
+// Dates and times come as ISO text.
+TCellKind TextKind(unsigned char type)
+{
+    switch (type) {
+    case FREEXL_CELL_DATE:
+        return TCellKind::Date;
+    case FREEXL_CELL_DATETIME:
+        return TCellKind::DateTime;
+    case FREEXL_CELL_TIME:
+        return TCellKind::Time;
+    default:
+        return TCellKind::Text;
+    }
+}
+
+} // namespace
+
 bool ReadXls(const QString &fileName, TSheet &sheet, QString *why)
 {
     const void *handle = nullptr;
@@ -56,20 +75,11 @@ bool ReadXls(const QString &fileName, TSheet &sheet, QString *why)
                 break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
-                cell.text = QString::fromUtf8(value.value.text_value);
-                cell.kind = TCellKind::Text;
-                break;
             case FREEXL_CELL_DATE:
-                cell.text = QString::fromUtf8(value.value.text_value);
-                cell.kind = TCellKind::Date;
-                break;
             case FREEXL_CELL_DATETIME:
-                cell.text = QString::fromUtf8(value.value.text_value);
-                cell.kind = TCellKind::DateTime;
-                break;
             case FREEXL_CELL_TIME:
                 cell.text = QString::fromUtf8(value.value.text_value);
-                cell.kind = TCellKind::Time;
+                cell.kind = TextKind(value.type);
                 break;
             default:
                 break;

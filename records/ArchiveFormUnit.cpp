@@ -91,19 +91,10 @@ void TArchiveForm::button_cancelClick() { MoveCurrent(); }
 
 void TArchiveForm::button_saveClick()
 {
-    if (!ActionOf(button_add)->isEnabled())
-        return;
-    if (!Query->IsActive() || Query->IsEmpty()) {
-        ShowInfo(kNoArchive);
-        return;
-    }
-    TSelectItemQueryForm choice(this);
-    choice.setWindowTitle(QStringLiteral("操作选择"));
-    choice.SetItems({QStringLiteral("批量移动"), QStringLiteral("批量删除")});
-    ExecModal(&choice);
-    if (choice.Choice() == 1)
+    const int operation = ChooseBatch({QStringLiteral("批量移动"), QStringLiteral("批量删除")});
+    if (operation == 1)
         batchMove();
-    else if (choice.Choice() == 2)
+    else if (operation == 2)
         batchDelete();
 }
 

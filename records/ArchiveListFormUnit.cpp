@@ -335,4 +335,19 @@ void TArchiveListForm::MoveCurrent()
 
 void TArchiveListForm::button_closeClick() { MoveCurrent(); }
 
+int TArchiveListForm::ChooseBatch(const QStringList &operations)
+{
+    if (!ActionOf(button_add)->isEnabled())
+        return 0;
+    if (!Query->IsActive() || Query->IsEmpty()) {
+        ShowInfo(QStringLiteral("没有档案记录"));
+        return 0;
+    }
+    TSelectItemQueryForm choice(this);
+    choice.setWindowTitle(QStringLiteral("操作选择"));
+    choice.SetItems(operations);
+    ExecModal(&choice);
+    return choice.Choice();
+}
+
 void TArchiveListForm::Button_MoveClick() { close(); }

@@ -2,7 +2,6 @@
 
 #include "catalogue/KXTreeViewUnit.h"
 #include "catalogue/SelectArchivesTypeFormUnit.h"
-#include "catalogue/SelectItemFormUnit.h"
 #include "controls/KXDataSourceUnit.h"
 #include "controls/ModalUnit.h"
 #include "controls/ProgressScopeUnit.h"
@@ -90,19 +89,10 @@ void TIntoArchiveForm::button_checkClick()
 
 void TIntoArchiveForm::Button_OtherClick()
 {
-    if (!ActionOf(Button_Other)->isEnabled())
-        return;
-    if (!Query->IsActive() || Query->IsEmpty()) {
-        ShowInfo(QStringLiteral("没有档案记录"));
-        return;
-    }
-    TSelectItemQueryForm choice(this);
-    choice.setWindowTitle(QStringLiteral("操作选择"));
-    choice.SetItems({QStringLiteral("批量导入审核"), QStringLiteral("批量删除")});
-    ExecModal(&choice);
-    if (choice.Choice() == 1)
+    const int operation = ChooseBatch({QStringLiteral("批量导入审核"), QStringLiteral("批量删除")});
+    if (operation == 1)
         batchVerify();
-    else if (choice.Choice() == 2)
+    else if (operation == 2)
         batchDelete();
 }
 

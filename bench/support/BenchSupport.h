@@ -1,0 +1,10 @@
+#pragma once
+// What the benchmarks share: a throw-away world (settings store, session, database with every
+// table) in a temporary folder, and the best time of a few runs.
+#include <QTemporaryDir>
+#include <functional>
+
+// False (after printing why) when the database cannot be made.
+bool OpenBenchWorld(const QTemporaryDir &dir);
+// The shortest of runs runs of work, in milliseconds.
+double BestOf(int runs, const std::function<void()> &work);
