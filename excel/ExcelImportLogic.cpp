@@ -286,6 +286,8 @@ TImportPreview TExcelImport::Preview(int rows) const
             for (const QVariant &v : row.values)
                 texts << (v.typeId() == QMetaType::Double ? Workbook::NumberText(v.toDouble()) : v.toString());
             preview.rows << texts;
+            preview.sheetRows << m_sheet.rows.at(r).sheetRow;
+            preview.failed << !row.errors.isEmpty();
         }
     }
     return preview;

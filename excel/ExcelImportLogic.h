@@ -35,6 +35,8 @@ struct TImportRow {
 struct TImportPreview {
     QStringList titles;            // the mapped fields' titles
     QList<QStringList> rows;       // the first rows as they will be stored
+    QList<int> sheetRows;          // their numbers in the sheet
+    QList<bool> failed;            // whether each cannot be stored
     int rowCount = 0;              // rows the run will take
     int errorRows = 0;             // of which cannot be stored
     QStringList errors;            // the first reasons

@@ -3,6 +3,7 @@
 #include "controls/KXEditUnit.h"
 #include "data/KXFun.h"
 
+#include <QColor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -118,10 +119,18 @@ void TSelectExcelFieldForm::showPreview()
     Grid_Preview->setColumnCount(int(preview.titles.size()));
     Grid_Preview->setHorizontalHeaderLabels(preview.titles);
     Grid_Preview->setRowCount(int(preview.rows.size()));
+    QStringList numbers;
     for (int r = 0; r < preview.rows.size(); ++r) {
-        for (int c = 0; c < preview.rows.at(r).size(); ++c)
-            Grid_Preview->setItem(r, c, new QTableWidgetItem(preview.rows.at(r).at(c)));
+        numbers << QString::number(preview.sheetRows.at(r));
+        for (int c = 0; c < preview.rows.at(r).size(); ++c) {
+            auto *item = new QTableWidgetItem(preview.rows.at(r).at(c));
+            // A row that cannot be stored stands out.
+            if (preview.failed.at(r))
+                item->setBackground(QColor(255, 200, 200));
+            Grid_Preview->setItem(r, c, item);
+        }
     }
+    Grid_Preview->setVerticalHeaderLabels(numbers);
     List_Errors->clear();
     List_Errors->addItems(preview.errors);
     List_Errors->setVisible(!preview.errors.isEmpty());
@@ -139,8 +148,9 @@ void TSelectExcelFieldForm::selectPair(int row)
 
 void TSelectExcelFieldForm::Button_Right1Click()
 {
-    const int column = KXComboBox1->currentIndex();
-    const int field = KXComboBox2->currentIndex();
+    // The choices may also be typed.
+    const int column = KXComboBox1->findText(KXComboBox1->currentText());
+    const int field = KXComboBox2->findText(KXComboBox2->currentText());
     if (column < 0 || field < 0) {
         ShowInfo(QStringLiteral("必须选择一个EXCEL字段和一个要导入的字段"));
         return;

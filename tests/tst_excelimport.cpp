@@ -315,6 +315,9 @@ void TestExcelImport::mappingWindow()
         QCOMPARE(form.Label_Preview->text(), QString("共5行资料,其中1行有错误,不能导入"));
         QCOMPARE(form.Grid_Preview->item(0, 1)->text(), QString("2023-05-01"));
         QCOMPARE(form.Grid_Preview->item(1, 2)->text(), QString("3.5"));
+        // Rows go by the sheet's numbers; the one that cannot be stored stands out.
+        QCOMPARE(form.Grid_Preview->verticalHeaderItem(3)->text(), QString("6"));
+        QVERIFY(form.Grid_Preview->item(3, 0)->background() != form.Grid_Preview->item(2, 0)->background());
         QCOMPARE(form.List_Errors->item(0)->text(), QString("第6行: 档案日期\"明年\"不是日期"));
         // Taking the date out leaves one bad row fewer; the lists move together.
         form.KXListBox2->setCurrentRow(1);
