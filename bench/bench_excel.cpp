@@ -6,8 +6,8 @@
 #include "data/KXQueryUnit.h"
 #include "excel/ExcelImportLogic.h"
 #include "excel/KXExcelUnit.h"
-#include "excel/WorkbookLogic.h"
-#include "fields/FieldDefinitionUnit.h"
+#include "excel/WorkbookReaderUnit.h"
+#include "fields/FieldDefinitionLogic.h"
 #include "records/IntoArchiveLogic.h"
 #include "support/BenchSupport.h"
 

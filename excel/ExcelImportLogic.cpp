@@ -311,6 +311,8 @@ TImportResult TExcelImport::Run(TProgress &progress) const
     progress.SetMaximum(rows.size());
 
     Engine::TTransaction transaction;
+    if (!transaction.active())
+        return fail(failed);
     QSqlQuery q(Engine::Database());
     const QString numberField = m_target.Detail ? QStringLiteral("DETAIL_ARCHIVE_ID") : QStringLiteral("ARCHIVE_ID");
     if (!m_target.Detail) {

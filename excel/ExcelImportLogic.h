@@ -6,7 +6,7 @@
 // left out. The run is one transaction: stopped or failed, the tables are as they were.
 #include "data/ProgressUnit.h"
 #include "excel/ImportMappingLogic.h"
-#include "excel/WorkbookLogic.h"
+#include "excel/SheetLogic.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "excel/ExcelIntoBaseFormUnit.h"
 
+#include "controls/ErrorMsgUnit.h"
 #include "controls/KXComboEditUnit.h"
 #include "controls/KXNDBGridUnit.h"
 #include "controls/ModalUnit.h"
@@ -8,7 +9,6 @@
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/UiSeam.h"
-#include "excel/InfoShowFormUnit.h"
 #include "excel/SelectExcelFieldFormUnit.h"
 #include "excel/SheetModelUnit.h"
 
@@ -151,7 +151,7 @@ void TExcelIntoBaseForm::Button_okClick()
         return;
     }
     if (!result.lines.isEmpty()) {
-        TInfoShowForm info(result.lines, this);
+        TErrorMsgForm info(result.lines, QStringLiteral("Excel导入信息.txt"), this);
         ExecModal(&info);
     }
     AfterImport();

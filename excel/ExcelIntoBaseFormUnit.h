@@ -3,7 +3,7 @@
 // while no sheet is open), the checks before a run, the mapping window, the question, the run
 // under the progress window with "停止", the rows left out, and the closing message.
 #include "excel/ExcelImportLogic.h"
-#include "excel/WorkbookLogic.h"
+#include "excel/WorkbookReaderUnit.h"
 
 #include <QDialog>
 

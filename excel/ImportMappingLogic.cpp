@@ -46,6 +46,8 @@ QString TImportMapping::Save(const QList<TImportPair> &pairs) const
 {
     Engine::TTransaction transaction;
     QSqlQuery q(Engine::Database());
+    if (!transaction.active())
+        return QStringLiteral("旧的要导入的字段设置删除过程发生错误");
     q.prepare(QStringLiteral("DELETE FROM ") + table() + QStringLiteral(" WHERE ARCHIVE_TYPE_ID = ?"));
     q.addBindValue(m_category);
     if (!q.exec())

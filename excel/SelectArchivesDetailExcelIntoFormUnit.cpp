@@ -3,8 +3,8 @@
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
+#include "data/SettingNamesUnit.h"
 #include "excel/SelectArchivesDetailExcelFieldFormUnit.h"
-#include "fields/NumberingUnit.h"
 
 TSelectArchivesDetailExcelIntoForm::TSelectArchivesDetailExcelIntoForm(QWidget *parent)
     : TExcelIntoBaseForm({QStringLiteral("必须选择要导入档案明细的Excel文件"), QStringLiteral("Excel文件里没有档案明细"),
@@ -25,7 +25,7 @@ TFieldDefinitions TSelectArchivesDetailExcelIntoForm::Definitions() const
 
 TImportTarget TSelectArchivesDetailExcelIntoForm::Target(const TFieldDefinitions &definitions) const
 {
-    return TImportTarget::Items(ArchiveKey, IsSettingYes(Numbering::kDetailId), definitions);
+    return TImportTarget::Items(ArchiveKey, IsSettingYes(SettingName::AutoDetailId), definitions);
 }
 
 TSelectExcelFieldForm *TSelectArchivesDetailExcelIntoForm::NewFieldForm(const TImportMapping &mapping,

@@ -1,10 +1,9 @@
 #pragma once
 // DetailName + "从Excel文件导入窗口": the rows of a sheet added as items of one archive.
+#include "data/KXQueryUnit.h"
 #include "excel/ExcelIntoBaseFormUnit.h"
 
 #include <QPointer>
-
-class TKXQuery;
 
 class TSelectArchivesDetailExcelIntoForm : public TExcelIntoBaseForm {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #pragma once
 // A read sheet for a table view: the column names as headings, the sheet's own row numbers at
 // the side, every cell as the spreadsheet shows it.
-#include "excel/WorkbookLogic.h"
+#include "excel/SheetLogic.h"
 
 #include <QAbstractTableModel>
 

@@ -5,7 +5,7 @@
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
-#include "records/ArchiveRegisterUnit.h"
+#include "records/ArchiveRegisterLogic.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -31,37 +31,6 @@ void Reopen(TKXQuery &destination)
     destination.CloseQuery();
     destination.OpenQuery();
 }
-
-// One row's changes as a unit: on their own a transaction, inside a batch's transaction a
-// savepoint, so that a refused or failed row leaves nothing behind either way.
-class RowUnit {
-public:
-    RowUnit() : m_ok(exec(QStringLiteral("SAVEPOINT INTAKE_ROW"))) {}
-    ~RowUnit()
-    {
-        if (m_ok && !m_done) {
-            exec(QStringLiteral("ROLLBACK TO INTAKE_ROW"));
-            exec(QStringLiteral("RELEASE INTAKE_ROW"));
-        }
-    }
-    RowUnit(const RowUnit &) = delete;
-    RowUnit &operator=(const RowUnit &) = delete;
-    bool ok() const { return m_ok; }
-    bool commit()
-    {
-        m_done = true;
-        return m_ok && exec(QStringLiteral("RELEASE INTAKE_ROW"));
-    }
-
-private:
-    static bool exec(const QString &sql)
-    {
-        QSqlQuery q(Engine::Database());
-        return q.exec(sql);
-    }
-    bool m_ok;
-    bool m_done = false;
-};
 
 // Rows verified between two commits of a batch.
 constexpr int kBatchCommit = 300;
@@ -114,8 +83,10 @@ TVerifyOutcome VerifyRow(const QString &key, TKXQuery &destination, TNumberScope
 
     if (!destination.IsActive() && !destination.OpenQuery())
         return TVerifyOutcome::Failed;
-    RowUnit unit;
-    if (!unit.ok())
+    // On its own a transaction, inside a batch's a savepoint: a refused or failed row leaves
+    // nothing behind either way.
+    Engine::TTransaction unit;
+    if (!unit.active())
         return TVerifyOutcome::Failed;
     if (!destination.AppendRecord())
         return TVerifyOutcome::Failed;
@@ -175,6 +146,7 @@ TBatchVerifyResult VerifyAll(const QStringList &keys, TKXQuery &destination, TNu
         if (i > 0 && i % kBatchCommit == 0) {
             if (!transaction->commit())
                 Collect(other, QStringLiteral("数据保存过程发生错误"));
+            transaction.reset();
             transaction.emplace();
         }
         if (i > 0 && i % 50 == 0)

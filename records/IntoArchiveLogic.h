@@ -5,8 +5,8 @@
 // record key) decide. Moving one row is one transaction: posted into the register and deleted
 // from the intake together, or neither. No widgets.
 #include "data/ProgressUnit.h"
-#include "fields/FieldDefinitionUnit.h"
-#include "fields/NumberingUnit.h"
+#include "fields/FieldDefinitionLogic.h"
+#include "fields/NumberingLogic.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,6 +3,7 @@
 // sheet row, the intake rows of one category replaced, the whole run undone when it stops or
 // fails half-way, record keys of 16 characters, item numbers, and the import window's checks.
 #include "catalogue/SelectArchivesTypeFormUnit.h"
+#include "controls/ErrorMsgUnit.h"
 #include "controls/KXComboEditUnit.h"
 #include "controls/KXEditUnit.h"
 #include "controls/KXNDBGridUnit.h"
@@ -10,7 +11,6 @@
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
 #include "excel/ExcelImportLogic.h"
-#include "excel/InfoShowFormUnit.h"
 #include "excel/SelectArchivesDetailExcelIntoFormUnit.h"
 #include "excel/SelectExcelFieldFormUnit.h"
 #include "excel/SelectExcelIntoFormUnit.h"
@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -404,7 +405,7 @@ void TestExcelImport::importWindow()
     QString listed;
     OnNextModal([](QDialog *d) { static_cast<TSelectExcelFieldForm *>(d)->Button_okClick(); });
     OnNextModal([&listed](QDialog *d) {
-        listed = static_cast<TInfoShowForm *>(d)->Memo1->toPlainText();
+        listed = static_cast<TErrorMsgForm *>(d)->Memo->toPlainText();
         d->accept();
     });
     form.Button_okClick();

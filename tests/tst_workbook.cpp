@@ -3,7 +3,7 @@
 // not show (the 1904 base, inline and rich strings, booleans, a sheet order of its own, prefixed
 // element names); damaged and hostile files; serial dates; and the export read back by the reader.
 #include "excel/KXExcelUnit.h"
-#include "excel/WorkbookLogic.h"
+#include "excel/WorkbookReaderUnit.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
-// The first sheet of a workbook as a table: the cells of the first row name the columns, every
-// further row is a data row. Reads .xlsx, legacy .xls and .csv (UTF-8 or GBK). The file is not
-// trusted: a damaged or hostile file gives a failure, never a crash, and its size is bounded.
+// A sheet as a table: the cells of the first row name the columns, every further row is a data
+// row. The readers of WorkbookReaderUnit build it; the import reads it. Bounds on its size keep a
+// hostile file from taking all memory.
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -34,23 +34,7 @@ struct TSheet {
     int rowCount() const { return int(rows.size()); }
 };
 
-// The outcome of opening a workbook; message is the text to show when ok is false.
-struct TWorkbookResult {
-    bool ok = false;
-    TSheet sheet;
-    QString message;
-};
-
 namespace Workbook {
-
-// What the file chooser of the imports offers.
-inline const QString kOpenFilter = QStringLiteral("Excel|*.xlsx;*.xls;*.csv");
-
-// Reads the first sheet of an .xlsx, .xls or .csv file, chosen by the extension.
-TWorkbookResult Read(const QString &fileName);
-
-// The message shown for a file that cannot be read.
-QString OpenFailure(const QString &fileName);
 
 // A serial number of the workbook's base as a date; invalid outside 1900-01-01 … 9999-12-31.
 QDate SerialDate(double serial, bool date1904);
@@ -59,24 +43,7 @@ QString SerialText(double serial, TCellKind kind, bool date1904);
 // A number as a spreadsheet shows it in a general cell: whole numbers without decimals.
 QString NumberText(double value);
 
-// The sheet read by the format's own reader; why receives a reason for the developer.
-bool ReadXlsx(const QString &fileName, TSheet &sheet, QString *why);
-// The raw parts of an .xlsx a reader needs: the first sheet and the shared strings.
-struct TXlsxParts {
-    QByteArray sheet;
-    QByteArray sharedStrings;
-    QByteArray styles;
-    bool date1904 = false;
-};
-bool ReadXlsxParts(const QString &fileName, TXlsxParts &parts, QString *why);
-// The sheet's rows cut into about n pieces, each a well-formed document of whole rows, so that
-// the pieces parse side by side (without namespace processing). One piece, the whole part,
-// when it cannot be cut.
-QList<QByteArray> RowPieces(const QByteArray &sheet, int n);
-bool ReadXls(const QString &fileName, TSheet &sheet, QString *why);
-bool ReadCsv(const QString &fileName, TSheet &sheet, QString *why);
-
-// Shared by the readers: a cell grid (first row = headings) becomes the sheet.
+// The readers' rows (first row = headings) become the sheet.
 class TSheetBuilder {
 public:
     // Bounds that keep a hostile file from taking all memory.

@@ -1,7 +1,7 @@
 // The first sheet of an .xlsx package: the workbook names its sheets in order, its relations
 // lead to the sheet's part, to the shared strings and to the styles (which tell dates from
 // numbers). Every part is read with a size bound and parsed as a stream.
-#include "excel/WorkbookLogic.h"
+#include "excel/WorkbookReaderUnit.h"
 
 #include <QFile>
 #include <QHash>

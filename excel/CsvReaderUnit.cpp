@@ -1,7 +1,7 @@
 // A .csv file as a sheet: comma-separated fields, double quotes around fields that hold commas,
 // quotes or line breaks. Text in UTF-8 (with or without a byte-order mark), else GBK, which
 // is what spreadsheet programs on Chinese systems write.
-#include "excel/WorkbookLogic.h"
+#include "excel/WorkbookReaderUnit.h"
 
 #include <QFile>
 #include <QStringDecoder>

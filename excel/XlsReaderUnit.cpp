@@ -1,6 +1,6 @@
 // The first sheet of a legacy .xls workbook, read with FreeXL (which checks the file's structure
 // and gives text in UTF-8, dates and times as ISO text).
-#include "excel/WorkbookLogic.h"
+#include "excel/WorkbookReaderUnit.h"
 
 #include <QFile>
 #include <freexl.h>
