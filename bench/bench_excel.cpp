@@ -97,12 +97,13 @@ int PlainRead(const QString &path)
     return rows;
 }
 
-double Best(const std::function<void()> &work) { return BestOf(kRuns, work); }
+TTiming Best(const std::function<void()> &work) { return BestTimed(kRuns, work); }
 
-void Line(const char *what, double ms, double reference)
+void Line(const char *what, const TTiming &ours, const TTiming &reference)
 {
-    std::printf("%-44s %8.1f ms %9.0f rows/s   reference %8.1f ms %9.0f rows/s   (x%.2f)\n", what, ms,
-                kRows / ms * 1000, reference, kRows / reference * 1000, ms / reference);
+    std::printf("%-32s %8.1f ms %7.0f rows/s (cpu %7.1f ms)   reference %7.1f ms %7.0f rows/s (cpu %7.1f ms)   x%.2f\n",
+                what, ours.wall, kRows / ours.wall * 1000, ours.cpu, reference.wall, kRows / reference.wall * 1000,
+                reference.cpu, ours.wall / reference.wall);
 }
 
 } // namespace
@@ -118,7 +119,7 @@ int main(int argc, char **argv)
         return 1;
 
     int plainRows = 0;
-    const double reference = Best([&] { plainRows = PlainRead(sheetFile); });
+    const TTiming reference = Best([&] { plainRows = PlainRead(sheetFile); });
     std::printf("%d rows x %d columns, %.1f MB workbook, %d threads; best of %d runs\n\n", kRows, int(kPairs.size()),
                 QFile(sheetFile).size() / 1e6, std::clamp(QThread::idealThreadCount(), 1, 4), kRuns);
     if (plainRows != kRows + 1) {
@@ -135,7 +136,7 @@ int main(int argc, char **argv)
         definitions << d;
     }
     int imported = 0;
-    const double import = Best([&] {
+    const TTiming import = Best([&] {
         const TWorkbookResult read = Workbook::Read(sheetFile);
         imported = TExcelImport(read.sheet, kPairs, TImportTarget::Intake("001", false, definitions)).Run().imported;
     });
@@ -159,7 +160,7 @@ int main(int argc, char **argv)
         columns << TExcelFieldName{pair.FieldName, {}, pair.ExcelName};
     const QString exportFile = dir.filePath("export.xlsx");
     bool written = false;
-    const double exported = Best([&] { written = excel.WriteFile(exportFile, columns, {}, {}); });
+    const TTiming exported = Best([&] { written = excel.WriteFile(exportFile, columns, {}, {}); });
     if (!written || Workbook::Read(exportFile).sheet.rowCount() != kRows) {
         std::fprintf(stderr, "export failed\n");
         return 1;

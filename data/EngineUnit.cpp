@@ -280,8 +280,7 @@ bool Commit() { return Database().commit(); }
 
 void Rollback() { Database().rollback(); }
 
-namespace {
-sqlite3 *Handle(const QSqlDatabase &db)
+sqlite3 *NativeHandle(const QSqlDatabase &db)
 {
     if (!db.isOpen())
         return nullptr;
@@ -290,6 +289,7 @@ sqlite3 *Handle(const QSqlDatabase &db)
                                                                   : nullptr;
 }
 
+namespace {
 bool Run(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
@@ -299,7 +299,7 @@ bool Run(const QSqlDatabase &db, const QString &sql)
 
 bool InTransaction(const QSqlDatabase &db)
 {
-    sqlite3 *handle = Handle(db);
+    sqlite3 *handle = NativeHandle(db);
     return handle && sqlite3_get_autocommit(handle) == 0;
 }
 

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <stdexcept>
 
+struct sqlite3;
+
 inline const QString kDatabaseName = QStringLiteral("KXArchiveBookDataBase");
 inline const QString &kAliasName = SettingName::DataAlias;
 inline const QString kDatabaseFileName = QStringLiteral("KXArchive.sqlite");
@@ -50,6 +52,9 @@ QString DatabaseFile(const QString &dataPath);
 bool Connect(const QString &dataPath, QString *error = nullptr);
 void Disconnect();
 QSqlDatabase Database();
+// The engine's own handle of an open connection (null otherwise), for what Qt Sql cannot do
+// fast enough.
+sqlite3 *NativeHandle(const QSqlDatabase &db = Database());
 
 // Tables of the database, in name order.
 QStringList ListTables();

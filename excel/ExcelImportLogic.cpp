@@ -1,5 +1,6 @@
 #include "excel/ExcelImportLogic.h"
 
+#include "data/BulkInsertUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SchemaUnit.h"
@@ -209,7 +210,7 @@ TImportRow TExcelImport::Convert(int row) const
             continue;
         switch (f.kind) {
         case FieldInfo::Text: {
-            const QString text = cell.text.trimmed();
+            const QString text = Workbook::CellText(cell, m_sheet.date1904).trimmed();
             if (f.width > 0 && GbkLength(text) > f.width)
                 out.errors << at() + f.title + QStringLiteral("的内容太长,最多只能有") + QString::number(f.width)
                                   + QStringLiteral("个英文字符(") + QString::number(f.width / 2)
@@ -224,12 +225,13 @@ TImportRow TExcelImport::Convert(int row) const
             else if (cell.kind == TCellKind::Text && Engine::IsNumber(cell.text))
                 value = MoneyToNumber(cell.text);
             else
-                out.errors << at() + f.title + Quoted(cell.text.trimmed()) + QStringLiteral("不是数字");
+                out.errors << at() + f.title + Quoted(Workbook::CellText(cell, m_sheet.date1904).trimmed())
+                                  + QStringLiteral("不是数字");
             break;
         case FieldInfo::Date: {
             QDate date;
             if (cell.kind == TCellKind::Date || cell.kind == TCellKind::DateTime)
-                date = QDate::fromString(cell.text.left(10), Qt::ISODate);
+                date = Workbook::CellDate(cell, m_sheet.date1904);
             else if (cell.kind == TCellKind::Number)
                 date = Workbook::SerialDate(cell.number, m_sheet.date1904);
             else if (cell.kind == TCellKind::Text)
@@ -237,7 +239,8 @@ TImportRow TExcelImport::Convert(int row) const
             if (date.isValid())
                 value = date.toString(Qt::ISODate);
             else
-                out.errors << at() + f.title + Quoted(cell.text.trimmed()) + QStringLiteral("不是日期");
+                out.errors << at() + f.title + Quoted(Workbook::CellText(cell, m_sheet.date1904).trimmed())
+                                  + QStringLiteral("不是日期");
             break;
         }
         }
@@ -355,9 +358,10 @@ TImportResult TExcelImport::Run(TProgress &progress) const
     const bool numberColumnAdded = numbers && numberIndex < 0;
     if (numberColumnAdded)
         columns << numberField;
-    if (!q.prepare(QStringLiteral("INSERT INTO ") + m_target.Table() + u'(' + columns.join(u',')
-                   + QStringLiteral(") VALUES(") + QStringList(columns.size(), QStringLiteral("?")).join(u',') + u')'))
+    TBulkInsert insert(m_target.Table(), columns);
+    if (!insert.isValid())
         return fail(failed);
+    QVariantList values;
 
     const QString owner = m_target.Detail ? m_target.ArchiveKey : m_target.TypeCode;
     const QString rowNoun = m_target.Detail ? QStringLiteral("档案明细:") : QStringLiteral("档案记录:");
@@ -384,22 +388,19 @@ TImportResult TExcelImport::Run(TProgress &progress) const
             row.errors << QStringLiteral("第") + QString::number(m_sheet.rows.at(rows.at(i)).sheetRow)
                               + QStringLiteral("行: ") + title(numberField) + Quoted(number) + QStringLiteral("重复");
         if (!row.errors.isEmpty()) {
-            result.lines << rowNoun + m_sheet.cell(rows.at(i), 1).text.trimmed() << row.errors << rowFailure
+            result.lines << rowNoun + m_sheet.text(rows.at(i), 1).trimmed() << row.errors << rowFailure
                          << kDashes;
             continue;
         }
         const QString key = keys.next();
         if (key.isEmpty())
             return fail(failed);
-        q.addBindValue(key);
-        q.addBindValue(owner);
-        q.addBindValue(UserName);
-        q.addBindValue(WorkDate);
+        values = {key, owner, UserName, WorkDate};
         for (int f = 0; f < row.values.size(); ++f)
-            q.addBindValue(f == numberIndex && !number.isEmpty() ? QVariant(number) : row.values.at(f));
+            values << (f == numberIndex && !number.isEmpty() ? QVariant(number) : row.values.at(f));
         if (numberColumnAdded)
-            q.addBindValue(number.isEmpty() ? QVariant() : QVariant(number));
-        if (!q.exec())
+            values << (number.isEmpty() ? QVariant() : QVariant(number));
+        if (!insert.insert(values))
             return fail(failed);
         if (numbers)
             numbers->taken.insert(number);

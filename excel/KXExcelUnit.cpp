@@ -1,6 +1,7 @@
 #include "excel/KXExcelUnit.h"
 
 #include "data/KXFun.h"
+#include "data/KXQueryModel.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
 #include "data/UiSeam.h"
@@ -111,9 +112,20 @@ void RemoveOldFolders(const QString &tempPath)
 
 bool TQueryExcelRows::IsOpen() const { return m_query.IsActive(); }
 int TQueryExcelRows::RowCount() const { return m_query.RecordCount(); }
-QString TQueryExcelRows::Text(int row, const QString &fieldName) const
+QStringList TQueryExcelRows::Texts(int row, const QStringList &fieldNames) const
 {
-    return TKXQuery::VariantText(m_query.ValueAt(row, fieldName));
+    if (fieldNames != m_fields) {
+        m_fields = fieldNames;
+        m_columns.clear();
+        for (const QString &field : fieldNames)
+            m_columns << m_query.FieldIndex(field);
+    }
+    const QVariantList values = m_query.QueryModel()->RowValues(row);
+    QStringList texts;
+    texts.reserve(m_columns.size());
+    for (const int column : std::as_const(m_columns))
+        texts << (column >= 0 ? TKXQuery::VariantText(values.value(column)) : QString());
+    return texts;
 }
 
 QString TKXExcel::SheetName(const QString &reportName)
@@ -196,16 +208,23 @@ bool TKXExcel::WriteFile(const QString &fileName, const TExcelFieldArray &column
             out.heading(headingRow, j + shift, columns.at(j).Caption);
     }
 
+    QStringList fields;
+    QList<int> places;
+    for (int j = 0; j < columns.size(); ++j) {
+        if (!columns.at(j).FieldName.isEmpty()) {
+            fields << columns.at(j).FieldName;
+            places << j + shift;
+        }
+    }
     const int rows = DataSet->RowCount();
     progress.SetMaximum(rows);
     for (int r = 0; r < rows && out.ok(); ++r) {
         const int row = headingRow + 1 + r;
         if (SerialNumber)
             out.number(row, 0, r + 1);
-        for (int j = 0; j < columns.size(); ++j) {
-            if (!columns.at(j).FieldName.isEmpty())
-                out.value(row, j + shift, DataSet->Text(r, columns.at(j).FieldName).trimmed());
-        }
+        const QStringList texts = DataSet->Texts(r, fields);
+        for (int f = 0; f < fields.size(); ++f)
+            out.value(row, places.at(f), texts.value(f).trimmed());
         if ((r & 1023) == 0) {
             progress.SetPosition(r);
             if (progress.StopPressed()) {

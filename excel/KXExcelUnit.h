@@ -15,6 +15,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TKXQuery;
 
@@ -33,8 +34,8 @@ public:
     virtual ~TExcelRows() = default;
     virtual bool IsOpen() const = 0;
     virtual int RowCount() const = 0;
-    // A field of a row as text.
-    virtual QString Text(int row, const QString &fieldName) const = 0;
+    // Fields of a row as text, in the order asked.
+    virtual QStringList Texts(int row, const QStringList &fieldNames) const = 0;
 };
 
 // The rows of a query, as its list shows them.
@@ -43,10 +44,13 @@ public:
     explicit TQueryExcelRows(const TKXQuery &query) : m_query(query) {}
     bool IsOpen() const override;
     int RowCount() const override;
-    QString Text(int row, const QString &fieldName) const override;
+    QStringList Texts(int row, const QStringList &fieldNames) const override;
 
 private:
     const TKXQuery &m_query;
+    // The fields last asked for and their columns, looked up once for every row.
+    mutable QStringList m_fields;
+    mutable QList<int> m_columns;
 };
 
 class TKXExcel {

@@ -12,7 +12,36 @@ const TSheetCell &TSheet::cell(int row, int column) const
     return column >= 0 && column < cells.size() ? cells.at(column) : empty;
 }
 
+QString TSheet::text(int row, int column) const { return Workbook::CellText(cell(row, column), date1904); }
+
 namespace Workbook {
+
+QString CellText(const TSheetCell &cell, bool date1904)
+{
+    if (!cell.text.isEmpty())
+        return cell.text;
+    switch (cell.kind) {
+    case TCellKind::Number:
+        return NumberText(cell.number);
+    case TCellKind::Bool:
+        return cell.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case TCellKind::Date:
+    case TCellKind::Time:
+    case TCellKind::DateTime:
+        return SerialText(cell.number, cell.kind, date1904);
+    case TCellKind::Empty:
+    case TCellKind::Text:
+        break;
+    }
+    return {};
+}
+
+QDate CellDate(const TSheetCell &cell, bool date1904)
+{
+    if (cell.kind != TCellKind::Date && cell.kind != TCellKind::DateTime)
+        return {};
+    return cell.text.isEmpty() ? SerialDate(cell.number, date1904) : QDate::fromString(cell.text.left(10), Qt::ISODate);
+}
 
 bool TSheetBuilder::add(int sheetRow, QList<TSheetCell> cells)
 {
@@ -52,7 +81,7 @@ TSheet TSheetBuilder::finish(bool date1904)
     for (const TSheetRow &row : std::as_const(m_rows))
         width = std::max(width, row.cells.size());
     for (int c = 0; c < width; ++c) {
-        const QString name = c < m_heading.size() ? m_heading.at(c).text.trimmed() : QString();
+        const QString name = c < m_heading.size() ? CellText(m_heading.at(c), date1904).trimmed() : QString();
         sheet.columns << (name.isEmpty() ? QStringLiteral("F") + QString::number(c + 1) : name);
     }
     sheet.rows = std::move(m_rows);

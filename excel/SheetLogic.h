@@ -9,8 +9,10 @@
 
 enum class TCellKind : quint8 { Empty, Text, Number, Bool, Date, Time, DateTime };
 
-// One cell as the spreadsheet holds it: text as shown, and for numbers, booleans, dates and
-// times also the value (dates and times as serial numbers of the workbook's base).
+// One cell as the spreadsheet holds it: the text of a text cell; the value of a number,
+// boolean, date or time (dates and times as serial numbers of the workbook's base), whose text
+// is made only when it is asked for (TSheet::text). A reader that gets dates as ISO text keeps
+// that text instead.
 struct TSheetCell {
     QString text;
     double number = 0;
@@ -31,10 +33,17 @@ struct TSheet {
 
     // Empty when the row has no such cell.
     const TSheetCell &cell(int row, int column) const;
+    // A cell as the spreadsheet shows it.
+    QString text(int row, int column) const;
     int rowCount() const { return int(rows.size()); }
 };
 
 namespace Workbook {
+
+// A cell as the spreadsheet shows it.
+QString CellText(const TSheetCell &cell, bool date1904);
+// The date a date cell holds; invalid for any other cell.
+QDate CellDate(const TSheetCell &cell, bool date1904);
 
 // A serial number of the workbook's base as a date; invalid outside 1900-01-01 … 9999-12-31.
 QDate SerialDate(double serial, bool date1904);

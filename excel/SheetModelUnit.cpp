@@ -21,7 +21,7 @@ QVariant TSheetModel::data(const QModelIndex &index, int role) const
 {
     if (!m_sheet || role != Qt::DisplayRole || !index.isValid())
         return {};
-    return m_sheet->cell(index.row(), index.column()).text;
+    return m_sheet->text(index.row(), index.column());
 }
 
 QVariant TSheetModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -65,12 +65,10 @@ bool ReadXls(const QString &fileName, TSheet &sheet, QString *why)
             switch (value.type) {
             case FREEXL_CELL_INT:
                 cell.number = value.value.int_value;
-                cell.text = NumberText(cell.number);
                 cell.kind = TCellKind::Number;
                 break;
             case FREEXL_CELL_DOUBLE:
                 cell.number = value.value.double_value;
-                cell.text = NumberText(cell.number);
                 cell.kind = TCellKind::Number;
                 break;
             case FREEXL_CELL_TEXT:

@@ -300,7 +300,7 @@ struct PieceRows {
 
 class PieceParser {
 public:
-    PieceParser(const QList<TCellKind> &styles, bool date1904) : m_styles(styles), m_date1904(date1904) {}
+    explicit PieceParser(const QList<TCellKind> &styles) : m_styles(styles) {}
 
     PieceRows parse(const QByteArray &piece)
     {
@@ -407,7 +407,6 @@ private:
             c.kind = TCellKind::Text;
         } else if (type == u"b") {
             c.number = value.trimmed() == u"1" ? 1 : 0;
-            c.text = c.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
             c.kind = TCellKind::Bool;
         } else if (type == u"d") {
             // An ISO date-time written as text: kept as the date part.
@@ -423,9 +422,7 @@ private:
                 out.why = QStringLiteral("bad number");
                 return;
             }
-            const TCellKind kind = style >= 0 && style < m_styles.size() ? m_styles.at(style) : TCellKind::Number;
-            c.kind = kind;
-            c.text = kind == TCellKind::Number ? NumberText(c.number) : SerialText(c.number, kind, m_date1904);
+            c.kind = style >= 0 && style < m_styles.size() ? m_styles.at(style) : TCellKind::Number;
         }
         if (row.cells.isEmpty())
             row.cells.reserve(m_width);
@@ -435,7 +432,6 @@ private:
     }
 
     const QList<TCellKind> &m_styles;
-    bool m_date1904;
     QString m_value;
     int m_width = 0; // the widest row so far: the room a new row is given
 };
@@ -549,8 +545,8 @@ bool ReadXlsx(const QString &fileName, TSheet &sheet, QString *why)
     });
     std::vector<std::future<PieceRows>> jobs;
     for (const QByteArray &piece : pieces) {
-        jobs.push_back(std::async(std::launch::async, [&styles, &parts, &piece] {
-            return PieceParser(styles, parts.date1904).parse(piece);
+        jobs.push_back(std::async(std::launch::async, [&styles, &piece] {
+            return PieceParser(styles).parse(piece);
         }));
     }
     QList<PieceRows> results;

@@ -83,8 +83,8 @@ const QByteArray kOtherSheet =
 QString CellTexts(const TSheet &sheet, int row)
 {
     QStringList texts;
-    for (const TSheetCell &c : sheet.rows.at(row).cells)
-        texts << c.text;
+    for (int c = 0; c < sheet.rows.at(row).cells.size(); ++c)
+        texts << sheet.text(row, c);
     return texts.join(u'|');
 }
 
@@ -96,7 +96,13 @@ public:
     bool open = true;
     bool IsOpen() const override { return open; }
     int RowCount() const override { return int(rows.size()); }
-    QString Text(int row, const QString &field) const override { return rows.at(row).value(fields.indexOf(field)); }
+    QStringList Texts(int row, const QStringList &names) const override
+    {
+        QStringList texts;
+        for (const QString &name : names)
+            texts << rows.at(row).value(fields.indexOf(name));
+        return texts;
+    }
 };
 
 // A desktop without a spreadsheet program.
@@ -318,7 +324,7 @@ void TestWorkbook::exportTextRuleAndRefusals()
     QStringList texts;
     for (int i = 0; i < 5; ++i) {
         kinds << r.sheet.cell(i, 0).kind;
-        texts << r.sheet.cell(i, 0).text;
+        texts << r.sheet.text(i, 0);
     }
     QCOMPARE(texts, (QStringList{"123456789012", "123456789", "12345.678", "42", "00123"}));
     QCOMPARE(kinds, (QList<TCellKind>{TCellKind::Text, TCellKind::Text, TCellKind::Number, TCellKind::Number,

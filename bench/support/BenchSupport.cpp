@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 bool OpenBenchWorld(const QTemporaryDir &dir)
 {
@@ -26,14 +27,19 @@ bool OpenBenchWorld(const QTemporaryDir &dir)
     return true;
 }
 
-double BestOf(int runs, const std::function<void()> &work)
+double BestOf(int runs, const std::function<void()> &work) { return BestTimed(runs, work).wall; }
+
+TTiming BestTimed(int runs, const std::function<void()> &work)
 {
-    double best = 1e18;
+    TTiming best{1e18, 0};
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
+        const std::clock_t cpu = std::clock();
         timer.start();
         work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
+        const double wall = timer.nsecsElapsed() / 1e6;
+        if (wall < best.wall)
+            best = {wall, double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC};
     }
     return best;
 }

@@ -8,3 +8,10 @@
 bool OpenBenchWorld(const QTemporaryDir &dir);
 // The shortest of runs runs of work, in milliseconds.
 double BestOf(int runs, const std::function<void()> &work);
+// The same with the processor time of that run (every thread of the process), which tells on a
+// busy machine what the work itself costs.
+struct TTiming {
+    double wall = 0;
+    double cpu = 0;
+};
+TTiming BestTimed(int runs, const std::function<void()> &work);
