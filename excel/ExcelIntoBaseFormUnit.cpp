@@ -83,6 +83,10 @@ void TExcelIntoBaseForm::showSheet(bool open)
 {
     m_open = open;
     m_model->SetSheet(open ? &m_sheet : nullptr);
+    // Every column of the sheet 15 characters wide.
+    const int width = DBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 15 + 8;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        DBGrid1->setColumnWidth(c, width);
     DBGrid1->setVisible(open);
     DBGridShow->setVisible(!open);
 }

@@ -58,7 +58,7 @@ public:
     // Bounds that keep a hostile file from taking all memory.
     static constexpr int kMaxColumns = 16384;
     static constexpr int kMaxRows = 1048576;
-    static constexpr qint64 kMaxCells = 20'000'000;
+    static constexpr qint64 kMaxCells = 10'000'000;
 
     // Rows must come in rising order; cells[i] is column i (blank cells are left out). False
     // when a bound is passed or a row comes out of order.
