@@ -8,6 +8,7 @@
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
 #include "excel/SelectExcelIntoFormUnit.h"
+#include "printing/ListPrintUnit.h"
 #include "records/EditIntoArchivesFormUnit.h"
 #include "records/IntoArchiveLogic.h"
 
@@ -29,7 +30,7 @@ TIntoArchiveForm::TIntoArchiveForm(QWidget *owner)
     SetButtonVisible(button_check, true);
     SetButtonVisible(Button_Other, true);
     // Both follow the add button instead of a right of their own.
-    DS->ButtonCheck = nullptr;
+    DS->Button_Check = nullptr;
 
     Label_Note = new QLabel(QStringLiteral("审核后的临时档案数据库中档案将移动到正式的档案数据库中"), this);
     Label_Note->setObjectName(QStringLiteral("Label_Note"));
@@ -65,6 +66,8 @@ void TIntoArchiveForm::button_addClick()
     if (ExecModal(&import) == QDialog::Accepted)
         ClearSearch();
 }
+
+void TIntoArchiveForm::PrintList() { ListPrint::IntakeList(this, Query, m_topCode); }
 
 void TIntoArchiveForm::button_editClick() { OpenEditor(TEditArchivesForm::TStartMode::Edit); }
 

@@ -28,6 +28,7 @@ protected:
     QString TopLevelSql() const override;
     QList<QToolButton *> FollowersOfAdd() const override;
     void OpenEditor(TEditArchivesForm::TStartMode mode) override;
+    void PrintList() override;
 
 private:
     void batchVerify();

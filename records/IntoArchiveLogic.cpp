@@ -4,6 +4,7 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
+#include "data/QuerySetupUnit.h"
 #include "data/SessionUnit.h"
 #include "records/ArchiveRegisterLogic.h"
 
@@ -55,7 +56,7 @@ void SetUpList(TKXQuery &query, const TFieldDefinitions &definitions, bool autoN
     query.SetInsertData(Numbering::ArchiveInsertRules(
         autoNumber, ArchiveRegister::TitleOf(definitions, QStringLiteral("ARCHIVE_ID"), QStringLiteral("档案编号")),
         kKeyPrefix));
-    query.SetEditData(Numbering::EditStamps());
+    query.SetEditData(QuerySetup::EditStamps());
 }
 
 void SetUpDestination(TKXQuery &destination, const TFieldDefinitions &definitions, bool autoNumber)
@@ -79,7 +80,7 @@ TVerifyOutcome VerifyRow(const QString &key, TKXQuery &destination, TNumberScope
     // The tests run within the numbering scope of the row's own category.
     if (!Numbering::SetArchiveRange(destination, scope, values.value(QStringLiteral("ARCHIVE_TYPE_ID")).toString()))
         return TVerifyOutcome::WrongCategory;
-    ArchiveRegister::RenewStamps(destination);
+    QuerySetup::RenewStamps(destination);
 
     if (!destination.IsActive() && !destination.OpenQuery())
         return TVerifyOutcome::Failed;
