@@ -12,31 +12,9 @@
 //     TProgressScope progress(TKXExcel::kProgressCaption);
 //     excel.Export(columns, titles, {}, progress);
 #include "data/ProgressUnit.h"
-
-#include <QList>
-#include <QString>
-#include <QStringList>
+#include "excel/ExcelExportLogic.h"
 
 class TKXQuery;
-
-// One entry of the column, title and footer lists: (field name or text, a text the export
-// ignores, caption or label).
-struct TExcelFieldName {
-    QString FieldName;
-    QString Second;
-    QString Caption;
-};
-using TExcelFieldArray = QList<TExcelFieldName>;
-
-// The rows an export reads.
-class TExcelRows {
-public:
-    virtual ~TExcelRows() = default;
-    virtual bool IsOpen() const = 0;
-    virtual int RowCount() const = 0;
-    // Fields of a row as text, in the order asked.
-    virtual QStringList Texts(int row, const QStringList &fieldNames) const = 0;
-};
 
 // The rows of a query, as its list shows them.
 class TQueryExcelRows : public TExcelRows {

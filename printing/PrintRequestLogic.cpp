@@ -28,6 +28,34 @@ void AddAudit(TPrintFieldsArray &fields, const QString &role, bool master, bool 
            << Field(QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), role, master, detail);
 }
 
+// The export of a list: its print list's fields under their captions, into a worksheet of that name.
+void OfferExcel(TPrintRequest &r, const QString &reportName, const TPrintFieldsArray &fields, TReportDataSet *rows,
+                const TExcelFieldArray &titles = {})
+{
+    TExcelExport excel;
+    excel.ReportName = reportName;
+    for (const TPrintField &f : fields)
+        excel.Columns << TExcelFieldName{f.FieldName, {}, f.Caption};
+    excel.Titles = titles;
+    r.Excel = excel;
+    r.ExcelRows = rows;
+}
+
+// The two title lines of an archive's dependants: its number and its name under their captions.
+TExcelFieldArray ArchiveTitles(const QString &topCode, TReportDataSet *archives)
+{
+    TExcelFieldArray titles;
+    const TFieldDefinitions definitions = LoadFieldDefinitions(topCode, false);
+    const int row = archives ? archives->CurrentRow() : -1;
+    for (const auto &[field, fallback] : {std::pair{QStringLiteral("ARCHIVE_ID"), QStringLiteral("档案编号")},
+                                          std::pair{QStringLiteral("ARCHIVE_NAME"), QStringLiteral("档案名称")}}) {
+        const TFieldDefinition *d = FieldDefinitions::Find(definitions, field);
+        const QString text = row >= 0 ? archives->DisplayText(archives->Value(row, field)) : QString();
+        titles << TExcelFieldName{text, {}, d ? d->DisplayName : fallback};
+    }
+    return titles;
+}
+
 TPrintRequest InDataFolder(const QString &index, const QString &type, const QString &caption)
 {
     TPrintRequest r;
@@ -77,6 +105,7 @@ TPrintRequest ArchiveList(const QString &topCode, TReportDataSet *archives)
     r.SingleFields = r.MasterDetailFields = ArchiveFields(topCode, true, true);
     r.DataSetLines = {Line(QStringLiteral("M"), kArchiveSet)};
     r.DataSets.insert(kArchiveSet, archives);
+    OfferExcel(r, QStringLiteral("档案资料"), r.SingleFields, archives);
     return r;
 }
 
@@ -90,6 +119,7 @@ TPrintRequest ArchiveItems(const QString &topCode, TReportDataSet *archives, TRe
     r.DataSetLines = {Line(QStringLiteral("M"), kArchiveSet), Line(QStringLiteral("D"), itemSet)};
     r.DataSets.insert(kArchiveSet, archives);
     r.DataSets.insert(itemSet, items);
+    OfferExcel(r, DetailName, ItemFields(topCode, false), items, ArchiveTitles(topCode, archives));
     return r;
 }
 
@@ -103,6 +133,7 @@ TPrintRequest ArchiveLendings(const QString &topCode, TReportDataSet *archives, 
     r.DataSetLines = {Line(QStringLiteral("M"), kArchiveSet), Line(QStringLiteral("D"), lendSet)};
     r.DataSets.insert(kArchiveSet, archives);
     r.DataSets.insert(lendSet, lendings);
+    OfferExcel(r, QStringLiteral("档案借阅"), LendFields(), lendings, ArchiveTitles(topCode, archives));
     return r;
 }
 
@@ -117,6 +148,7 @@ TPrintRequest IntakeList(const QString &topCode, TReportDataSet *intake)
     r.SingleFields = r.MasterDetailFields = ArchiveFields(topCode, true, true);
     r.DataSetLines = {Line(QStringLiteral("M"), intakeSet)};
     r.DataSets.insert(intakeSet, intake);
+    OfferExcel(r, QStringLiteral("档案资料"), r.SingleFields, intake);
     return r;
 }
 
@@ -126,6 +158,7 @@ TPrintRequest DetailQuery(const QString &topCode, TReportDataSet *rows)
                                    QStringLiteral("设置") + DetailName + QStringLiteral("查询报表(单表报表模版)"));
     r.SingleFields = r.MasterDetailFields = ItemFields(topCode, true);
     r.DefaultDataSet = rows;
+    OfferExcel(r, DetailName + QStringLiteral("查询"), r.SingleFields, rows);
     return r;
 }
 
@@ -147,6 +180,7 @@ TPrintRequest LendQuery(const QString &topCode, TReportDataSet *rows, const QStr
     }
     r.SingleFields = r.MasterDetailFields = fields;
     r.DefaultDataSet = rows;
+    OfferExcel(r, QStringLiteral("档案借阅资料"), fields, rows);
     return r;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The register of report templates (SYS_PRINT_NAME_TABLE) and where each template's content
 // lives: a file named by its PRINT_ID in a folder, or a blob row of a content table.
+#include "excel/ExcelExportLogic.h"
 #include "printing/ReportDataSetLogic.h"
 
 #include <QByteArray>
@@ -37,6 +38,9 @@ struct TPrintRequest {
     // that no line binds.
     QHash<QString, TReportDataSet *> DataSets;
     TReportDataSet *DefaultDataSet = nullptr;
+    // "导到Excel": offered when set, with the rows it writes.
+    std::optional<TExcelExport> Excel;
+    TReportDataSet *ExcelRows = nullptr;
 
     // Null for a type that is neither "M" nor "MD".
     const TPrintFieldsArray *FieldsFor(const QString &type) const;

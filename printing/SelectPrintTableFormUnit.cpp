@@ -1,9 +1,11 @@
 #include "printing/SelectPrintTableFormUnit.h"
 
 #include "controls/ModalUnit.h"
+#include "controls/ProgressScopeUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
+#include "excel/KXExcelUnit.h"
 #include "printing/CreportFormUnit.h"
 #include "printing/ReportRunTimeUnit.h"
 
@@ -20,6 +22,25 @@
 namespace {
 constexpr int kShownTitles = 8;
 const QString kWholePage = QStringLiteral("整页打印");
+
+// A report's rows as an export reads them: each value as the report would show it.
+class ReportRows : public TExcelRows {
+public:
+    explicit ReportRows(TReportDataSet *rows) : m_rows(rows), m_open(rows && rows->Open()) {}
+    bool IsOpen() const override { return m_open; }
+    int RowCount() const override { return m_open ? m_rows->RecordCount() : 0; }
+    QStringList Texts(int row, const QStringList &fieldNames) const override
+    {
+        QStringList texts;
+        for (const QString &field : fieldNames)
+            texts << (m_rows->HasField(field) ? m_rows->DisplayText(m_rows->Value(row, field)) : QString());
+        return texts;
+    }
+
+private:
+    TReportDataSet *m_rows;
+    bool m_open;
+};
 } // namespace
 
 TSelectPrintTableForm::TSelectPrintTableForm(const TPrintRequest &request, QWidget *owner)
@@ -47,16 +68,16 @@ TSelectPrintTableForm::TSelectPrintTableForm(const TPrintRequest &request, QWidg
     button_Add = button("button_Add", QStringLiteral("新增报表"), &TSelectPrintTableForm::button_AddClick);
     button_Edit = button("button_Edit", QStringLiteral("修改报表"), &TSelectPrintTableForm::button_EditClick);
     Button_Delete = button("Button_Delete", QStringLiteral("删除报表"), &TSelectPrintTableForm::Button_DeleteClick);
-    // The workbook writer is not part of the program yet: the export stays hidden.
-    Button_Excel = button("Button_Excel", QStringLiteral("导到Excel"), nullptr);
-    Button_Excel->hide();
+    Button_Excel = button("Button_Excel", QStringLiteral("导到Excel"), &TSelectPrintTableForm::Button_ExcelClick);
+    // A list without an export has its close button in this place.
+    Button_Excel->setVisible(m_request.Excel.has_value());
     Button_Close = button("Button_Close", QStringLiteral("关闭[F12]"), nullptr);
     connect(Button_Close, &QPushButton::clicked, this, &QDialog::reject);
     CheckBox1 = new QCheckBox(QStringLiteral("不满整页按整页打印"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
 
     auto *buttons = new QVBoxLayout;
-    for (QPushButton *b : {Button_Print, Button_Pre, button_Add, button_Edit, Button_Delete, Button_Close})
+    for (QPushButton *b : {Button_Print, Button_Pre, button_Add, button_Edit, Button_Delete, Button_Excel, Button_Close})
         buttons->addWidget(b);
     buttons->addStretch();
     auto *layout = new QGridLayout(this);
@@ -191,6 +212,19 @@ void TSelectPrintTableForm::printOrPreview(TAction action)
         runtime.Print(false, this);
     else
         runtime.PrintPreview(this);
+}
+
+void TSelectPrintTableForm::Button_ExcelClick()
+{
+    if (!m_request.Excel)
+        return;
+    const ReportRows rows(m_request.ExcelRows);
+    TKXExcel excel;
+    excel.DataSet = &rows;
+    excel.ReportName = m_request.Excel->ReportName;
+    excel.SerialNumber = m_request.Excel->SerialNumber;
+    TProgressScope progress(TKXExcel::kProgressCaption);
+    excel.Export(m_request.Excel->Columns, m_request.Excel->Titles, {}, progress);
 }
 
 void TSelectPrintTableForm::Button_PrintClick() { printOrPreview(TAction::Print); }

@@ -35,6 +35,8 @@ public:
     void button_AddClick();
     void button_EditClick();
     void Button_DeleteClick();
+    // "导到Excel": the list's rows into a workbook (offered when the list has an export).
+    void Button_ExcelClick();
     void CheckBox1Click();
 
 protected:

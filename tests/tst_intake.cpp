@@ -13,12 +13,16 @@
 #include "data/SessionUnit.h"
 #include "excel/SelectExcelFieldFormUnit.h"
 #include "excel/SelectExcelIntoFormUnit.h"
+#include "excel/WorkbookReaderUnit.h"
+#include "printing/SelectPrintTableFormUnit.h"
 #include "records/EditIntoArchivesFormUnit.h"
 #include "records/IntoArchiveFormUnit.h"
 #include "search/KXFindFormUnit.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -138,6 +142,7 @@ private slots:
     void batchVerifyReportsEachReasonOnce();
     void batchDeleteTakesTheListedRows();
     void categoriesOfAUserWithoutTheEditRight();
+    void printSelectionExportsTheList();
 };
 
 void TestIntake::importsAWorkbookFromTheMenu()
@@ -332,6 +337,31 @@ void TestIntake::categoriesOfAUserWithoutTheEditRight()
     QTest::keyClick(w, Qt::Key_F5);
     QCOMPARE(world.env.ui.last(), QString("1 您没有看任何类别档案的权限,请与系统管理员联系给您授权!\n"
                                           "2 必须先关闭这个窗口，然后打开“档案类别录入编辑”窗口输入档案类别资料"));
+    delete w;
+}
+
+void TestIntake::printSelectionExportsTheList()
+{
+    World world;
+    AddIntake("I1", "001001", "E-1", "采购合同");
+    AddIntake("I2", "001002", "E-2", "通知");
+    QPointer<TIntoArchiveForm> w = Open();
+    OnNextModal([](QDialog *d) {
+        auto *selection = static_cast<TSelectPrintTableForm *>(d);
+        QVERIFY(selection->Button_Excel->isVisible());
+        selection->Button_ExcelClick();
+        d->reject();
+    });
+    QTest::keyClick(w, Qt::Key_F11);
+    // The listed rows under the print list's captions, in a worksheet named "档案资料".
+    QCOMPARE(world.env.ui.opened.size(), 1);
+    QCOMPARE(QFileInfo(world.env.ui.opened.first()).fileName(), QString("档案资料.xlsx"));
+    const TWorkbookResult book = Workbook::Read(world.env.ui.opened.first());
+    QVERIFY(book.ok);
+    QCOMPARE(book.sheet.columns.mid(0, 3), (QStringList{"档案类别", "档案编号", "档案名称"}));
+    QCOMPARE(book.sheet.text(0, 1) + book.sheet.text(1, 2), QString("E-1通知"));
+    QCOMPARE(book.sheet.text(1, 0), QString("发文"));
+    QDir(QFileInfo(world.env.ui.opened.first()).path()).removeRecursively();
     delete w;
 }
 
