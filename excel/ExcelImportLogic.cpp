@@ -124,21 +124,12 @@ private:
 
 TImportTarget TImportTarget::Intake(const QString &typeCode, bool autoNumber, const TFieldDefinitions &definitions)
 {
-    TImportTarget t;
-    t.TypeCode = typeCode;
-    t.AutoNumber = autoNumber;
-    t.Definitions = definitions;
-    return t;
+    return {false, typeCode, {}, autoNumber, definitions};
 }
 
 TImportTarget TImportTarget::Items(const QString &archiveKey, bool autoNumber, const TFieldDefinitions &definitions)
 {
-    TImportTarget t;
-    t.Detail = true;
-    t.ArchiveKey = archiveKey;
-    t.AutoNumber = autoNumber;
-    t.Definitions = definitions;
-    return t;
+    return {true, {}, archiveKey, autoNumber, definitions};
 }
 
 QString TImportTarget::Table() const { return Detail ? kDetailTable : kIntakeTable; }
