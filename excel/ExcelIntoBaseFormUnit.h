@@ -27,7 +27,6 @@ public:
     QPushButton *Button_ok;     // "开始导入"
     QPushButton *Button_Close;  // "关闭"
 
-    bool SheetOpen() const { return m_open; }
     const TSheet &Sheet() const { return m_sheet; }
 
     void KXComboEdit1ButtonClick();

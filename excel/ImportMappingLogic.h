@@ -24,9 +24,6 @@ public:
     // the mapping is stored under.
     TImportMapping(bool detail, const QString &category);
 
-    bool Detail() const { return m_detail; }
-    QString Category() const { return m_category; }
-
     // The defined fields in their order, the category name column left out.
     static QList<TImportField> Fields(const TFieldDefinitions &definitions);
     // The stored pairs in their order whose field is among fields.
