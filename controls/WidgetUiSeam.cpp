@@ -65,6 +65,12 @@ bool TWidgetUiSeam::askYesNo(const QString &caption, const QString &text, QObjec
     return runBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner) == QMessageBox::Yes;
 }
 
+bool TWidgetUiSeam::askOkCancel(const QString &caption, const QString &text, QObject *owner)
+{
+    return runBox(QMessageBox::Information, caption, text, QMessageBox::Ok | QMessageBox::Cancel, owner)
+           == QMessageBox::Ok;
+}
+
 QString TWidgetUiSeam::chooseFolder(const QString &caption, const QString &start)
 {
     TOpenDirDialog dialog(QApplication::activeWindow());

@@ -103,6 +103,7 @@ QStringList ColumnTexts(QSqlQuery &query, const QString &fieldName)
 // ---- Message boxes ----
 
 bool AskYesNo(const QString &text) { return Ui().askYesNo(kInfoCaption, text + QStringLiteral(" ?"), nullptr); }
+bool AskOkCancel(const QString &text) { return Ui().askOkCancel(kInfoCaption, text, nullptr); }
 void ShowError(const QString &text) { Ui().showMessage(TUiSeam::Kind::Error, kErrorCaption, text, nullptr); }
 void ShowErrorOn(QObject *owner, const QString &text)
 {

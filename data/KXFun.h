@@ -23,6 +23,8 @@ QStringList ColumnTexts(QSqlQuery &query, const QString &fieldName);
 
 // ---- Message boxes ----
 bool AskYesNo(const QString &text);
+// An information box with OK and Cancel; true for OK.
+bool AskOkCancel(const QString &text);
 void ShowError(const QString &text);
 void ShowErrorOn(QObject *owner, const QString &text);
 void ShowInfo(const QString &text);

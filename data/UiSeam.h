@@ -14,6 +14,12 @@ public:
     // owner may be null: the active window, else the application window.
     virtual void showMessage(Kind kind, const QString &caption, const QString &text, QObject *owner) = 0;
     virtual bool askYesNo(const QString &caption, const QString &text, QObject *owner) = 0;
+    // An information box with OK and Cancel; true for OK. Answered like a question unless a seam
+    // shows it differently.
+    virtual bool askOkCancel(const QString &caption, const QString &text, QObject *owner)
+    {
+        return askYesNo(caption, text, owner);
+    }
     // Empty result means cancelled.
     virtual QString chooseFolder(const QString &caption, const QString &start) = 0;
     virtual QString chooseOpenFile(const QString &caption, const QString &dir, const QString &filter) = 0;
