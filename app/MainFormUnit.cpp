@@ -13,6 +13,8 @@
 #include "fields/DetailTitleLogic.h"
 #include "fields/SetAutoIDFormUnit.h"
 #include "framework/KXMainUnit.h"
+#include "maintenance/BackupCommandUnit.h"
+#include "maintenance/DataRebuildFormUnit.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -58,6 +60,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     RenewCaption();
     connect(&TDetailTitleNotifier::Instance(), &TDetailTitleNotifier::titleChanged, this,
             &TMainForm::renameDetailQuery);
+    RunBackup = [] { BackupCommands::RunBackup(BackupCommands::TBackupStart::StartupOffer); };
 }
 
 TMainForm::~TMainForm() { delete m_picture; }
@@ -118,9 +121,17 @@ void TMainForm::buildMenus()
     QMenu *system = menuBar()->addMenu(QStringLiteral("系统管理"));
     for (const TMainCommand &command : SystemCommands())
         addCommand(system, command);
-    // Maintenance windows arrive with the backup, repair and deletion subsystems.
-    for (const char *caption : {"数据备份管理", "数据恢复管理", "过时数据删除", "数据修复管理"})
-        system->addAction(QString::fromUtf8(caption))->setEnabled(false);
+    auto maintenance = [this, system](const QString &caption, const char *name, void (TMainForm::*slot)()) {
+        QAction *action = system->addAction(caption);
+        action->setObjectName(QLatin1StringView(name));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    m_backupAction = maintenance(QStringLiteral("数据备份管理"), "N_Backup", &TMainForm::N_BackupClick);
+    maintenance(QStringLiteral("数据恢复管理"), "N_Restore", &TMainForm::N_RestoreClick);
+    // The deletion window arrives with its own subsystem.
+    system->addAction(QStringLiteral("过时数据删除"))->setEnabled(false);
+    maintenance(QStringLiteral("数据修复管理"), "N_Repair", &TMainForm::N_RepairClick);
     QAction *numbering = system->addAction(QStringLiteral("编号方式设置修改"));
     numbering->setObjectName(QStringLiteral("N_Numbering"));
     connect(numbering, &QAction::triggered, this, &TMainForm::N_NumberingClick);
@@ -157,7 +168,7 @@ void TMainForm::buildToolBar()
     add(QStyle::SP_DirIcon, QStringLiteral("档案管理"), m_actions.value(1));
     m_detailQueryTool = add(QStyle::SP_FileDialogContentsView, QStringLiteral("档案明细资料查询管理"), m_actions.value(2));
     add(QStyle::SP_FileDialogDetailedView, QStringLiteral("档案借阅记录查询管理"), m_actions.value(3));
-    add(QStyle::SP_DialogSaveButton, QStringLiteral("数据备份"), nullptr)->setEnabled(false);
+    add(QStyle::SP_DialogSaveButton, QStringLiteral("数据备份"), m_backupAction);
     connect(add(QStyle::SP_DialogCloseButton, QStringLiteral("退出系统"), nullptr), &QAction::triggered, this,
             &QWidget::close);
 }
@@ -331,6 +342,47 @@ void TMainForm::N_NumberingClick()
         return;
     }
     TSetAutoIDForm::Execute(this);
+}
+
+void TMainForm::N_BackupClick()
+{
+    const QString program = QStringLiteral("数据备份管理");
+    if (!m_main->HasBrowseRight(QStringLiteral("系统管理"), program, UserID)) {
+        ShowInfoOn(nullptr, NoRightMessage(program));
+        return;
+    }
+    if (m_main->OpenCount() > 0) {
+        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+        return;
+    }
+    BackupCommands::RunBackup(BackupCommands::TBackupStart::Menu);
+}
+
+void TMainForm::N_RestoreClick()
+{
+    if (!IsSystemUser) {
+        ShowInfoOn(nullptr, QStringLiteral("只有系统管理员才能有恢复数据库的权限"));
+        return;
+    }
+    if (m_main->OpenCount() > 0) {
+        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+        return;
+    }
+    BackupCommands::RunRestore();
+}
+
+void TMainForm::N_RepairClick()
+{
+    if (m_main->OpenCount() > 0) {
+        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+        return;
+    }
+    if (!IsSystemUser) {
+        ShowInfoOn(nullptr, NoRightMessage(QStringLiteral("数据修复")));
+        return;
+    }
+    TDataRebuildForm form(this);
+    ExecModal(&form);
 }
 
 void TMainForm::RunStartupOffers()

@@ -40,10 +40,14 @@ public:
     void N_AboutClick();
     void N_HelpClick();
     void N_NumberingClick();
+    // The maintenance commands: backup, restore and repair.
+    void N_BackupClick();
+    void N_RestoreClick();
+    void N_RepairClick();
 
     // The offers made when the window is first shown after logon.
     void RunStartupOffers();
-    // Set by the subsystems that provide them: the start-up backup and the overdue lending list.
+    // The start-up backup, and the overdue lending list set by the lending subsystem.
     std::function<void()> RunBackup;
     std::function<void(const QString &filter)> OpenOverdueLendings;
 
@@ -68,6 +72,7 @@ private:
     QList<TMainCommand> m_commands;
     QList<QAction *> m_actions; // in the order of m_commands
     QAction *m_detailQueryTool = nullptr;
+    QAction *m_backupAction = nullptr;
     QPixmap *m_picture = nullptr;
     bool m_offersDone = false;
 };

@@ -238,11 +238,16 @@ QString DatabaseFile(const QString &dataPath) { return QDir(dataPath).filePath(k
 
 bool Connect(const QString &dataPath, QString *error)
 {
-    QSqlDatabase db = QSqlDatabase::contains(kDatabaseName) ? QSqlDatabase::database(kDatabaseName, false)
-                                                            : QSqlDatabase::addDatabase("QSQLITE", kDatabaseName);
+    return OpenConnection(kDatabaseName, DatabaseFile(dataPath), error);
+}
+
+bool OpenConnection(const QString &connectionName, const QString &file, QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::contains(connectionName) ? QSqlDatabase::database(connectionName, false)
+                                                             : QSqlDatabase::addDatabase("QSQLITE", connectionName);
     if (db.isOpen())
         db.close();
-    db.setDatabaseName(DatabaseFile(dataPath));
+    db.setDatabaseName(file);
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
@@ -363,10 +368,14 @@ bool Verify(QString *report)
     return ok;
 }
 
-bool Pack()
+bool Pack(QString *error)
 {
     QSqlQuery q(Database());
-    return q.exec(QStringLiteral("VACUUM"));
+    if (q.exec(QStringLiteral("VACUUM")))
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
 }
 
 } // namespace Engine

@@ -50,6 +50,9 @@ void SetAliasPath(const QString &path, const QString &alias = kAliasName);
 // The connection named kDatabaseName on DataPath's database file.
 QString DatabaseFile(const QString &dataPath);
 bool Connect(const QString &dataPath, QString *error = nullptr);
+// Opens (or reopens) a named connection on a database file with the set-up every connection of
+// the program gets.
+bool OpenConnection(const QString &connectionName, const QString &file, QString *error = nullptr);
 void Disconnect();
 QSqlDatabase Database();
 // The engine's own handle of an open connection (null otherwise), for what Qt Sql cannot do
@@ -89,7 +92,7 @@ bool InTransaction(const QSqlDatabase &db = Database());
 
 // Integrity check; report receives the engine's lines when something is wrong.
 bool Verify(QString *report = nullptr);
-// Reclaims free space.
-bool Pack();
+// Reclaims free space; error receives the engine's text.
+bool Pack(QString *error = nullptr);
 
 } // namespace Engine

@@ -365,6 +365,18 @@ bool DirectoryExists(const QString &path) { return !path.isEmpty() && QFileInfo(
 
 QString GetTempDir() { return QDir::tempPath(); }
 
+bool IsInsideFolder(const QString &path, const QString &folder)
+{
+    const auto clean = [](const QString &p) {
+        const QFileInfo info(p);
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    };
+    const QString p = clean(path);
+    const QString f = clean(folder);
+    return p == f || p.startsWith(f.endsWith(u'/') ? f : f + u'/');
+}
+
 bool CopyFiles(const QString &source, const QString &target)
 {
     const QFileInfo info(source);
@@ -373,7 +385,8 @@ bool CopyFiles(const QString &source, const QString &target)
         QFile::remove(target);
         return QFile::copy(source, target);
     }
-    if (!info.isDir())
+    // A copy inside its own source would copy itself again until the disk is full.
+    if (!info.isDir() || IsInsideFolder(target, source))
         return false;
     QDir sourceDir(source);
     if (!QDir().mkpath(target))

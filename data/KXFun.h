@@ -66,6 +66,9 @@ QString GetToken(const QString &text, const QString &separator, int index);
 QString FormatRounded(int decimals, const QString &rule, double value);
 bool DirectoryExists(const QString &path);
 QString GetTempDir();
+// True when path is folder itself or lies below it.
+bool IsInsideFolder(const QString &path, const QString &folder);
+// Copies a file, or a folder with everything in it; a target inside the source folder is refused.
 bool CopyFiles(const QString &source, const QString &target);
 void ClearTableFiles(const QString &folder);
 void RefreshWorkDate();

@@ -353,27 +353,29 @@ public:
         std::vector<std::unique_ptr<TDeflater>> deflaters;
         for (int i = 0; i < threads; ++i)
             deflaters.push_back(std::make_unique<TDeflater>(level));
-        std::vector<TItem> *packing = nullptr;
+        // The workers hold the batch's buffer, which moving the vector leaves where it is.
+        TItem *packing = nullptr;
         TWorkPool pool(threads, [&packing, &deflaters](size_t index, int worker) {
-            TItem &item = (*packing)[index];
+            TItem &item = packing[index];
             if (item.kind == TItem::Chunk)
                 item.length = deflaters[worker]->pack(item.raw, item.packed);
         });
 
         TChunkProducer producer(sources);
         std::vector<TItem> current = producer.readBatch();
-        packing = &current;
+        std::vector<TItem> next;
+        packing = current.data();
         pool.start(current.size());
         bool ok = true;
-        while (ok) {
-            std::vector<TItem> next = producer.readBatch();
+        for (;;) {
+            next = producer.readBatch(); // read while the workers pack the current batch
             pool.wait();
             if (!next.empty()) {
-                packing = &next;
+                packing = next.data();
                 pool.start(next.size());
             }
-            ok = writeBatch(current, sources);
-            if (next.empty())
+            ok = writeBatch(current, sources); // written while the workers pack the next one
+            if (!ok || next.empty())
                 break;
             current = std::move(next);
         }

@@ -341,7 +341,7 @@ void TestBackupFile::roundTripKeepsNamesContentsAndDates()
 void TestBackupFile::threadsWriteTheSameBytes()
 {
     const QString source = makeFolder("Data");
-    writeFile(QDir(source).filePath("a"), textBytes(300000));
+    writeFile(QDir(source).filePath("a"), textBytes(2500000)); // several batches
     writeFile(QDir(source).filePath("b"), randomBytes(100000, 3) + textBytes(100000));
     writeFile(QDir(source).filePath("c"), {});
     for (TCompressionLevel level : {clFastest, clNone, clDefault, clMax}) {
@@ -357,7 +357,7 @@ void TestBackupFile::threadsWriteTheSameBytes()
         // And the chunks are what zlib makes of them at that level.
         const Volume v = parseVolume(readFile(path("one")), true);
         const int zlevel = level == clFastest ? 1 : level == clNone ? 0 : level == clMax ? 9 : -1;
-        const QByteArray firstChunk = textBytes(300000).left(16384);
+        const QByteArray firstChunk = textBytes(2500000).left(16384);
         const Entry a = v.entries[0];
         if (level == clNone)
             QCOMPARE(a.lengths[0], -16384);

@@ -1,0 +1,408 @@
+#include "data/EngineMaintenanceUnit.h"
+
+#include "data/EngineUnit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <limits>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace Engine {
+
+namespace {
+
+const QString kScratch = QStringLiteral("kx_rebuilt");
+const QString kVerifyConnection = QStringLiteral("KXVerifyConnection");
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.data());
+}
+
+// Flushes a file (or a folder's entries) to the disk.
+void syncPath(const QString &path, bool folder = false)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), folder ? O_RDONLY | O_DIRECTORY : O_RDWR);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+QString quoted(QString name) { return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+QStringList integrityLines(QSqlQuery &q, const QString &sql, QString *report)
+{
+    if (!q.exec(sql)) {
+        if (report)
+            *report = q.lastError().text();
+        return {QStringLiteral("error")};
+    }
+    QStringList lines;
+    while (q.next())
+        lines << q.value(0).toString();
+    if (report)
+        *report = lines == QStringList{QStringLiteral("ok")} ? QString() : lines.join(u'\n');
+    return lines;
+}
+
+struct SchemaObject {
+    QString type;
+    QString name;
+    QString table;
+    QString sql;
+    bool isVirtual = false;
+    bool shadow = false;
+    bool withoutRowid = false;
+};
+
+// The same statement, creating the object in the scratch database.
+QString inScratch(const QString &sql)
+{
+    static const char *const heads[] = {"CREATE TABLE ", "CREATE VIRTUAL TABLE ", "CREATE UNIQUE INDEX ",
+                                        "CREATE INDEX ", "CREATE VIEW ",          "CREATE TRIGGER "};
+    for (const char *head : heads) {
+        const QLatin1StringView h(head);
+        if (sql.startsWith(h, Qt::CaseInsensitive))
+            return sql.left(h.size()) + kScratch + u'.' + sql.mid(h.size());
+    }
+    return {};
+}
+
+class TRebuilder {
+public:
+    explicit TRebuilder(QSqlDatabase db) : m_db(db), m_q(db) { m_q.setForwardOnly(true); }
+
+    bool readSchema(QList<SchemaObject> &objects, QString *error)
+    {
+        if (!m_q.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM main.sqlite_master WHERE sql IS NOT NULL "
+                                     "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid")))
+            return fail(error, m_q.lastError().text());
+        while (m_q.next()) {
+            SchemaObject o{m_q.value(0).toString(), m_q.value(1).toString(), m_q.value(2).toString(),
+                           m_q.value(3).toString()};
+            o.isVirtual = o.sql.startsWith(QLatin1StringView("CREATE VIRTUAL TABLE"), Qt::CaseInsensitive);
+            objects << o;
+        }
+        if (!m_q.exec(QStringLiteral("PRAGMA main.table_list")))
+            return fail(error, m_q.lastError().text());
+        QHash<QString, std::pair<QString, bool>> kinds;
+        while (m_q.next())
+            kinds.insert(m_q.value(1).toString(), {m_q.value(2).toString(), m_q.value(4).toInt() != 0});
+        for (SchemaObject &o : objects) {
+            o.shadow = kinds.value(o.name).first == u"shadow";
+            o.withoutRowid = kinds.value(o.name).second;
+        }
+        return true;
+    }
+
+    bool run(const QString &sql) { return m_q.exec(sql); }
+
+    // Copies every readable row; false when some could not be read or written.
+    bool copyRows(const SchemaObject &table)
+    {
+        QStringList columns;
+        if (!m_q.exec(QStringLiteral("PRAGMA main.table_info(") + quoted(table.name) + u')'))
+            return false;
+        while (m_q.next())
+            columns << quoted(m_q.value(1).toString());
+        if (columns.isEmpty())
+            return false;
+        const bool byRowid = !table.withoutRowid;
+        const QString list = (byRowid ? QStringLiteral("rowid, ") : QString()) + columns.join(QStringLiteral(", "));
+        // Creating a virtual table already wrote some of its shadow rows.
+        const QString insert = (table.shadow ? QStringLiteral("INSERT OR REPLACE INTO ") : QStringLiteral("INSERT INTO "))
+                               + kScratch + u'.' + quoted(table.name) + QStringLiteral(" (") + list + u')';
+        const QString from = QStringLiteral(" FROM main.") + quoted(table.name);
+        if (m_q.exec(insert + QStringLiteral(" SELECT ") + list + from))
+            return true;
+        // Damaged: row by row, stepping over what cannot be read.
+        QSqlQuery put(m_db);
+        put.prepare(insert + QStringLiteral(" VALUES (") + QStringList(columns.size() + (byRowid ? 1 : 0), QStringLiteral("?")).join(u',') + u')');
+        return byRowid ? salvageByRowid(list, from, put) : salvageInOrder(list, from, put);
+    }
+
+private:
+    bool putRow(const QSqlQuery &row, QSqlQuery &put)
+    {
+        for (int i = 0; i < row.record().count(); ++i)
+            put.bindValue(i, row.value(i));
+        return put.exec();
+    }
+
+    bool salvageInOrder(const QString &list, const QString &from, QSqlQuery &put)
+    {
+        QSqlQuery read(m_db);
+        read.setForwardOnly(true);
+        bool whole = read.exec(QStringLiteral("SELECT ") + list + from);
+        while (whole && read.next())
+            whole = putRow(read, put);
+        return whole && !read.lastError().isValid();
+    }
+
+    bool salvageByRowid(const QString &list, const QString &from, QSqlQuery &put)
+    {
+        QSqlQuery read(m_db);
+        read.setForwardOnly(true);
+        qint64 last = std::numeric_limits<qint64>::min();
+        bool whole = true;
+        for (int damaged = 0; damaged < 10000; ++damaged) {
+            read.prepare(QStringLiteral("SELECT ") + list + from + QStringLiteral(" WHERE rowid > ? ORDER BY rowid"));
+            read.addBindValue(last);
+            if (read.exec()) {
+                while (read.next()) {
+                    last = read.value(0).toLongLong();
+                    whole = putRow(read, put) && whole;
+                }
+                if (!read.lastError().isValid())
+                    return whole;
+            }
+            whole = false;
+            // Seek ever further past the damage for the next row that can be read.
+            bool resumed = false;
+            for (qint64 step = 1; step > 0 && !resumed; step *= 2) {
+                if (last > std::numeric_limits<qint64>::max() - step)
+                    return false;
+                QSqlQuery probe(m_db);
+                probe.prepare(QStringLiteral("SELECT rowid") + from + QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT 1"));
+                probe.addBindValue(last + step);
+                if (!probe.exec())
+                    continue;
+                if (probe.next()) {
+                    last = probe.value(0).toLongLong() - 1;
+                    resumed = true;
+                } else if (!probe.lastError().isValid()) {
+                    return false; // nothing readable lies beyond
+                }
+            }
+            if (!resumed)
+                return false;
+        }
+        return false;
+    }
+
+    QSqlDatabase m_db;
+    QSqlQuery m_q;
+};
+
+} // namespace
+
+bool Snapshot(const QString &file, QString *error)
+{
+    sqlite3 *source = handleOf(Database());
+    if (!source)
+        return fail(error, QStringLiteral("数据库没有打开"));
+    QFile::remove(file);
+    sqlite3 *target = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr)
+        != SQLITE_OK) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(target));
+        sqlite3_close(target);
+        return fail(error, text);
+    }
+    int rc = SQLITE_ERROR;
+    if (sqlite3_backup *copy = sqlite3_backup_init(target, "main", source, "main")) {
+        // Every page in one step, under one read lock: the copy is one moment of the database.
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            rc = sqlite3_backup_step(copy, -1);
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                break;
+            QThread::msleep(100);
+        }
+        sqlite3_backup_finish(copy);
+    }
+    const QString text = QString::fromUtf8(sqlite3_errmsg(target));
+    sqlite3_close(target);
+    if (rc != SQLITE_DONE) {
+        QFile::remove(file);
+        return fail(error, text);
+    }
+    return true;
+}
+
+bool VerifyFile(const QString &file, QString *report)
+{
+    // Opening a missing file would create an empty database that passes.
+    if (!QFileInfo(file).isFile())
+        return fail(report, QStringLiteral("数据库文件不存在"));
+    bool ok = false;
+    {
+        QString error;
+        if (!OpenConnection(kVerifyConnection, file, &error)) {
+            if (report)
+                *report = error;
+        } else {
+            QSqlQuery q(QSqlDatabase::database(kVerifyConnection, false));
+            ok = integrityLines(q, QStringLiteral("PRAGMA integrity_check"), report) == QStringList{QStringLiteral("ok")};
+        }
+        QSqlDatabase::database(kVerifyConnection, false).close();
+    }
+    QSqlDatabase::removeDatabase(kVerifyConnection);
+    return ok;
+}
+
+bool VerifyTable(const QString &table, QString *report)
+{
+    QSqlQuery q(Database());
+    return integrityLines(q, QStringLiteral("PRAGMA integrity_check(") + QuotedStr(table) + u')', report)
+           == QStringList{QStringLiteral("ok")};
+}
+
+QStringList CompanionFiles(const QString &databaseFile)
+{
+    return {databaseFile + QStringLiteral("-journal"), databaseFile + QStringLiteral("-wal"),
+            databaseFile + QStringLiteral("-shm"), databaseFile + QStringLiteral(".rebuild")};
+}
+
+bool ReplaceDatabaseFile(const QString &file, const QString &target, QString *error)
+{
+    const QStringList companions = CompanionFiles(target);
+    if (QFileInfo::exists(target)
+        && std::any_of(companions.begin(), companions.begin() + 2, [](const QString &f) { return QFileInfo::exists(f); })) {
+        // The engine plays back (or checkpoints) what the old file still needs when it reads it.
+        sqlite3 *old = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(target).constData(), &old, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            sqlite3_exec(old, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        sqlite3_close(old);
+    }
+    for (const QString &companion : companions) {
+        if (companion != file && QFileInfo::exists(companion) && !QFile::remove(companion))
+            return fail(error, QStringLiteral("不能删除文件:") + companion);
+    }
+    syncPath(file);
+    if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) != 0)
+        return fail(error, QStringLiteral("不能替换数据库文件:") + target);
+    syncPath(QFileInfo(target).absolutePath(), true);
+    return true;
+}
+
+TRebuildResult Rebuild(TProgress &progress)
+{
+    TRebuildResult result;
+    QSqlDatabase db = Database();
+    const QString live = db.databaseName();
+    const QString scratch = live + QStringLiteral(".rebuild");
+    QFile::remove(scratch);
+    QFile::remove(scratch + QStringLiteral("-journal"));
+
+    TRebuilder rebuilder(db);
+    QList<SchemaObject> objects;
+    if (!rebuilder.readSchema(objects, &result.error))
+        return result;
+    {
+        QSqlQuery attach(db);
+        attach.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + kScratch);
+        attach.addBindValue(scratch);
+        if (!attach.exec()) {
+            result.error = attach.lastError().text();
+            return result;
+        }
+    }
+    rebuilder.run(QStringLiteral("PRAGMA ") + kScratch + QStringLiteral(".synchronous = OFF"));
+
+    QHash<QString, int> tableIndex;
+    for (const SchemaObject &o : std::as_const(objects)) {
+        if (o.type == u"table") {
+            tableIndex.insert(o.name.toLower(), int(result.tables.size()));
+            result.tables.append({o.name, TRebuiltTable::Copied});
+        }
+    }
+    auto mark = [&](const QString &table, TRebuiltTable::Outcome outcome) {
+        const int i = tableIndex.value(table.toLower(), -1);
+        if (i >= 0 && result.tables[i].outcome < outcome)
+            result.tables[i].outcome = outcome;
+    };
+    auto create = [&](const SchemaObject &o) {
+        const QString sql = inScratch(o.sql);
+        if (sql.isEmpty() || !rebuilder.run(sql))
+            mark(o.table, TRebuiltTable::StructureError);
+    };
+
+    auto structureIntact = [&result] {
+        return std::none_of(result.tables.begin(), result.tables.end(),
+                            [](const TRebuiltTable &t) { return t.outcome == TRebuiltTable::StructureError; });
+    };
+
+    progress.SetMaximum(result.tables.size());
+    // Plain tables, then virtual tables (which make their shadow tables), then the rows; indexes,
+    // views and triggers last, so that no trigger fires while rows are copied.
+    for (const SchemaObject &o : std::as_const(objects))
+        if (o.type == u"table" && !o.isVirtual && !o.shadow)
+            create(o);
+    for (const SchemaObject &o : std::as_const(objects))
+        if (o.isVirtual)
+            create(o);
+    qint64 done = 0;
+    for (const SchemaObject &o : std::as_const(objects)) {
+        if (o.type != u"table" || !structureIntact())
+            continue;
+        if (!o.isVirtual && !rebuilder.copyRows(o))
+            mark(o.name, TRebuiltTable::RowsLost);
+        progress.SetPosition(++done);
+        progress.StopPressed();
+    }
+    for (const char *type : {"index", "view", "trigger"})
+        for (const SchemaObject &o : std::as_const(objects))
+            if (o.type == QLatin1StringView(type))
+                create(o);
+    // A full-text index is made again from its content where its module can; not all can.
+    for (const SchemaObject &o : std::as_const(objects))
+        if (o.isVirtual)
+            rebuilder.run(QStringLiteral("INSERT INTO ") + kScratch + u'.' + quoted(o.name) + u'(' + quoted(o.name)
+                          + QStringLiteral(") VALUES('rebuild')"));
+    rebuilder.run(QStringLiteral("INSERT OR REPLACE INTO ") + kScratch
+                  + QStringLiteral(".sqlite_sequence SELECT * FROM main.sqlite_sequence"));
+    for (const char *pragma : {"user_version", "application_id"}) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("PRAGMA main.") + QLatin1StringView(pragma)) && q.next())
+            rebuilder.run(QStringLiteral("PRAGMA ") + kScratch + u'.' + QLatin1StringView(pragma) + QStringLiteral(" = ")
+                          + QString::number(q.value(0).toLongLong()));
+    }
+
+    QString report;
+    bool sound = false;
+    {
+        QSqlQuery check(db);
+        sound = structureIntact()
+                && integrityLines(check, QStringLiteral("PRAGMA ") + kScratch + QStringLiteral(".integrity_check"), &report)
+                       == QStringList{QStringLiteral("ok")};
+    }
+    rebuilder.run(QStringLiteral("DETACH DATABASE ") + kScratch);
+    if (!sound) {
+        // A table that could not be made again would be lost with the swap: keep the old file.
+        result.error = structureIntact() ? report : QString();
+        QFile::remove(scratch);
+        return result;
+    }
+    const QString folder = QFileInfo(live).absolutePath();
+    Disconnect();
+    result.swapped = ReplaceDatabaseFile(scratch, live, &result.error);
+    if (!result.swapped)
+        QFile::remove(scratch);
+    QString error;
+    if (!Connect(folder, &error) && result.error.isEmpty())
+        result.error = error;
+    return result;
+}
+
+} // namespace Engine

@@ -1,0 +1,14 @@
+#pragma once
+// The commands "数据备份管理" and "数据恢复管理" and the backup offered when the main window is
+// first shown: their questions, the progress window and their messages. The main window checks
+// the rights and the open windows first.
+
+namespace BackupCommands {
+
+enum class TBackupStart { Menu, StartupOffer };
+
+void RunBackup(TBackupStart start);
+// True when a backup was restored: the session no longer matches any user until the restart.
+bool RunRestore();
+
+} // namespace BackupCommands

@@ -1,0 +1,216 @@
+#include "maintenance/BackupLogic.h"
+
+#include "data/EngineMaintenanceUnit.h"
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/SessionUnit.h"
+#include "maintenance/KXPackTableUnit.h"
+#include "maintenance/KXbackupUnit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace BackupLogic {
+
+namespace {
+
+const QString kStagingPrefix = QStringLiteral(".kxrestore-");
+
+// The names of the database's companion files (journals), which a restore never puts beside it.
+QStringList companionNames()
+{
+    QStringList names;
+    for (const QString &file : Engine::CompanionFiles(kDatabaseFileName))
+        names << QFileInfo(file).fileName();
+    return names;
+}
+
+// Unpacks fileName into folder, each file under the name the program opens it by (names are
+// stored in lower case; liveFolder holds the names in use), and checks the database there.
+// Returns the unpacked database file, or empty.
+QString unpackAndCheck(const QString &fileName, const QString &folder, const QString &liveFolder,
+                       TProgress &progress, QString *error)
+{
+    const QStringList liveNames = liveFolder.isEmpty() ? QStringList()
+                                                       : QDir(liveFolder).entryList(QDir::Files | QDir::Hidden);
+    const QStringList journals = companionNames();
+    TKXBackupFile backup;
+    backup.OnRestoreFile = [&](QString &target, const QDateTime &) {
+        const QString plain = QFileInfo(target).fileName();
+        if (journals.contains(plain, Qt::CaseInsensitive))
+            return false;
+        QString name = plain;
+        if (plain.compare(kDatabaseFileName, Qt::CaseInsensitive) == 0) {
+            name = kDatabaseFileName;
+        } else {
+            for (const QString &live : liveNames)
+                if (live.compare(plain, Qt::CaseInsensitive) == 0)
+                    name = live;
+        }
+        target = QDir(folder).filePath(name);
+        return true;
+    };
+    if (!backup.Restore(fileName, folder, progress))
+        return {};
+    const QString database = QDir(folder).filePath(kDatabaseFileName);
+    if (!QFileInfo::exists(database)) {
+        *error = QStringLiteral("备份文件里没有数据库文件");
+        return {};
+    }
+    QString report;
+    if (!Engine::VerifyFile(database, &report)) {
+        *error = QStringLiteral("备份文件里的数据库文件已损坏") + QStringLiteral("\r\n") + report;
+        return {};
+    }
+    return database;
+}
+
+} // namespace
+
+QString Stamp(const QDateTime &time) { return time.toString(QStringLiteral("yyyy-MM-dd hh.mm")); }
+
+QString BackupFileName(const QString &folder, const QString &company, const QString &stamp)
+{
+    return folder + company + QStringLiteral("zuze单机版") + stamp + QStringLiteral("备份文件");
+}
+
+QString AttachmentCopyName(const QString &folder, const QString &company, const QString &stamp, bool startupOffer)
+{
+    return folder + company + (startupOffer ? QStringLiteral("zuze") : QStringLiteral("zuze单机版")) + stamp
+           + QStringLiteral("电子文档备份文件");
+}
+
+QString FolderRefusal(const QString &folder)
+{
+    if (DataPath.isEmpty() || !IsInsideFolder(folder, DataPath))
+        return {};
+    return QStringLiteral("指定保存数据备份文件的路径是:") + folder + QStringLiteral("\n\r")
+           + QStringLiteral("此路径在数据库目录里,不能保存数据备份文件");
+}
+
+qint64 VolumeSize()
+{
+    auto store = OpenSettingsStore();
+    if (!store)
+        return 0;
+    bool ok = false;
+    const qint64 megabytes = store->value(QStringLiteral("KXBArchivesVolume")).toString().trimmed().toLongLong(&ok);
+    return ok && megabytes > 0 ? megabytes * 1024 * 1024 : 0;
+}
+
+TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgress &progress)
+{
+    TBackupOutcome outcome;
+    const QString folder = QFileInfo(fileName).absolutePath();
+    outcome.error = FolderRefusal(folder);
+    if (!outcome.error.isEmpty())
+        return outcome;
+    QString error;
+    if (!TKXPackTable().PackAll(progress, &error)) {
+        outcome.error = QStringLiteral("数据库操作错误") + QStringLiteral("\r\n") + error;
+        return outcome;
+    }
+    // The database goes into the backup as one moment of it, never as a file being written.
+    QTemporaryDir scratch(QDir(folder).filePath(QStringLiteral(".kxsnapshot-XXXXXX")));
+    const QString snapshot = scratch.filePath(kDatabaseFileName);
+    if (!scratch.isValid() || !Engine::Snapshot(snapshot, &error)) {
+        outcome.error = TKXBackupFile::ErrorText(TKXBackupFile::WriteBackupError) + QStringLiteral("\r\n") + error;
+        return outcome;
+    }
+    const QString live = QDir(DataPath).absoluteFilePath(kDatabaseFileName);
+    TKXBackupFile backup;
+    backup.CompressionLevel = clFastest;
+    backup.MaxSize = volumeSize;
+    backup.ReadFrom.insert(live.toLower(), snapshot);
+    for (const QString &companion : Engine::CompanionFiles(live))
+        backup.LeaveOut.insert(companion.toLower());
+    outcome.ok = backup.Backup(DataPath, fileName, true, progress);
+    return outcome;
+}
+
+bool VerifyBackup(const QString &fileName, TProgress &progress, QString *error)
+{
+    QTemporaryDir scratch(QDir(QFileInfo(fileName).absolutePath()).filePath(QStringLiteral(".kxverify-XXXXXX")));
+    if (!scratch.isValid()) {
+        *error = QStringLiteral("不能建立临时目录:") + scratch.errorString();
+        return false;
+    }
+    return !unpackAndCheck(fileName, scratch.path(), {}, progress, error).isEmpty();
+}
+
+bool RestoreDatabase(const QString &fileName, TProgress &progress, QString *error)
+{
+    QDir data(DataPath);
+    if (DataPath.isEmpty() || !data.exists()) {
+        *error = QStringLiteral("数据库目录不存在:") + DataPath;
+        return false;
+    }
+    // Staging folders of restores that were killed on the way.
+    for (const QString &stale : data.entryList({kStagingPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        QDir(data.filePath(stale)).removeRecursively();
+    QTemporaryDir staging(data.filePath(kStagingPrefix + QStringLiteral("XXXXXX")));
+    if (!staging.isValid()) {
+        *error = QStringLiteral("不能建立临时目录:") + staging.errorString();
+        return false;
+    }
+    const QString database = unpackAndCheck(fileName, staging.path(), DataPath, progress, error);
+    if (database.isEmpty())
+        return false;
+    // Everything else first: once the new database is in place, every restored file is.
+    const QDir staged(staging.path());
+    for (const QString &name : staged.entryList(QDir::Files | QDir::Hidden)) {
+        if (name == kDatabaseFileName)
+            continue;
+        if (std::rename(QFile::encodeName(staged.filePath(name)).constData(),
+                        QFile::encodeName(data.filePath(name)).constData())
+            != 0) {
+            *error = QStringLiteral("不能替换文件:") + data.filePath(name);
+            return false;
+        }
+    }
+    return Engine::ReplaceDatabaseFile(database, Engine::DatabaseFile(DataPath), error);
+}
+
+QStringList PruneBackups(const QString &folder, const QString &company, int keep)
+{
+    const QString head = u'^' + QRegularExpression::escape(company + QStringLiteral("zuze单机版"));
+    const QRegularExpression backupName(head + QStringLiteral("(\\d{4}-\\d{2}-\\d{2} \\d{2})\\.\\d{2}备份文件$"));
+    const QRegularExpression volumeName(head + QStringLiteral("(\\d{4}-\\d{2}-\\d{2} \\d{2})\\.\\d{3}$"));
+    const QDir dir(folder);
+    QStringList backups;
+    QStringList volumes;
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        if (backupName.match(name).hasMatch())
+            backups << name;
+        else if (volumeName.match(name).hasMatch())
+            volumes << name;
+    }
+    // The stamp sorts as text; newest first.
+    std::sort(backups.begin(), backups.end(), std::greater<>());
+    QSet<QString> keptHours;
+    QSet<QString> droppedHours;
+    QStringList deleted;
+    for (int i = 0; i < backups.size(); ++i) {
+        const QString hour = backupName.match(backups[i]).captured(1);
+        if (i < keep) {
+            keptHours.insert(hour);
+        } else if (QFile::remove(dir.filePath(backups[i]))) {
+            droppedHours.insert(hour);
+            deleted << backups[i];
+        }
+    }
+    // Volumes are named by the hour only: those a kept backup of the same hour may use stay.
+    for (const QString &name : std::as_const(volumes)) {
+        const QString hour = volumeName.match(name).captured(1);
+        if (droppedHours.contains(hour) && !keptHours.contains(hour) && QFile::remove(dir.filePath(name)))
+            deleted << name;
+    }
+    return deleted;
+}
+
+} // namespace BackupLogic

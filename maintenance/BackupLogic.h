@@ -1,0 +1,48 @@
+#pragma once
+// Backup and restore of the database folder, as the menu commands, the start-up offer, the
+// deletion windows and the command line run them: names of backup files, the pack and consistent
+// capture before a backup, and the restore that changes nothing until the restored database has
+// passed its check.
+#include "data/ProgressUnit.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace BackupLogic {
+
+// The time part of backup names: "yyyy-mm-dd hh.mm".
+QString Stamp(const QDateTime &time);
+// folder + organisation + "zuze单机版" + stamp + "备份文件"; folder ends in a separator.
+QString BackupFileName(const QString &folder, const QString &company, const QString &stamp);
+// Where the attachment folder is copied: the start-up offer's name has no "单机版".
+QString AttachmentCopyName(const QString &folder, const QString &company, const QString &stamp, bool startupOffer);
+
+// The message that refuses a backup folder inside the database folder (on Linux nothing stops a
+// backup from reading itself); empty when the folder may take backups.
+QString FolderRefusal(const QString &folder);
+
+// The volume size the user set ("KXBArchivesVolume", in MB, beside the backup folder); 0 for one file.
+qint64 VolumeSize();
+
+struct TBackupOutcome {
+    bool ok = false;
+    QString error; // an engine message to show; empty when the backup component showed its own
+};
+// Packs the database and writes the database folder, with the database taken from a consistent
+// snapshot, into fileName. A failed or stopped run leaves no file under that name.
+TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgress &progress);
+
+// Unpacks the whole backup into a scratch folder beside it and checks the database it holds.
+bool VerifyBackup(const QString &fileName, TProgress &progress, QString *error);
+
+// Unpacks into a staging folder in the database folder and checks the database there; only then
+// are the files put in place, the database file last and in one step. No connection may be open
+// on the database. A failed or stopped restore leaves the live data as it was.
+bool RestoreDatabase(const QString &fileName, TProgress &progress, QString *error);
+
+// Deletes all but the newest keep backups of this organisation in folder (with their volumes);
+// returns the names deleted.
+QStringList PruneBackups(const QString &folder, const QString &company, int keep);
+
+} // namespace BackupLogic

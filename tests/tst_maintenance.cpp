@@ -1,0 +1,393 @@
+// Backup and restore of the database folder, the rebuild of a damaged database, and the command
+// line a scheduled backup runs (also killed in the middle of a restore).
+#include "data/EngineMaintenanceUnit.h"
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/SchemaUnit.h"
+#include "data/SessionUnit.h"
+#include "maintenance/BackupLogic.h"
+#include "maintenance/KXbackupUnit.h"
+#include "maintenance/RepairLogic.h"
+#include "support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTest>
+
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// Every file of a folder with a hash of its bytes.
+QMap<QString, QByteArray> folderState(const QString &folder)
+{
+    QMap<QString, QByteArray> state;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        state.insert(name, QCryptographicHash::hash(readFile(dir.filePath(name)), QCryptographicHash::Sha1));
+    return state;
+}
+
+int archiveCount() { return int(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE")); }
+
+void addArchives(int from, int count, int nameBytes = 120)
+{
+    Engine::TTransaction transaction;
+    QSqlQuery q(Engine::Database());
+    q.prepare("INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME) "
+              "VALUES(?, '001', ?, ?)");
+    for (int i = from; i < from + count; ++i) {
+        q.addBindValue(QString("A%1").arg(i, 8, 10, QChar('0')));
+        q.addBindValue(QString("编号%1").arg(i));
+        q.addBindValue(QString("档案名称%1 ").arg(i) + QString(nameBytes / 3, QChar(u'文')));
+        QVERIFY(q.exec());
+    }
+    QVERIFY(transaction.commit());
+}
+
+// Writes garbage over one page of an index or table, as a failing disk would.
+void damagePage(const QString &object, int leafNumber)
+{
+    QSqlQuery q(Engine::Database());
+    QVERIFY(q.exec("SELECT pageno FROM dbstat WHERE name = '" + object + "' AND pagetype = 'leaf' ORDER BY pageno"));
+    QList<qint64> leaves;
+    while (q.next())
+        leaves << q.value(0).toLongLong();
+    QVERIFY2(leaves.size() > leafNumber, qPrintable(object));
+    QVERIFY(q.exec("PRAGMA page_size") && q.next());
+    const qint64 pageSize = q.value(0).toLongLong();
+    q.finish();
+    Engine::Disconnect();
+    QFile file(Engine::DatabaseFile(DataPath));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek((leaves[leafNumber] - 1) * pageSize + 8));
+    file.write(QByteArray(int(pageSize - 8), '\x5a'));
+    file.close();
+    QVERIFY(Engine::Connect(DataPath));
+}
+
+class StopAtOnce : public TProgress {
+public:
+    void SetCaption(const QString &) override {}
+    void SetMaximum(qint64) override {}
+    void SetPosition(qint64) override {}
+    bool StopPressed() override { return true; }
+};
+
+QString program() { return QStringLiteral(KX_PROGRAM); }
+
+} // namespace
+
+class TestMaintenance : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void restoreReplacesTheRealFiles();
+    void refusedRestoreLeavesLiveData_data();
+    void refusedRestoreLeavesLiveData();
+    void noBackupInsideItsOwnSource();
+    void rebuildSavesReadableRowsAndEverySchemaObject();
+    void damagedIndexIsRepairedCompletely();
+    void pruneKeepsTheNewest();
+    void commandLine();
+    void killedRestoreLeavesOldOrNewDatabase();
+
+private:
+    TestEnv *m_env = nullptr;
+    QString backupFolder() const { return QDir(m_env->root()).filePath("备份"); }
+    // A backup of the current database folder, written by the command's own path.
+    QString makeBackup(const QString &name = "单位zuze单机版2024-05-06 07.08备份文件");
+};
+
+void TestMaintenance::init()
+{
+    m_env = new TestEnv;
+    QDir().mkpath(backupFolder());
+}
+
+void TestMaintenance::cleanup() { delete m_env; }
+
+QString TestMaintenance::makeBackup(const QString &name)
+{
+    const QString file = QDir(backupFolder()).filePath(name);
+    const BackupLogic::TBackupOutcome outcome = BackupLogic::BackupDatabase(file, 0, NoProgress());
+    if (!outcome.ok)
+        qWarning() << "backup failed" << outcome.error << m_env->ui.texts();
+    return outcome.ok ? file : QString();
+}
+
+void TestMaintenance::restoreReplacesTheRealFiles()
+{
+    addArchives(1, 3);
+    const QDir data(DataPath);
+    writeFile(data.filePath("200700000007"), "template seven");
+    writeFile(data.filePath("报表模板一.Rpt"), "模板一");
+    writeFile(data.filePath("空模板"), {});
+    const QString file = makeBackup();
+    QVERIFY(!file.isEmpty());
+    // Names are stored in lower case; the database's own name is not among them.
+    TKXBackupFile peek;
+    const QString peekFolder = QDir(m_env->root()).filePath("peek");
+    QVERIFY(peek.Restore(file, peekFolder, NoProgress()));
+    QStringList stored = QDir(peekFolder).entryList(QDir::Files);
+    stored.sort();
+    QCOMPARE(stored, QStringList({"200700000007", "kxarchive.sqlite", "报表模板一.rpt", "空模板"}));
+
+    addArchives(10, 5);
+    writeFile(data.filePath("200700000007"), "changed");
+    writeFile(data.filePath("报表模板一.Rpt"), "changed");
+    Engine::Disconnect();
+    writeFile(Engine::DatabaseFile(DataPath) + "-journal", "left behind by a crash elsewhere");
+
+    QString error;
+    QVERIFY2(BackupLogic::RestoreDatabase(file, NoProgress(), &error), qPrintable(error));
+    QStringList restored = data.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    restored.sort();
+    QCOMPARE(restored, QStringList({"200700000007", "KXArchive.sqlite", "报表模板一.Rpt", "空模板"}));
+    QCOMPARE(readFile(data.filePath("200700000007")), QByteArray("template seven"));
+    QCOMPARE(readFile(data.filePath("报表模板一.Rpt")), QString("模板一").toUtf8());
+    QVERIFY(Engine::Connect(DataPath));
+    QCOMPARE(archiveCount(), 3);
+    QVERIFY(Engine::Verify());
+}
+
+void TestMaintenance::refusedRestoreLeavesLiveData_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("cut short") << "cut" << "无效的备份文件";
+    QTest::newRow("no database inside") << "nodb" << "备份文件里没有数据库文件";
+    QTest::newRow("database fails its check") << "baddb" << "备份文件里的数据库文件已损坏";
+    QTest::newRow("stopped") << "stop" << "";
+}
+
+void TestMaintenance::refusedRestoreLeavesLiveData()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    addArchives(1, 400);
+    QString file = makeBackup();
+    QVERIFY(!file.isEmpty());
+    if (damage == "cut") {
+        const QByteArray bytes = readFile(file);
+        writeFile(file, bytes.left(bytes.size() * 2 / 3));
+    } else if (damage != "stop") {
+        // A folder holding another program's files, or a database file that is not one.
+        const QString other = QDir(m_env->root()).filePath("other");
+        QDir().mkpath(other);
+        writeFile(QDir(other).filePath("readme.txt"), "not a database folder");
+        if (damage == "baddb")
+            writeFile(QDir(other).filePath("KXARCHIVE.SQLITE"), QByteArray("SQLite format 3\0", 16) + QByteArray(8000, 'x'));
+        TKXBackupFile backup;
+        QVERIFY(backup.Backup(other, file, true, NoProgress()));
+    }
+    addArchives(1000, 2);
+    Engine::Disconnect();
+    const QMap<QString, QByteArray> before = folderState(DataPath);
+
+    QString error;
+    StopAtOnce stop;
+    QVERIFY(!BackupLogic::RestoreDatabase(file, damage == "stop" ? static_cast<TProgress &>(stop) : NoProgress(), &error));
+    const QString shown = error.isEmpty() ? m_env->ui.texts().join('|') : error;
+    QVERIFY2(message.isEmpty() ? shown.isEmpty() : shown.startsWith(message), qPrintable(shown));
+    QCOMPARE(folderState(DataPath), before);
+    QVERIFY(Engine::Connect(DataPath));
+    QCOMPARE(archiveCount(), 402);
+}
+
+void TestMaintenance::noBackupInsideItsOwnSource()
+{
+    const QString inside = QDir(DataPath).filePath("备份");
+    QDir().mkpath(inside);
+    const BackupLogic::TBackupOutcome outcome =
+        BackupLogic::BackupDatabase(QDir(inside).filePath("x备份文件"), 0, NoProgress());
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.error, "指定保存数据备份文件的路径是:" + QFileInfo(inside).absoluteFilePath()
+                                + "\n\r此路径在数据库目录里,不能保存数据备份文件");
+    QVERIFY(QDir(inside).isEmpty());
+
+    const QString attachments = QDir(AppPath).filePath("DataFile");
+    QDir().mkpath(attachments);
+    writeFile(QDir(attachments).filePath("F1"), "picture");
+    QVERIFY(!CopyFiles(attachments, QDir(attachments).filePath("副本")));
+    QCOMPARE(QDir(attachments).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"F1"});
+    QVERIFY(CopyFiles(attachments, QDir(AppPath).filePath("副本")));
+}
+
+void TestMaintenance::rebuildSavesReadableRowsAndEverySchemaObject()
+{
+    // What another part of the program may add: a full-text index with its trigger, and a view.
+    for (const char *sql : {"CREATE VIRTUAL TABLE KX_NAME_INDEX USING fts5(NAME)",
+                            "CREATE TRIGGER KX_NAME_ADDED AFTER INSERT ON KX_ARCHIVE_MASTER_TABLE BEGIN "
+                            "INSERT INTO KX_NAME_INDEX(rowid, NAME) VALUES (new.rowid, new.ARCHIVE_ID); END",
+                            "CREATE VIEW KX_NAMES AS SELECT ARCHIVE_ID FROM KX_ARCHIVE_MASTER_TABLE"})
+        QVERIFY(ExecSQL(kDatabaseName, sql));
+    addArchives(1, 3000);
+    damagePage("KX_ARCHIVE_MASTER_TABLE", 40);
+    QVERIFY(!Engine::Verify());
+
+    const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables(NoProgress());
+    QCOMPARE(outcome.lines, QStringList({"KX_ARCHIVE_MASTER_TABLE 数据文件修复失败！", QString(51, '-')}));
+    QCOMPARE(outcome.error, QString());
+    QVERIFY(Engine::Verify());
+    const int saved = archiveCount();
+    QVERIFY2(saved > 2900 && saved < 3000, qPrintable(QString::number(saved)));
+    QCOMPARE(GetSQLString(kDatabaseName, "SELECT ARCHIVE_ID FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'A00003000'"),
+             QString("编号3000"));
+    QCOMPARE(int(GetSQLNumber(kDatabaseName, "PRAGMA user_version")), Schema::Version());
+    // The index, trigger and view came along and still work.
+    QCOMPARE(int(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_NAME_INDEX WHERE KX_NAME_INDEX MATCH '\"编号2999\"'")), 1);
+    addArchives(5000, 1);
+    QCOMPARE(int(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_NAME_INDEX WHERE KX_NAME_INDEX MATCH '\"编号5000\"'")), 1);
+    QCOMPARE(int(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_NAMES")), saved + 1);
+    QVERIFY(!QFileInfo::exists(Engine::DatabaseFile(DataPath) + ".rebuild"));
+}
+
+void TestMaintenance::damagedIndexIsRepairedCompletely()
+{
+    addArchives(1, 3000);
+    damagePage("IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_TYPE_ID", 2);
+    QVERIFY(!Engine::Verify());
+    const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables(NoProgress());
+    QVERIFY(outcome.lines.isEmpty());
+    QVERIFY(outcome.error.isEmpty());
+    QVERIFY(Engine::Verify());
+    QCOMPARE(archiveCount(), 3000);
+}
+
+void TestMaintenance::pruneKeepsTheNewest()
+{
+    const QDir dir(backupFolder());
+    const QStringList names{"甲单位zuze单机版2024-01-01 09.00备份文件", "甲单位zuze单机版2024-01-01 09.001",
+                            "甲单位zuze单机版2024-03-01 10.15备份文件", "甲单位zuze单机版2024-03-01 10.001",
+                            "甲单位zuze单机版2024-03-01 10.45备份文件", "甲单位zuze单机版2024-02-01 08.30备份文件",
+                            "乙单位zuze单机版2023-01-01 08.30备份文件", "甲单位zuze单机版说明.txt"};
+    for (const QString &name : names)
+        writeFile(dir.filePath(name), "x");
+    const QStringList deleted = BackupLogic::PruneBackups(dir.path() + '/', "甲单位", 2);
+    QCOMPARE(deleted, QStringList({"甲单位zuze单机版2024-02-01 08.30备份文件", "甲单位zuze单机版2024-01-01 09.00备份文件",
+                                   "甲单位zuze单机版2024-01-01 09.001"}));
+    // The 10 o'clock volume may belong to a kept backup of that hour.
+    QCOMPARE(dir.entryList(QDir::Files).size(), names.size() - 3);
+}
+
+void TestMaintenance::commandLine()
+{
+    ExecSQL(kDatabaseName, "INSERT INTO SYS_COMPANY_TABLE(COMPANY_ID,COMPANY_NAME) VALUES('000001','甲单位')");
+    addArchives(1, 20);
+    writeFile(QDir(backupFolder()).filePath("甲单位zuze单机版2020-01-01 09.00备份文件"), "old");
+    writeFile(QDir(backupFolder()).filePath("甲单位zuze单机版2021-01-01 09.00备份文件"), "old");
+    auto run = [](const QStringList &arguments, QString *out = nullptr) {
+        QProcess p;
+        p.start(program(), arguments);
+        p.waitForFinished(60000);
+        if (out)
+            *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    QString out;
+    QCOMPARE(run({"backup", backupFolder(), "--keep", "2"}, &out), 0);
+    QVERIFY2(out.contains("数据库成功备份到："), qPrintable(out));
+    QVERIFY(out.contains("删除旧的备份文件:甲单位zuze单机版2020-01-01 09.00备份文件"));
+    QStringList kept = QDir(backupFolder()).entryList(QDir::Files);
+    QCOMPARE(kept.size(), 2);
+    QVERIFY(kept.contains("甲单位zuze单机版2021-01-01 09.00备份文件"));
+    kept.removeAll("甲单位zuze单机版2021-01-01 09.00备份文件");
+    const QString fresh = QDir(backupFolder()).filePath(kept.first());
+
+    QCOMPARE(run({"verify", fresh}), 0);
+    QCOMPARE(run({"verify", QDir(backupFolder()).filePath("甲单位zuze单机版2021-01-01 09.00备份文件")}, &out), 1);
+    QVERIFY2(out.contains("备份文件检查失败"), qPrintable(out));
+    QCOMPARE(run({"backup", backupFolder(), "--keep", "0"}), 2);
+    QCOMPARE(run({"backup", QDir(DataPath).filePath("x")}), 1);
+
+    addArchives(100, 5);
+    Engine::Disconnect();
+    QCOMPARE(run({"restore", fresh}, &out), 0);
+    QVERIFY2(out.contains("备份的数据库文件已成功恢复"), qPrintable(out));
+    QVERIFY(Engine::Connect(DataPath));
+    QCOMPARE(archiveCount(), 20);
+}
+
+void TestMaintenance::killedRestoreLeavesOldOrNewDatabase()
+{
+    // A database big enough for a restore to take a while, marked "新"; the live one is marked "旧".
+    ExecSQL(kDatabaseName, "INSERT INTO SYS_COMPANY_TABLE(COMPANY_ID,COMPANY_NAME) VALUES('000001','新')");
+    {
+        Engine::TTransaction transaction;
+        QSqlQuery q(Engine::Database());
+        q.prepare("INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID, TEXT_NOTE) VALUES(?, ?)");
+        QRandomGenerator rng(42);
+        for (int i = 0; i < 5000; ++i) {
+            QByteArray noise(3000, '\0');
+            for (char &c : noise)
+                c = char('a' + rng.bounded(26));
+            q.addBindValue(QString::number(i));
+            q.addBindValue(QString::fromLatin1(noise));
+            QVERIFY(q.exec());
+        }
+        QVERIFY(transaction.commit());
+    }
+    const QString file = makeBackup();
+    QVERIFY(!file.isEmpty());
+    ExecSQL(kDatabaseName, "DELETE FROM KX_ARCHIVE_MASTER_TABLE");
+    ExecSQL(kDatabaseName, "UPDATE SYS_COMPANY_TABLE SET COMPANY_NAME = '旧'");
+    QVERIFY(Engine::Pack());
+    Engine::Disconnect();
+    const QString live = Engine::DatabaseFile(DataPath);
+    const QString old = QDir(m_env->root()).filePath("old.sqlite");
+    QVERIFY(QFile::copy(live, old));
+
+    QElapsedTimer whole;
+    whole.start();
+    {
+        QProcess p;
+        p.start(program(), {"restore", file});
+        p.waitForFinished();
+    }
+    const qint64 took = whole.elapsed();
+    qInfo() << "a whole restore takes" << took << "ms";
+    QMap<QString, int> seen;
+    // Moments spread over the whole run and a little past it.
+    for (qint64 delay = 0; delay <= took * 3 / 2; delay += std::max<qint64>(10, took / 16)) {
+        QFile::remove(live);
+        QVERIFY(QFile::copy(old, live));
+        QProcess p;
+        p.start(program(), {"restore", file});
+        QVERIFY(p.waitForStarted());
+        QTest::qWait(delay);
+        p.kill(); // SIGKILL to that child only, and only while it runs
+        p.waitForFinished();
+        QString report;
+        QVERIFY2(Engine::VerifyFile(live, &report), qPrintable(QString("after %1 ms: %2").arg(QString::number(delay), report)));
+        QVERIFY(Engine::Connect(DataPath));
+        const QString mark = GetSQLString(kDatabaseName, "SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE");
+        const int rows = archiveCount();
+        Engine::Disconnect();
+        QVERIFY2((mark == "旧" && rows == 0) || (mark == "新" && rows == 5000), qPrintable(mark));
+        ++seen[mark];
+    }
+    qInfo() << "killed restores left the old database" << seen.value("旧") << "times, the restored one"
+            << seen.value("新") << "times";
+}
+
+QTEST_MAIN(TestMaintenance)
+#include "tst_maintenance.moc"
