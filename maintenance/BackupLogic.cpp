@@ -4,8 +4,8 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
-#include "maintenance/KXPackTableUnit.h"
-#include "maintenance/KXbackupUnit.h"
+#include "maintenance/KXPackTableLogic.h"
+#include "maintenance/KXbackupLogic.h"
 
 #include <QDir>
 #include <QFileInfo>

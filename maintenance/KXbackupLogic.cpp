@@ -1,4 +1,4 @@
-#include "maintenance/KXbackupUnit.h"
+#include "maintenance/KXbackupLogic.h"
 
 #include "data/KXFun.h"
 

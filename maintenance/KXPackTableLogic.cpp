@@ -1,4 +1,4 @@
-#include "maintenance/KXPackTableUnit.h"
+#include "maintenance/KXPackTableLogic.h"
 
 #include "data/EngineUnit.h"
 
