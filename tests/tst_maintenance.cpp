@@ -47,42 +47,6 @@ QMap<QString, QByteArray> folderState(const QString &folder)
 
 int archiveCount() { return int(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE")); }
 
-void addArchives(int from, int count, int nameBytes = 120)
-{
-    Engine::TTransaction transaction;
-    QSqlQuery q(Engine::Database());
-    q.prepare("INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME) "
-              "VALUES(?, '001', ?, ?)");
-    for (int i = from; i < from + count; ++i) {
-        q.addBindValue(QString("A%1").arg(i, 8, 10, QChar('0')));
-        q.addBindValue(QString("编号%1").arg(i));
-        q.addBindValue(QString("档案名称%1 ").arg(i) + QString(nameBytes / 3, QChar(u'文')));
-        QVERIFY(q.exec());
-    }
-    QVERIFY(transaction.commit());
-}
-
-// Writes garbage over one page of an index or table, as a failing disk would.
-void damagePage(const QString &object, int leafNumber)
-{
-    QSqlQuery q(Engine::Database());
-    QVERIFY(q.exec("SELECT pageno FROM dbstat WHERE name = '" + object + "' AND pagetype = 'leaf' ORDER BY pageno"));
-    QList<qint64> leaves;
-    while (q.next())
-        leaves << q.value(0).toLongLong();
-    QVERIFY2(leaves.size() > leafNumber, qPrintable(object));
-    QVERIFY(q.exec("PRAGMA page_size") && q.next());
-    const qint64 pageSize = q.value(0).toLongLong();
-    q.finish();
-    Engine::Disconnect();
-    QFile file(Engine::DatabaseFile(DataPath));
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek((leaves[leafNumber] - 1) * pageSize + 8));
-    file.write(QByteArray(int(pageSize - 8), '\x5a'));
-    file.close();
-    QVERIFY(Engine::Connect(DataPath));
-}
-
 class StopAtOnce : public TProgress {
 public:
     void SetCaption(const QString &) override {}
@@ -136,7 +100,7 @@ QString TestMaintenance::makeBackup(const QString &name)
 
 void TestMaintenance::restoreReplacesTheRealFiles()
 {
-    addArchives(1, 3);
+    m_env->addArchives(1, 3);
     const QDir data(DataPath);
     writeFile(data.filePath("200700000007"), "template seven");
     writeFile(data.filePath("报表模板一.Rpt"), "模板一");
@@ -151,7 +115,7 @@ void TestMaintenance::restoreReplacesTheRealFiles()
     stored.sort();
     QCOMPARE(stored, QStringList({"200700000007", "kxarchive.sqlite", "报表模板一.rpt", "空模板"}));
 
-    addArchives(10, 5);
+    m_env->addArchives(10, 5);
     writeFile(data.filePath("200700000007"), "changed");
     writeFile(data.filePath("报表模板一.Rpt"), "changed");
     Engine::Disconnect();
@@ -183,7 +147,7 @@ void TestMaintenance::refusedRestoreLeavesLiveData()
 {
     QFETCH(QString, damage);
     QFETCH(QString, message);
-    addArchives(1, 400);
+    m_env->addArchives(1, 400);
     QString file = makeBackup();
     QVERIFY(!file.isEmpty());
     if (damage == "cut") {
@@ -199,7 +163,7 @@ void TestMaintenance::refusedRestoreLeavesLiveData()
         TKXBackupFile backup;
         QVERIFY(backup.Backup(other, file, true, NoProgress()));
     }
-    addArchives(1000, 2);
+    m_env->addArchives(1000, 2);
     Engine::Disconnect();
     const QMap<QString, QByteArray> before = folderState(DataPath);
 
@@ -240,8 +204,8 @@ void TestMaintenance::rebuildSavesReadableRowsAndEverySchemaObject()
                             "INSERT INTO KX_NAME_INDEX(rowid, NAME) VALUES (new.rowid, new.ARCHIVE_ID); END",
                             "CREATE VIEW KX_NAMES AS SELECT ARCHIVE_ID FROM KX_ARCHIVE_MASTER_TABLE"})
         QVERIFY(ExecSQL(kDatabaseName, sql));
-    addArchives(1, 3000);
-    damagePage("KX_ARCHIVE_MASTER_TABLE", 40);
+    m_env->addArchives(1, 3000);
+    m_env->damagePage("KX_ARCHIVE_MASTER_TABLE", 40);
     QVERIFY(!Engine::Verify());
 
     const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables(NoProgress());
@@ -255,7 +219,7 @@ void TestMaintenance::rebuildSavesReadableRowsAndEverySchemaObject()
     QCOMPARE(int(GetSQLNumber(kDatabaseName, "PRAGMA user_version")), Schema::Version());
     // The index, trigger and view came along and still work.
     QCOMPARE(int(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_NAME_INDEX WHERE KX_NAME_INDEX MATCH '\"编号2999\"'")), 1);
-    addArchives(5000, 1);
+    m_env->addArchives(5000, 1);
     QCOMPARE(int(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_NAME_INDEX WHERE KX_NAME_INDEX MATCH '\"编号5000\"'")), 1);
     QCOMPARE(int(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_NAMES")), saved + 1);
     QVERIFY(!QFileInfo::exists(Engine::DatabaseFile(DataPath) + ".rebuild"));
@@ -263,8 +227,8 @@ void TestMaintenance::rebuildSavesReadableRowsAndEverySchemaObject()
 
 void TestMaintenance::damagedIndexIsRepairedCompletely()
 {
-    addArchives(1, 3000);
-    damagePage("IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_TYPE_ID", 2);
+    m_env->addArchives(1, 3000);
+    m_env->damagePage("IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_TYPE_ID", 2);
     QVERIFY(!Engine::Verify());
     const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables(NoProgress());
     QVERIFY(outcome.lines.isEmpty());
@@ -292,7 +256,7 @@ void TestMaintenance::pruneKeepsTheNewest()
 void TestMaintenance::commandLine()
 {
     ExecSQL(kDatabaseName, "INSERT INTO SYS_COMPANY_TABLE(COMPANY_ID,COMPANY_NAME) VALUES('000001','甲单位')");
-    addArchives(1, 20);
+    m_env->addArchives(1, 20);
     writeFile(QDir(backupFolder()).filePath("甲单位zuze单机版2020-01-01 09.00备份文件"), "old");
     writeFile(QDir(backupFolder()).filePath("甲单位zuze单机版2021-01-01 09.00备份文件"), "old");
     auto run = [](const QStringList &arguments, QString *out = nullptr) {
@@ -319,7 +283,7 @@ void TestMaintenance::commandLine()
     QCOMPARE(run({"backup", backupFolder(), "--keep", "0"}), 2);
     QCOMPARE(run({"backup", QDir(DataPath).filePath("x")}), 1);
 
-    addArchives(100, 5);
+    m_env->addArchives(100, 5);
     Engine::Disconnect();
     QCOMPARE(run({"restore", fresh}, &out), 0);
     QVERIFY2(out.contains("备份的数据库文件已成功恢复"), qPrintable(out));

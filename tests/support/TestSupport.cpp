@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 #include <QSqlQuery>
@@ -113,6 +114,46 @@ void TestEnv::grant(const QString &userId, int composeId, int programId)
     q.addBindValue(programId);
     if (!q.exec())
         qFatal("grant failed");
+}
+
+void TestEnv::addArchives(int from, int count)
+{
+    Engine::TTransaction transaction;
+    QSqlQuery q(Engine::Database());
+    q.prepare("INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME) "
+              "VALUES(?, '001', ?, ?)");
+    for (int i = from; i < from + count; ++i) {
+        q.addBindValue(QString("A%1").arg(i, 8, 10, QChar('0')));
+        q.addBindValue(QString("编号%1").arg(i));
+        q.addBindValue(QString("档案名称%1 ").arg(i) + QString(40, QChar(u'文')));
+        if (!q.exec())
+            qFatal("addArchives failed");
+    }
+    if (!transaction.commit())
+        qFatal("addArchives failed");
+}
+
+void TestEnv::damagePage(const QString &object, int leafNumber)
+{
+    QSqlQuery q(Engine::Database());
+    q.prepare("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno");
+    q.addBindValue(object);
+    QList<qint64> leaves;
+    if (q.exec())
+        while (q.next())
+            leaves << q.value(0).toLongLong();
+    if (leaves.size() <= leafNumber || !q.exec("PRAGMA page_size") || !q.next())
+        qFatal("damagePage: %s has too few pages", qPrintable(object));
+    const qint64 pageSize = q.value(0).toLongLong();
+    q.finish();
+    Engine::Disconnect();
+    QFile file(Engine::DatabaseFile(dataPath()));
+    if (!file.open(QIODevice::ReadWrite) || !file.seek((leaves[leafNumber] - 1) * pageSize + 8))
+        qFatal("damagePage: cannot write the database file");
+    file.write(QByteArray(int(pageSize - 8), '\x5a'));
+    file.close();
+    if (!Engine::Connect(dataPath()))
+        qFatal("damagePage: cannot reconnect");
 }
 
 namespace {

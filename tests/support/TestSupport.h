@@ -54,6 +54,11 @@ public:
                  bool active = true);
     // Grants every right on the given group/program to the user.
     void grant(const QString &userId, int composeId, int programId);
+    // Adds archives A<from>.. of category 001, numbered 编号<n>, in one transaction.
+    void addArchives(int from, int count);
+    // Writes garbage over the leafNumber-th leaf page of a table or index, as a failing disk
+    // would; the database is reconnected afterwards.
+    void damagePage(const QString &object, int leafNumber);
 
 private:
     QTemporaryDir m_dir;
