@@ -658,10 +658,9 @@ private:
                 if (m_in.skip(size) != size)
                     return invalid();
             } else {
-                const QByteArray bytes = m_in.read(size);
-                if (bytes.size() != size)
+                if (m_in.read(reinterpret_cast<char *>(m_packed), size) != size)
                     return invalid();
-                if (length > 0 ? !inflateChunk(bytes) : !writeOut(bytes.constData(), bytes.size()))
+                if (length > 0 ? !inflateChunk(size) : !writeOut(reinterpret_cast<const char *>(m_packed), size))
                     return false;
             }
             if (m_stop.stopped())
@@ -669,12 +668,12 @@ private:
         }
     }
 
-    bool inflateChunk(const QByteArray &bytes)
+    bool inflateChunk(qint32 size)
     {
         if (!m_inflateOk || inflateReset(&m_inflate) != Z_OK)
             return m_owner.fail(TKXBackupFile::CompressError);
-        m_inflate.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-        m_inflate.avail_in = uInt(bytes.size());
+        m_inflate.next_in = m_packed;
+        m_inflate.avail_in = uInt(size);
         m_inflate.next_out = m_buffer;
         m_inflate.avail_out = kChunk;
         const int result = inflate(&m_inflate, Z_NO_FLUSH);
@@ -738,6 +737,7 @@ private:
     QDateTime m_pendingDate;
     z_stream m_inflate{};
     bool m_inflateOk = false;
+    Bytef m_packed[kChunk];
     Bytef m_buffer[kChunk];
     qint64 m_total = 0;
     qint64 m_processed = 0;
