@@ -72,22 +72,6 @@ QByteArray textBytes(int size)
     return b.left(size);
 }
 
-void writeFile(const QString &path, const QByteArray &data, const QDateTime &time = {})
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-    f.flush();
-    if (time.isValid())
-        f.setFileTime(time, QFileDevice::FileModificationTime);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // ---- an independent reading of the layout ----
 
 struct Entry {
@@ -253,14 +237,14 @@ void TestBackupFile::readsFileAssembledFromTheLayout()
     file += le32(qint32(empty.size())) + empty + le32(qint32(dos(2022, 7, 8, 9, 10, 12))) + QByteArray("EC2\0", 4)
             + le32(0);
     file += le32(0);
-    writeFile(path("hand"), file);
+    WriteTestFile(path("hand"), file);
 
     TKXBackupFile backup;
     const QString target = makeFolder("target");
     QVERIFY(backup.Restore(path("hand"), target, NoProgress()));
     QCOMPARE(QDir(target).entryList(QDir::Files), QStringList({"报表一.txt", "空.dat"}));
-    QCOMPARE(readFile(QDir(target).filePath("报表一.txt")), report);
-    QCOMPARE(readFile(QDir(target).filePath("空.dat")), QByteArray());
+    QCOMPARE(ReadTestFile(QDir(target).filePath("报表一.txt")), report);
+    QCOMPARE(ReadTestFile(QDir(target).filePath("空.dat")), QByteArray());
     QCOMPARE(QFileInfo(QDir(target).filePath("报表一.txt")).lastModified(), QDateTime(QDate(2019, 12, 31), QTime(23, 59, 58)));
     QCOMPARE(QFileInfo(QDir(target).filePath("空.dat")).lastModified(), QDateTime(QDate(2022, 7, 8), QTime(9, 10, 12)));
     QVERIFY(m_env->ui.messages.isEmpty());
@@ -270,15 +254,15 @@ void TestBackupFile::writesTheLayout()
 {
     const QString source = makeFolder("Data");
     const QDateTime stamp(QDate(2023, 5, 6), QTime(7, 8, 10));
-    writeFile(QDir(source).filePath("Text.TXT"), textBytes(40000), stamp);
-    writeFile(QDir(source).filePath("noise"), randomBytes(16384 * 2, 1), stamp);
-    writeFile(QDir(source).filePath("exact"), textBytes(16384), stamp);
-    writeFile(QDir(source).filePath("空文件"), {}, stamp);
+    WriteTestFile(QDir(source).filePath("Text.TXT"), textBytes(40000), stamp);
+    WriteTestFile(QDir(source).filePath("noise"), randomBytes(16384 * 2, 1), stamp);
+    WriteTestFile(QDir(source).filePath("exact"), textBytes(16384), stamp);
+    WriteTestFile(QDir(source).filePath("空文件"), {}, stamp);
     TKXBackupFile backup;
     const QString out = path("backup");
     QVERIFY(backup.Backup(source, out, true, NoProgress()));
 
-    const Volume v = parseVolume(readFile(out), true);
+    const Volume v = parseVolume(ReadTestFile(out), true);
     QCOMPARE(v.title, QByteArray());
     QCOMPARE(v.count, 4);
     QCOMPARE(v.total, 40000 + 16384 * 2 + 16384);
@@ -304,7 +288,7 @@ void TestBackupFile::writesTheLayout()
     // With the identity list: it comes first, is counted in the total but not in the count.
     backup.SaveFileID = true;
     QVERIFY(backup.Backup(source, out, true, NoProgress()));
-    const Volume withList = parseVolume(readFile(out), true);
+    const Volume withList = parseVolume(ReadTestFile(out), true);
     QCOMPARE(withList.count, 4);
     QCOMPARE(withList.entries.size(), 5);
     QCOMPARE(withList.entries[0].name, QByteArray("FILE:LIST"));
@@ -323,7 +307,7 @@ void TestBackupFile::roundTripKeepsNamesContentsAndDates()
                                           {"200700000007", textBytes(16384)}};
     int minute = 0;
     for (auto it = files.begin(); it != files.end(); ++it)
-        writeFile(QDir(source).filePath(it.key()), it.value(), QDateTime(QDate(2024, 2, 29), QTime(13, ++minute, 30)));
+        WriteTestFile(QDir(source).filePath(it.key()), it.value(), QDateTime(QDate(2024, 2, 29), QTime(13, ++minute, 30)));
     TKXBackupFile backup;
     QVERIFY(backup.Backup(source, path("备份"), true, NoProgress()));
     const QString target = makeFolder("恢复");
@@ -332,7 +316,7 @@ void TestBackupFile::roundTripKeepsNamesContentsAndDates()
     minute = 0;
     for (auto it = files.begin(); it != files.end(); ++it) {
         const QString restored = QDir(target).filePath(it.key().toLower());
-        QCOMPARE(readFile(restored), it.value());
+        QCOMPARE(ReadTestFile(restored), it.value());
         QCOMPARE(QFileInfo(restored).lastModified(), QDateTime(QDate(2024, 2, 29), QTime(13, ++minute, 30)));
     }
     QCOMPARE(QDir(target).entryList(QDir::Files).size(), files.size());
@@ -341,9 +325,9 @@ void TestBackupFile::roundTripKeepsNamesContentsAndDates()
 void TestBackupFile::threadsWriteTheSameBytes()
 {
     const QString source = makeFolder("Data");
-    writeFile(QDir(source).filePath("a"), textBytes(2500000)); // several batches
-    writeFile(QDir(source).filePath("b"), randomBytes(100000, 3) + textBytes(100000));
-    writeFile(QDir(source).filePath("c"), {});
+    WriteTestFile(QDir(source).filePath("a"), textBytes(2500000)); // several batches
+    WriteTestFile(QDir(source).filePath("b"), randomBytes(100000, 3) + textBytes(100000));
+    WriteTestFile(QDir(source).filePath("c"), {});
     for (TCompressionLevel level : {clFastest, clNone, clDefault, clMax}) {
         TKXBackupFile one;
         one.CompressionLevel = level;
@@ -353,9 +337,9 @@ void TestBackupFile::threadsWriteTheSameBytes()
         many.Threads = 3;
         QVERIFY(one.Backup(source, path("one"), true, NoProgress()));
         QVERIFY(many.Backup(source, path("many"), true, NoProgress()));
-        QCOMPARE(readFile(path("one")), readFile(path("many")));
+        QCOMPARE(ReadTestFile(path("one")), ReadTestFile(path("many")));
         // And the chunks are what zlib makes of them at that level.
-        const Volume v = parseVolume(readFile(path("one")), true);
+        const Volume v = parseVolume(ReadTestFile(path("one")), true);
         const int zlevel = level == clFastest ? 1 : level == clNone ? 0 : level == clMax ? 9 : -1;
         const QByteArray firstChunk = textBytes(2500000).left(16384);
         const Entry a = v.entries[0];
@@ -404,7 +388,7 @@ void TestBackupFile::corruptFilesAreRefused()
 {
     QFETCH(QByteArray, file);
     QFETCH(int, code);
-    writeFile(path("bad"), file);
+    WriteTestFile(path("bad"), file);
     const QString target = makeFolder("target");
     TKXBackupFile backup;
     int reported = 0;
@@ -426,8 +410,8 @@ void TestBackupFile::volumesSplitAtTheBoundary()
 {
     const QString source = makeFolder("Data");
     // Four stored chunks fill the smallest volume exactly as "a" ends.
-    writeFile(QDir(source).filePath("a"), randomBytes(4 * 16384, 11));
-    writeFile(QDir(source).filePath("b"), randomBytes(3 * 16384 + 100, 12));
+    WriteTestFile(QDir(source).filePath("a"), randomBytes(4 * 16384, 11));
+    WriteTestFile(QDir(source).filePath("b"), randomBytes(3 * 16384 + 100, 12));
     const QString out = path("单位zuze单机版2024-01-02 10.30备份文件");
     TKXBackupFile backup;
     backup.MaxSize = TKXBackupFile::kMinVolumeSize;
@@ -436,27 +420,27 @@ void TestBackupFile::volumesSplitAtTheBoundary()
     QVERIFY(QFileInfo::exists(second));
     QVERIFY(!QFileInfo::exists(path("单位zuze单机版2024-01-02 10.002")));
 
-    const Volume v1 = parseVolume(readFile(out), true);
+    const Volume v1 = parseVolume(ReadTestFile(out), true);
     QCOMPARE(v1.count, 2);
     QCOMPARE(v1.entries.size(), 2);
     QCOMPARE(v1.entries[0].lengths.size(), 4); // "a" complete, no volume change after it
     QVERIFY(v1.entries[1].lengths.isEmpty());  // "b" begins, its data moves on at once
     QCOMPARE(v1.nextDisk, QByteArray("NEXT:DISK001"));
-    QVERIFY(readFile(out).size() <= TKXBackupFile::kMinVolumeSize);
-    const Volume v2 = parseVolume(readFile(second), false);
+    QVERIFY(ReadTestFile(out).size() <= TKXBackupFile::kMinVolumeSize);
+    const Volume v2 = parseVolume(ReadTestFile(second), false);
     QCOMPARE(v2.entries.size(), 1);
     QCOMPARE(v2.entries[0].data, randomBytes(3 * 16384 + 100, 12));
 
     const QString target = makeFolder("target");
     QVERIFY(backup.Restore(out, target, NoProgress()));
-    QCOMPARE(readFile(QDir(target).filePath("a")), randomBytes(4 * 16384, 11));
-    QCOMPARE(readFile(QDir(target).filePath("b")), randomBytes(3 * 16384 + 100, 12));
+    QCOMPARE(ReadTestFile(QDir(target).filePath("a")), randomBytes(4 * 16384, 11));
+    QCOMPARE(ReadTestFile(QDir(target).filePath("b")), randomBytes(3 * 16384 + 100, 12));
 }
 
 void TestBackupFile::missingVolumeAsksAndStops()
 {
     const QString source = makeFolder("Data");
-    writeFile(QDir(source).filePath("a"), randomBytes(6 * 16384, 5));
+    WriteTestFile(QDir(source).filePath("a"), randomBytes(6 * 16384, 5));
     const QString out = path("backup.bak");
     TKXBackupFile backup;
     backup.MaxSize = TKXBackupFile::kMinVolumeSize;
@@ -477,7 +461,7 @@ void TestBackupFile::missingVolumeAsksAndStops()
     };
     QVERIFY(backup.Restore(out, target, NoProgress()));
     QCOMPARE(asked, QList<int>{1});
-    QCOMPARE(readFile(QDir(target).filePath("a")), randomBytes(6 * 16384, 5));
+    QCOMPARE(ReadTestFile(QDir(target).filePath("a")), randomBytes(6 * 16384, 5));
 }
 
 void TestBackupFile::restoreModes_data()
@@ -499,19 +483,19 @@ void TestBackupFile::restoreModes()
     // (a packed date past 2043 has its top bit set) or absent.
     const QString source = makeFolder("Data");
     for (const char *name : {"absent", "future", "newer", "older"})
-        writeFile(QDir(source).filePath(name), "backup", QDateTime(QDate(2020, 6, 1), QTime(12, 0)));
+        WriteTestFile(QDir(source).filePath(name), "backup", QDateTime(QDate(2020, 6, 1), QTime(12, 0)));
     TKXBackupFile backup;
     QVERIFY(backup.Backup(source, path("bk"), true, NoProgress()));
     const QString target = makeFolder("target");
-    writeFile(QDir(target).filePath("older"), "live", QDateTime(QDate(2001, 1, 1), QTime(0, 0)));
-    writeFile(QDir(target).filePath("newer"), "live", QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
-    writeFile(QDir(target).filePath("future"), "live", QDateTime(QDate(2050, 1, 1), QTime(0, 0)));
+    WriteTestFile(QDir(target).filePath("older"), "live", QDateTime(QDate(2001, 1, 1), QTime(0, 0)));
+    WriteTestFile(QDir(target).filePath("newer"), "live", QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
+    WriteTestFile(QDir(target).filePath("future"), "live", QDateTime(QDate(2050, 1, 1), QTime(0, 0)));
 
     backup.RestoreMode = TRestoreMode(mode);
     QVERIFY(backup.Restore(path("bk"), target, NoProgress()));
     QStringList fromBackup;
     for (const QString &name : QDir(target).entryList(QDir::Files))
-        if (readFile(QDir(target).filePath(name)) == "backup")
+        if (ReadTestFile(QDir(target).filePath(name)) == "backup")
             fromBackup << name;
     QCOMPARE(fromBackup, written);
 }
@@ -519,17 +503,17 @@ void TestBackupFile::restoreModes()
 void TestBackupFile::stoppedOrFailedBackupLeavesNothing()
 {
     const QString source = makeFolder("Data");
-    writeFile(QDir(source).filePath("a"), randomBytes(10 * 16384, 9));
-    writeFile(QDir(source).filePath("b"), textBytes(1000));
+    WriteTestFile(QDir(source).filePath("a"), randomBytes(10 * 16384, 9));
+    WriteTestFile(QDir(source).filePath("b"), textBytes(1000));
     const QString out = makeFolder("out");
-    writeFile(QDir(out).filePath("bk"), "an older backup of the same name");
+    WriteTestFile(QDir(out).filePath("bk"), "an older backup of the same name");
 
     TKXBackupFile backup;
     backup.MaxSize = TKXBackupFile::kMinVolumeSize;
     StopAfter stop(0);
     QVERIFY(!backup.Backup(source, QDir(out).filePath("bk"), true, stop));
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"bk"});
-    QCOMPARE(readFile(QDir(out).filePath("bk")), QByteArray("an older backup of the same name"));
+    QCOMPARE(ReadTestFile(QDir(out).filePath("bk")), QByteArray("an older backup of the same name"));
     QVERIFY(m_env->ui.messages.isEmpty());
 
     // A file that cannot be read ends the run with "不能读文件".

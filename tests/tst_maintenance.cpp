@@ -22,26 +22,13 @@
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
 // Every file of a folder with a hash of its bytes.
 QMap<QString, QByteArray> folderState(const QString &folder)
 {
     QMap<QString, QByteArray> state;
     const QDir dir(folder);
     for (const QString &name : dir.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        state.insert(name, QCryptographicHash::hash(readFile(dir.filePath(name)), QCryptographicHash::Sha1));
+        state.insert(name, QCryptographicHash::hash(ReadTestFile(dir.filePath(name)), QCryptographicHash::Sha1));
     return state;
 }
 
@@ -102,9 +89,9 @@ void TestMaintenance::restoreReplacesTheRealFiles()
 {
     m_env->addArchives(1, 3);
     const QDir data(DataPath);
-    writeFile(data.filePath("200700000007"), "template seven");
-    writeFile(data.filePath("报表模板一.Rpt"), "模板一");
-    writeFile(data.filePath("空模板"), {});
+    WriteTestFile(data.filePath("200700000007"), "template seven");
+    WriteTestFile(data.filePath("报表模板一.Rpt"), "模板一");
+    WriteTestFile(data.filePath("空模板"), {});
     const QString file = makeBackup();
     QVERIFY(!file.isEmpty());
     // Names are stored in lower case; the database's own name is not among them.
@@ -116,18 +103,18 @@ void TestMaintenance::restoreReplacesTheRealFiles()
     QCOMPARE(stored, QStringList({"200700000007", "kxarchive.sqlite", "报表模板一.rpt", "空模板"}));
 
     m_env->addArchives(10, 5);
-    writeFile(data.filePath("200700000007"), "changed");
-    writeFile(data.filePath("报表模板一.Rpt"), "changed");
+    WriteTestFile(data.filePath("200700000007"), "changed");
+    WriteTestFile(data.filePath("报表模板一.Rpt"), "changed");
     Engine::Disconnect();
-    writeFile(Engine::DatabaseFile(DataPath) + "-journal", "left behind by a crash elsewhere");
+    WriteTestFile(Engine::DatabaseFile(DataPath) + "-journal", "left behind by a crash elsewhere");
 
     QString error;
     QVERIFY2(BackupLogic::RestoreDatabase(file, NoProgress(), &error), qPrintable(error));
     QStringList restored = data.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     restored.sort();
     QCOMPARE(restored, QStringList({"200700000007", "KXArchive.sqlite", "报表模板一.Rpt", "空模板"}));
-    QCOMPARE(readFile(data.filePath("200700000007")), QByteArray("template seven"));
-    QCOMPARE(readFile(data.filePath("报表模板一.Rpt")), QString("模板一").toUtf8());
+    QCOMPARE(ReadTestFile(data.filePath("200700000007")), QByteArray("template seven"));
+    QCOMPARE(ReadTestFile(data.filePath("报表模板一.Rpt")), QString("模板一").toUtf8());
     QVERIFY(Engine::Connect(DataPath));
     QCOMPARE(archiveCount(), 3);
     QVERIFY(Engine::Verify());
@@ -151,15 +138,15 @@ void TestMaintenance::refusedRestoreLeavesLiveData()
     QString file = makeBackup();
     QVERIFY(!file.isEmpty());
     if (damage == "cut") {
-        const QByteArray bytes = readFile(file);
-        writeFile(file, bytes.left(bytes.size() * 2 / 3));
+        const QByteArray bytes = ReadTestFile(file);
+        WriteTestFile(file, bytes.left(bytes.size() * 2 / 3));
     } else if (damage != "stop") {
         // A folder holding another program's files, or a database file that is not one.
         const QString other = QDir(m_env->root()).filePath("other");
         QDir().mkpath(other);
-        writeFile(QDir(other).filePath("readme.txt"), "not a database folder");
+        WriteTestFile(QDir(other).filePath("readme.txt"), "not a database folder");
         if (damage == "baddb")
-            writeFile(QDir(other).filePath("KXARCHIVE.SQLITE"), QByteArray("SQLite format 3\0", 16) + QByteArray(8000, 'x'));
+            WriteTestFile(QDir(other).filePath("KXARCHIVE.SQLITE"), QByteArray("SQLite format 3\0", 16) + QByteArray(8000, 'x'));
         TKXBackupFile backup;
         QVERIFY(backup.Backup(other, file, true, NoProgress()));
     }
@@ -190,7 +177,7 @@ void TestMaintenance::noBackupInsideItsOwnSource()
 
     const QString attachments = QDir(AppPath).filePath("DataFile");
     QDir().mkpath(attachments);
-    writeFile(QDir(attachments).filePath("F1"), "picture");
+    WriteTestFile(QDir(attachments).filePath("F1"), "picture");
     QVERIFY(!CopyFiles(attachments, QDir(attachments).filePath("副本")));
     QCOMPARE(QDir(attachments).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"F1"});
     QVERIFY(CopyFiles(attachments, QDir(AppPath).filePath("副本")));
@@ -245,7 +232,7 @@ void TestMaintenance::pruneKeepsTheNewest()
                             "甲单位zuze单机版2024-03-01 10.45备份文件", "甲单位zuze单机版2024-02-01 08.30备份文件",
                             "乙单位zuze单机版2023-01-01 08.30备份文件", "甲单位zuze单机版说明.txt"};
     for (const QString &name : names)
-        writeFile(dir.filePath(name), "x");
+        WriteTestFile(dir.filePath(name), "x");
     const QStringList deleted = BackupLogic::PruneBackups(dir.path() + '/', "甲单位", 2);
     QCOMPARE(deleted, QStringList({"甲单位zuze单机版2024-02-01 08.30备份文件", "甲单位zuze单机版2024-01-01 09.00备份文件",
                                    "甲单位zuze单机版2024-01-01 09.001"}));
@@ -257,8 +244,8 @@ void TestMaintenance::commandLine()
 {
     ExecSQL(kDatabaseName, "INSERT INTO SYS_COMPANY_TABLE(COMPANY_ID,COMPANY_NAME) VALUES('000001','甲单位')");
     m_env->addArchives(1, 20);
-    writeFile(QDir(backupFolder()).filePath("甲单位zuze单机版2020-01-01 09.00备份文件"), "old");
-    writeFile(QDir(backupFolder()).filePath("甲单位zuze单机版2021-01-01 09.00备份文件"), "old");
+    WriteTestFile(QDir(backupFolder()).filePath("甲单位zuze单机版2020-01-01 09.00备份文件"), "old");
+    WriteTestFile(QDir(backupFolder()).filePath("甲单位zuze单机版2021-01-01 09.00备份文件"), "old");
     auto run = [](const QStringList &arguments, QString *out = nullptr) {
         QProcess p;
         p.start(program(), arguments);

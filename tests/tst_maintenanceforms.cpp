@@ -28,13 +28,6 @@ namespace {
 
 int archiveCount() { return int(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE")); }
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
 // The one file of folder whose name matches pattern, or empty.
 QString onlyMatch(const QString &folder, const QString &pattern)
 {
@@ -113,7 +106,7 @@ void TestMaintenanceForms::backupCommand()
     WriteSetting("KXBArchivesData", folder() + '/');
     const QString attachments = QDir(AppPath).filePath("DataFile");
     QDir().mkpath(attachments);
-    writeFile(QDir(attachments).filePath("F0001"), "scan");
+    WriteTestFile(QDir(attachments).filePath("F0001"), "scan");
     m_env->ui.clear();
     tool->trigger();
     const QString file = onlyMatch(folder(), "^甲单位zuze单机版" + kStamp + "备份文件$");
@@ -143,7 +136,7 @@ void TestMaintenanceForms::startupOfferCannotCopyAttachmentsIntoThemselves()
     // attachment folder, which cannot be copied into itself.
     const QString attachments = QDir(AppPath).filePath("DataFile");
     QDir().mkpath(attachments);
-    writeFile(QDir(attachments).filePath("F0001"), "scan");
+    WriteTestFile(QDir(attachments).filePath("F0001"), "scan");
     m_env->ui.folders.enqueue(attachments + '/');
     m_main->RunStartupOffers();
     const QString file = onlyMatch(attachments, "^甲单位zuze单机版" + kStamp + "备份文件$");
@@ -192,7 +185,7 @@ void TestMaintenanceForms::failedRestoreKeepsWorking()
 {
     m_env->addArchives(1, 3);
     const QString file = QDir(folder()).filePath("坏的备份文件");
-    writeFile(file, "hello, not a backup");
+    WriteTestFile(file, "hello, not a backup");
     m_env->ui.openFiles.enqueue(file);
     trigger("N_Restore");
     QCOMPARE(m_env->ui.texts().mid(1), QStringList({"无效的备份文件", "备份的数据库文件恢复失败"}));

@@ -116,6 +116,20 @@ void TestEnv::grant(const QString &userId, int composeId, int programId)
         qFatal("grant failed");
 }
 
+void WriteTestFile(const QString &path, const QByteArray &data, const QDateTime &time)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.flush()
+        || (time.isValid() && !f.setFileTime(time, QFileDevice::FileModificationTime)))
+        QTest::qFail(qPrintable("cannot write " + path), __FILE__, __LINE__);
+}
+
+QByteArray ReadTestFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
 void TestEnv::addArchives(int from, int count)
 {
     Engine::TTransaction transaction;

@@ -3,6 +3,7 @@
 // database with every table, and a UI seam that records messages and answers from a script.
 #include "data/UiSeam.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QQueue>
 #include <QStringList>
@@ -64,6 +65,11 @@ private:
     QTemporaryDir m_dir;
     TUiSeam *m_previous = nullptr;
 };
+
+// Writes a file (dated time when given); the test fails when it cannot.
+void WriteTestFile(const QString &path, const QByteArray &data, const QDateTime &time = {});
+// The bytes of a file, or "<missing>".
+QByteArray ReadTestFile(const QString &path);
 
 // Answers the next modal window the program opens: action runs once the window is shown. When a
 // check inside the answer fails, or the answer leaves the window open, the window is closed and
