@@ -70,18 +70,27 @@ QString unpackAndCheck(const QString &fileName, const QString &folder, const QSt
     return database;
 }
 
+// The organisation's name as part of a file name: a separator typed into it must not lead the
+// backup into another folder.
+QString namePart(QString company)
+{
+    for (QChar c : {QChar(u'/'), QChar(u'\\'), QChar(0)})
+        company.replace(c, u'_');
+    return company;
+}
+
 } // namespace
 
 QString Stamp(const QDateTime &time) { return time.toString(QStringLiteral("yyyy-MM-dd hh.mm")); }
 
 QString BackupFileName(const QString &folder, const QString &company, const QString &stamp)
 {
-    return folder + company + QStringLiteral("zuze单机版") + stamp + QStringLiteral("备份文件");
+    return folder + namePart(company) + QStringLiteral("zuze单机版") + stamp + QStringLiteral("备份文件");
 }
 
 QString AttachmentCopyName(const QString &folder, const QString &company, const QString &stamp, bool startupOffer)
 {
-    return folder + company + (startupOffer ? QStringLiteral("zuze") : QStringLiteral("zuze单机版")) + stamp
+    return folder + namePart(company) + (startupOffer ? QStringLiteral("zuze") : QStringLiteral("zuze单机版")) + stamp
            + QStringLiteral("电子文档备份文件");
 }
 
@@ -178,7 +187,7 @@ bool RestoreDatabase(const QString &fileName, TProgress &progress, QString *erro
 
 QStringList PruneBackups(const QString &folder, const QString &company, int keep)
 {
-    const QString head = u'^' + QRegularExpression::escape(company + QStringLiteral("zuze单机版"));
+    const QString head = u'^' + QRegularExpression::escape(namePart(company) + QStringLiteral("zuze单机版"));
     const QRegularExpression backupName(head + QStringLiteral("(\\d{4}-\\d{2}-\\d{2} \\d{2})\\.\\d{2}备份文件$"));
     const QRegularExpression volumeName(head + QStringLiteral("(\\d{4}-\\d{2}-\\d{2} \\d{2})\\.\\d{3}$"));
     const QDir dir(folder);

@@ -58,6 +58,7 @@ private slots:
     void rebuildSavesReadableRowsAndEverySchemaObject();
     void damagedIndexIsRepairedCompletely();
     void pruneKeepsTheNewest();
+    void namesStayInTheChosenFolder();
     void commandLine();
     void killedRestoreLeavesOldOrNewDatabase();
 
@@ -238,6 +239,16 @@ void TestMaintenance::pruneKeepsTheNewest()
                                    "甲单位zuze单机版2024-01-01 09.001"}));
     // The 10 o'clock volume may belong to a kept backup of that hour.
     QCOMPARE(dir.entryList(QDir::Files).size(), names.size() - 3);
+}
+
+void TestMaintenance::namesStayInTheChosenFolder()
+{
+    const QDateTime time(QDate(2024, 1, 2), QTime(10, 30, 59));
+    QCOMPARE(BackupLogic::BackupFileName("/b/", "甲/乙\\丙", BackupLogic::Stamp(time)),
+             QString("/b/甲_乙_丙zuze单机版2024-01-02 10.30备份文件"));
+    QCOMPARE(BackupLogic::AttachmentCopyName("/b/", "../上级", BackupLogic::Stamp(time), true),
+             QString("/b/.._上级zuze2024-01-02 10.30电子文档备份文件"));
+    QCOMPARE(RepairLogic::SafetyCopyName("/b/", time), QString("/b/zuze管理系统数据修复前2024-01-02 10.30备份文件"));
 }
 
 void TestMaintenance::commandLine()
