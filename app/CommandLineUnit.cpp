@@ -59,6 +59,8 @@ int backup(const QString &folder, int keep)
         BackupLogic::BackupFileName(location, CompanyName, BackupLogic::Stamp(QDateTime::currentDateTime()));
     const BackupLogic::TBackupOutcome outcome = BackupLogic::BackupDatabase(fileName, BackupLogic::VolumeSize(), NoProgress());
     Engine::Disconnect();
+    if (!outcome.packError.isEmpty())
+        say(stderr, QStringLiteral("数据库没有压缩整理:") + outcome.packError, Failed);
     if (!outcome.ok) {
         if (!outcome.error.isEmpty())
             say(stderr, outcome.error, Failed);

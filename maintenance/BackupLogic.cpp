@@ -120,10 +120,8 @@ TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgr
     if (!outcome.error.isEmpty())
         return outcome;
     QString error;
-    if (!TKXPackTable().PackAll(progress, &error)) {
-        outcome.error = QStringLiteral("数据库操作错误") + QStringLiteral("\r\n") + error;
-        return outcome;
-    }
+    if (!TKXPackTable().PackAll(progress, &outcome.packError) && outcome.packError.isEmpty())
+        outcome.packError = QStringLiteral("数据库操作错误");
     // The database goes into the backup as one moment of it, never as a file being written.
     QTemporaryDir scratch(QDir(folder).filePath(QStringLiteral(".kxsnapshot-XXXXXX")));
     const QString snapshot = scratch.filePath(kDatabaseFileName);

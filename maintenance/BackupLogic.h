@@ -27,10 +27,13 @@ qint64 VolumeSize();
 
 struct TBackupOutcome {
     bool ok = false;
-    QString error; // an engine message to show; empty when the backup component showed its own
+    QString error;     // an engine message to show; empty when the backup component showed its own
+    QString packError; // why the pack did not run (the database in use elsewhere); the backup went on
 };
 // Packs the database and writes the database folder, with the database taken from a consistent
-// snapshot, into fileName. A failed or stopped run leaves no file under that name.
+// snapshot, into fileName. A failed or stopped run leaves no file under that name. A pack the
+// engine refuses (another program reading the database) does not stop the backup: the snapshot
+// needs no exclusive use.
 TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgress &progress);
 
 // Unpacks the whole backup into a scratch folder beside it and checks the database it holds.

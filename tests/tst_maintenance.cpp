@@ -266,8 +266,15 @@ void TestMaintenance::commandLine()
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     };
     QString out;
-    QCOMPARE(run({"backup", backupFolder(), "--keep", "2"}, &out), 0);
+    {
+        // The program left open on a list: its reading keeps the pack out, not the backup.
+        QSqlQuery reading(Engine::Database());
+        reading.setForwardOnly(true);
+        QVERIFY(reading.exec("SELECT * FROM KX_ARCHIVE_MASTER_TABLE") && reading.next());
+        QCOMPARE(run({"backup", backupFolder(), "--keep", "2"}, &out), 0);
+    }
     QVERIFY2(out.contains("数据库成功备份到："), qPrintable(out));
+    QVERIFY(out.contains("数据库没有压缩整理:"));
     QVERIFY(out.contains("删除旧的备份文件:甲单位zuze单机版2020-01-01 09.00备份文件"));
     QStringList kept = QDir(backupFolder()).entryList(QDir::Files);
     QCOMPARE(kept.size(), 2);
