@@ -5,7 +5,7 @@
 #include "data/EngineUnit.h"
 #include "data/ProgressUnit.h"
 #include "data/SchemaUnit.h"
-#include "maintenance/KXbackupLogic.h"
+#include "maintenance/KXbackupUnit.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -11,9 +11,11 @@ function(kx_sources out dir pattern)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# kx_core(FOLDERS f1 f2 ...): data/ plus the *Logic units of the named folders.
+# kx_core(FOLDERS f1 f2 ... [UNITS dir/Unit ...]): data/ plus the *Logic units of the named
+# folders, plus the widget-free units the specification names in those folders (they keep their
+# names, and the include check treats them like *Logic units).
 function(kx_core)
-  cmake_parse_arguments(ARG "" "" "FOLDERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "FOLDERS;UNITS" ${ARGN})
   kx_sources(sources data "*.cpp")
   kx_sources(headers data "*.h")
   list(APPEND sources ${headers})
@@ -22,6 +24,10 @@ function(kx_core)
     kx_sources(logic_h ${dir} "*Logic.h")
     list(APPEND sources ${logic} ${logic_h})
   endforeach()
+  foreach(unit IN LISTS ARG_UNITS)
+    list(APPEND sources ${CMAKE_SOURCE_DIR}/${unit}.cpp ${CMAKE_SOURCE_DIR}/${unit}.h)
+  endforeach()
+  set(KX_CORE_UNITS ${ARG_UNITS} PARENT_SCOPE)
   add_library(kxcore STATIC ${sources} ${CMAKE_SOURCE_DIR}/resources/resources.qrc)
   target_include_directories(kxcore PUBLIC ${CMAKE_SOURCE_DIR})
   target_include_directories(kxcore PRIVATE ${CMAKE_SOURCE_DIR}/cmake/core-guard)
@@ -39,6 +45,9 @@ function(kx_layer dir)
   list(APPEND all ${all_h} ${all_ui})
   list(FILTER all EXCLUDE REGEX "Logic\\.(cpp|h)$")
   list(FILTER all EXCLUDE REGEX "/app/main\\.cpp$")
+  foreach(unit IN LISTS KX_CORE_UNITS)
+    list(REMOVE_ITEM all ${CMAKE_SOURCE_DIR}/${unit}.cpp ${CMAKE_SOURCE_DIR}/${unit}.h)
+  endforeach()
   set(links kxcore Qt6::Gui Qt6::Widgets)
   foreach(m IN LISTS ARG_QT)
     list(APPEND links Qt6::${m})
@@ -54,8 +63,10 @@ endfunction()
 
 # Runs the include check on every build once the layers are declared.
 function(kx_layer_check)
+  list(JOIN KX_CORE_UNITS "," core_units)
   add_custom_target(kx_layer_check ALL
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} "-DEDGES=${KX_EDGE_LIST}"
+            "-DCORE_UNITS=${core_units}"
             -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
     COMMENT "Checking that every include follows the declared layers"
     VERBATIM)

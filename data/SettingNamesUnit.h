@@ -10,6 +10,7 @@ inline const QString DataAlias = QStringLiteral("KXArchiveBookLink");  // the da
 inline const QString InputMethod = QStringLiteral("KXArchivesImes");   // input method name; absent: none chosen
 inline const QString WindowColour = QStringLiteral("KXArchivesColor"); // 0xBBGGRR; absent: the standard colour
 inline const QString BackupFolder = QStringLiteral("KXBArchivesData"); // absent: asked for at the first backup
+inline const QString BackupVolume = QStringLiteral("KXBArchivesVolume"); // volume size in MB; absent or 0: one file
 inline const QString WindowPicture = QStringLiteral("KXBookArchive");  // picture file; absent: none
 
 // ---- Rows of SYS_ID_TABLE ("是"/"否" flags read as "否" when absent) ----

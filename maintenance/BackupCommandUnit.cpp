@@ -4,6 +4,7 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
+#include "data/SettingNamesUnit.h"
 #include "data/UiSeam.h"
 #include "maintenance/BackupLogic.h"
 
@@ -12,7 +13,6 @@
 namespace BackupCommands {
 
 namespace {
-const QString kFolderSetting = QStringLiteral("KXBArchivesData");
 const QString kManualCopy =
     QStringLiteral("电子文档需要手工备份,如果要备份电子文档请将软件安装目录下的DataFile目录下的文件复制到其他地方保存起来");
 } // namespace
@@ -20,14 +20,14 @@ const QString kManualCopy =
 void RunBackup(TBackupStart start)
 {
     const bool offer = start == TBackupStart::StartupOffer;
-    QString location = GetBackupFolder(kFolderSetting, !offer);
+    QString location = GetBackupFolder(SettingName::BackupFolder, !offer);
     if (location.isEmpty()) {
         ShowInfo(QStringLiteral("没有指定保存备份文件的位置,不能备份数据"));
         return;
     }
     if (QDir::cleanPath(location) == QDir::cleanPath(DataPath))
         location = AppPath + u'/';
-    const QString folder = CheckBackupFolder(kFolderSetting, location, offer);
+    const QString folder = CheckBackupFolder(SettingName::BackupFolder, location, offer);
     if (folder.isEmpty())
         return;
     const QString refusal = BackupLogic::FolderRefusal(folder);

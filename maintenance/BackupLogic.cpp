@@ -4,8 +4,9 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
-#include "maintenance/KXPackTableLogic.h"
-#include "maintenance/KXbackupLogic.h"
+#include "data/SettingNamesUnit.h"
+#include "maintenance/KXPackTableUnit.h"
+#include "maintenance/KXbackupUnit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,7 +109,7 @@ qint64 VolumeSize()
     if (!store)
         return 0;
     bool ok = false;
-    const qint64 megabytes = store->value(QStringLiteral("KXBArchivesVolume")).toString().trimmed().toLongLong(&ok);
+    const qint64 megabytes = store->value(SettingName::BackupVolume).toString().trimmed().toLongLong(&ok);
     return ok && megabytes > 0 ? megabytes * 1024 * 1024 : 0;
 }
 

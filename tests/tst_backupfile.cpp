@@ -1,7 +1,7 @@
 // The backup file, checked against its byte layout: files assembled here byte by byte (zlib
 // called directly) are read by the component, and what the component writes is taken apart by
 // the small parser below, which knows nothing of the component.
-#include "maintenance/KXbackupLogic.h"
+#include "maintenance/KXbackupUnit.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

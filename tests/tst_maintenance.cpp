@@ -6,7 +6,7 @@
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
 #include "maintenance/BackupLogic.h"
-#include "maintenance/KXbackupLogic.h"
+#include "maintenance/KXbackupUnit.h"
 #include "maintenance/RepairLogic.h"
 #include "support/TestSupport.h"
 

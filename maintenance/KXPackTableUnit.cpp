@@ -1,4 +1,4 @@
-#include "maintenance/KXPackTableLogic.h"
+#include "maintenance/KXPackTableUnit.h"
 
 #include "data/EngineUnit.h"
 

@@ -1,4 +1,4 @@
-#include "maintenance/KXbackupLogic.h"
+#include "maintenance/KXbackupUnit.h"
 
 #include "data/KXFun.h"
 
