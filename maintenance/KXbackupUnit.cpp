@@ -31,7 +31,7 @@ const QByteArray kFileList = QByteArrayLiteral("FILE:LIST");
 // A stored name is a path; nothing this long is one.
 constexpr qint32 kMaxNameLength = 4096;
 // Chunks read and compressed together; the workers pack one batch while the caller writes the last.
-constexpr int kBatchChunks = 64;
+constexpr int kBatchChunks = 128;
 // How often a long run lets the window system paint and looks at "停止".
 constexpr qint64 kStopCheckMs = 40;
 
@@ -64,12 +64,15 @@ QString plainFileName(const QString &storedName)
     return storedName.mid(cut + 1);
 }
 
-// Runs one batch of independent jobs on worker threads while the caller goes on with other work.
+// Runs one batch of independent jobs on threads - 1 workers while the caller goes on with other
+// work; the caller takes its share of what is left when it waits. When the workers get no time
+// (a busy machine), the caller does the whole batch itself: never slower than one thread.
 class TWorkPool {
 public:
-    TWorkPool(int threads, std::function<void(size_t index, int worker)> work) : m_work(std::move(work))
+    TWorkPool(int threads, std::function<void(size_t index, int worker)> work)
+        : m_work(std::move(work)), m_caller(threads - 1)
     {
-        for (int i = 0; i < threads; ++i)
+        for (int i = 0; i < threads - 1; ++i)
             m_threads.emplace_back([this, i] { run(i); });
     }
     ~TWorkPool()
@@ -85,8 +88,6 @@ public:
     TWorkPool(const TWorkPool &) = delete;
     TWorkPool &operator=(const TWorkPool &) = delete;
 
-    int threads() const { return int(m_threads.size()); }
-
     void start(size_t count)
     {
         {
@@ -101,6 +102,7 @@ public:
     void wait()
     {
         std::unique_lock lock(m_mutex);
+        takeJobs(lock, m_caller);
         m_done.wait(lock, [this] { return m_finished == m_count; });
     }
 
@@ -114,18 +116,24 @@ private:
             if (m_quit)
                 return;
             seen = m_generation;
-            while (m_next < m_count) {
-                const size_t index = m_next++;
-                lock.unlock();
-                m_work(index, worker);
-                lock.lock();
-                if (++m_finished == m_count)
-                    m_done.notify_all();
-            }
+            takeJobs(lock, worker);
+        }
+    }
+
+    void takeJobs(std::unique_lock<std::mutex> &lock, int worker)
+    {
+        while (m_next < m_count) {
+            const size_t index = m_next++;
+            lock.unlock();
+            m_work(index, worker);
+            lock.lock();
+            if (++m_finished == m_count)
+                m_done.notify_all();
         }
     }
 
     std::function<void(size_t, int)> m_work;
+    int m_caller; // the caller's worker number
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_wake;
