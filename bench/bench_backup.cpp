@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -28,7 +29,7 @@ namespace {
 
 constexpr qint64 kFolderBytes = 200LL * 1000 * 1000;
 constexpr int kChunk = 16384;
-constexpr int kRuns = 3;
+constexpr int kRuns = 4;
 
 qint64 folderBytes(const QString &folder)
 {
@@ -109,19 +110,38 @@ bool makeDataFolder(const QString &folder)
     return true;
 }
 
-// Best of kRuns, in seconds.
-double best(const std::function<void()> &run, const std::function<void()> &between = {})
+// Wall and processor seconds of a run (the processor time of every thread of this process).
+struct TTiming {
+    double wall = 1e9;
+    double cpu = 0;
+};
+
+double processorSeconds()
 {
-    double fastest = 1e9;
-    for (int i = 0; i < kRuns; ++i) {
-        if (between)
-            between();
-        QElapsedTimer t;
-        t.start();
-        run();
-        fastest = std::min(fastest, t.nsecsElapsed() / 1e9);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The contenders take turns, kRuns rounds, so that a busy machine weighs on all of them alike;
+// each keeps its fastest round.
+QList<TTiming> bestOf(const QList<std::function<void()>> &runs, const std::function<void()> &between = {})
+{
+    QList<TTiming> best(runs.size());
+    for (int round = 0; round < kRuns; ++round) {
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            if (between)
+                between();
+            const double cpu = processorSeconds();
+            QElapsedTimer t;
+            t.start();
+            runs[i]();
+            const double wall = t.nsecsElapsed() / 1e9;
+            if (wall < best[i].wall)
+                best[i] = {wall, processorSeconds() - cpu};
+        }
     }
-    return fastest;
+    return best;
 }
 
 void putInt(QFile &out, qint32 v) { out.write(reinterpret_cast<const char *>(&v), 4); }
@@ -238,31 +258,35 @@ int main(int argc, char *argv[])
         if (!b.Backup(data, ours, true, NoProgress()))
             std::fprintf(stderr, "backup failed\n");
     };
-    const double oursTime = best([&] { backup(threads); });
-    const double oursOne = best([&] { backup(1); });
-    const double refTime = best([&] { referenceBackup(data, reference); });
-    std::printf("backup of %.0f MB at level 1\n", megabytes);
-    std::printf("  ours (%d threads)          %8.1f MB/s\n", threads, megabytes / oursTime);
-    std::printf("  ours (1 thread)            %8.1f MB/s\n", megabytes / oursOne);
-    std::printf("  single-thread zlib         %8.1f MB/s\n", megabytes / refTime);
-    std::printf("  ratio                      %8.2f   (target at least 1.6 on two cores)\n", refTime / oursTime);
+    const QList<TTiming> backups = bestOf({[&] { backup(threads); }, [&] { backup(1); },
+                                           [&] { referenceBackup(data, reference); }});
+    std::printf("backup of %.0f MB at level 1            wall        processor time\n", megabytes);
+    const char *names[] = {"ours (all threads)", "ours (1 thread)", "single-thread zlib"};
+    for (int i = 0; i < 3; ++i)
+        std::printf("  %-28s %8.1f MB/s  %6.2f s\n", names[i], megabytes / backups[i].wall, backups[i].cpu);
+    std::printf("  ratio (%d threads)              %8.2f   (target at least 1.6 on two cores)\n", threads,
+                backups[2].wall / backups[0].wall);
 
     const QString target = dir.filePath("restored");
     auto clear = [&] {
         QDir(target).removeRecursively();
         QDir().mkpath(target);
     };
-    const double restoreTime = best(
-        [&] {
-            TKXBackupFile b;
-            if (!b.Restore(ours, target, NoProgress()))
-                std::fprintf(stderr, "restore failed\n");
-        },
-        clear);
-    const double inflateTime = best([&] { referenceRestore(ours, target); }, clear);
+    const QList<TTiming> restores = bestOf({[&] {
+                                                TKXBackupFile b;
+                                                if (!b.Restore(ours, target, NoProgress()))
+                                                    std::fprintf(stderr, "restore failed\n");
+                                            },
+                                            [&] { referenceRestore(ours, target); }},
+                                           clear);
     std::printf("restore of the same backup\n");
-    std::printf("  ours                       %8.1f MB/s\n", megabytes / restoreTime);
-    std::printf("  raw inflate of the chunks  %8.1f MB/s\n", megabytes / inflateTime);
-    std::printf("  ratio                      %8.2f   (target at least 0.8)\n", inflateTime / restoreTime);
+    std::printf("  %-28s %8.1f MB/s  %6.2f s\n", "ours", megabytes / restores[0].wall, restores[0].cpu);
+    std::printf("  %-28s %8.1f MB/s  %6.2f s\n", "raw inflate of the chunks", megabytes / restores[1].wall,
+                restores[1].cpu);
+    std::printf("  ratio                           %8.2f   (target at least 0.8)\n", restores[1].wall / restores[0].wall);
+    // The ratios mean something only when the other cores were free.
+    QFile load("/proc/loadavg");
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("load average %s on %d cores\n", load.readLine().left(14).trimmed().constData(), threads);
     return 0;
 }
