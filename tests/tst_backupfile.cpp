@@ -296,6 +296,12 @@ void TestBackupFile::writesTheLayout()
     QCOMPARE(withList.total, v.total + list.size());
     QVERIFY(list.contains(gbk(folder + "text.txt") + '\t' + QByteArray::number(qint32(dos(2023, 5, 6, 7, 8, 10)))
                           + "=40000\r\n"));
+
+    // A backup written into its own source folder never takes itself in, nor an earlier self.
+    const QString own = QDir(source).filePath("Own备份");
+    QVERIFY(backup.Backup(source, own, true, NoProgress()));
+    QVERIFY(backup.Backup(source, own, true, NoProgress()));
+    QCOMPARE(parseVolume(ReadTestFile(own), true).count, 4);
 }
 
 void TestBackupFile::roundTripKeepsNamesContentsAndDates()
