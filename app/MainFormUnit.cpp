@@ -4,6 +4,7 @@
 #include "app/ImesFormUnit.h"
 #include "app/StartupOffersLogic.h"
 #include "controls/ModalUnit.h"
+#include "controls/ProgressScopeUnit.h"
 #include "data/DMUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
@@ -69,8 +70,12 @@ bool TMainForm::Create()
 {
     TempPath = GetTempDir();
     TDM dm;
-    if (!dm.ConnectMainDatabase())
-        return false;
+    {
+        // Shown only while an older database is brought up to date.
+        TProgressOnDemand upgrade;
+        if (!dm.ConnectMainDatabase(upgrade))
+            return false;
+    }
     ClearTableFiles(AppPath);
     if (!m_main->Start())
         return false;

@@ -32,3 +32,10 @@ void TProgressScope::SetMaximum(qint64 maximum)
 void TProgressScope::SetPosition(qint64 position) { m_thread.SetProgress(int(qMax<qint64>(position, 0) / m_divisor)); }
 
 bool TProgressScope::StopPressed() { return m_thread.StopPressed(); }
+
+TProgressScope &TProgressOnDemand::scope()
+{
+    if (!m_scope)
+        m_scope.emplace(QString());
+    return *m_scope;
+}

@@ -4,6 +4,8 @@
 #include "controls/KXThreadUnit.h"
 #include "data/ProgressUnit.h"
 
+#include <optional>
+
 class TProgressScope final : public TProgress {
 public:
     explicit TProgressScope(const QString &caption, bool canStop = false, TOptionKind kind = crCopy);
@@ -21,4 +23,18 @@ public:
 private:
     TKXThread m_thread;
     qint64 m_divisor = 1; // the bar counts in ints; larger totals are scaled down
+};
+
+// The progress window from the first report of the work on, so that work which turns out to be
+// short shows nothing.
+class TProgressOnDemand final : public TProgress {
+public:
+    void SetCaption(const QString &caption) override { scope().SetCaption(caption); }
+    void SetMaximum(qint64 maximum) override { scope().SetMaximum(maximum); }
+    void SetPosition(qint64 position) override { scope().SetPosition(position); }
+    bool StopPressed() override { return m_scope && m_scope->StopPressed(); }
+
+private:
+    TProgressScope &scope();
+    std::optional<TProgressScope> m_scope;
 };

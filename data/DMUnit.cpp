@@ -64,7 +64,7 @@ bool TDM::Create()
     return true;
 }
 
-bool TDM::ConnectMainDatabase()
+bool TDM::ConnectMainDatabase(TProgress &progress)
 {
     const QString path = QDir::cleanPath(QDir::fromNativeSeparators(Engine::GetAliasPath()));
     // Connecting would create an empty database where the real one is missing.
@@ -74,7 +74,7 @@ bool TDM::ConnectMainDatabase()
         return false;
     }
     QString error;
-    if (!Engine::Connect(path, &error) || !Schema::Upgrade(Engine::Database(), &error)) {
+    if (!Engine::Connect(path, &error) || !Schema::Upgrade(Engine::Database(), progress, &error)) {
         ShowError(QStringLiteral("数据库打开过程发生错误") + QStringLiteral("\r\n") + error);
         m_failed = true;
         return false;

@@ -1,6 +1,8 @@
 #pragma once
 // The data module: finds the database through its alias, installs it on the very first start,
 // and connects the one connection every query names.
+#include "data/ProgressUnit.h"
+
 #include <QString>
 
 class TDM {
@@ -11,8 +13,9 @@ public:
     // Checks the alias; on the very first start (no alias at all) installs the database.
     // False when start-up must end (the message has been shown).
     bool Create();
-    // Connects MainDatabase and fills DataPath/AppPath; false with the engine's message shown.
-    bool ConnectMainDatabase();
+    // Connects MainDatabase, upgrades an older database (reporting to progress) and fills
+    // DataPath/AppPath; false with the engine's message shown.
+    bool ConnectMainDatabase(TProgress &progress = NoProgress());
     void DisconnectMainDatabase();
     bool failed() const { return m_failed; }
 

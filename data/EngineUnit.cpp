@@ -1,5 +1,7 @@
 #include "data/EngineUnit.h"
 
+#include "data/FullTextIndexUnit.h"
+#include "data/FullTextUnit.h"
 #include "data/KXFun.h"
 
 #include <QDir>
@@ -253,6 +255,11 @@ bool OpenConnection(const QString &connectionName, const QString &file, QString 
             *error = db.lastError().text();
         return false;
     }
+    // The full-text index's triggers run the tokenizer on every write of archive data.
+    if (!FullText::Register(db, error)) {
+        db.close();
+        return false;
+    }
     QSqlQuery pragma(db);
     pragma.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     pragma.exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
@@ -362,7 +369,14 @@ bool Verify(QString *report)
     QStringList lines;
     while (q.next())
         lines << q.value(0).toString();
-    const bool ok = lines == QStringList{QStringLiteral("ok")};
+    q.finish();
+    if (lines == QStringList{QStringLiteral("ok")})
+        lines.clear();
+    // The full-text index is part of the database: its own check runs too.
+    QStringList index;
+    FullTextIndex::Verify(Database(), &index);
+    lines << index;
+    const bool ok = lines.isEmpty();
     if (report)
         *report = ok ? QString() : lines.join(u'\n');
     return ok;

@@ -1,6 +1,7 @@
 #include "data/SchemaUnit.h"
 
 #include "data/EngineUnit.h"
+#include "data/FullTextIndexUnit.h"
 #include "data/ReportTemplateRowsUnit.h"
 
 #include <QFileInfo>
@@ -377,9 +378,18 @@ void AddCategoryTemplates(QSqlDatabase db)
     CreateMissingCategoryTemplates(db, file.absolutePath());
 }
 
+// A database from before the full-text index gets it, filled from the rows it holds.
+bool AddFullTextIndex(QSqlDatabase db, TProgress &progress, QString *error)
+{
+    if (FullTextIndex::Exists(db))
+        return true;
+    progress.SetCaption("正在建立全文检索索引......");
+    return FullTextIndex::Create(db, error) && FullTextIndex::Fill(db, progress, error);
+}
+
 } // namespace
 
-int Version() { return 3; }
+int Version() { return 4; }
 
 const QList<Table> &Tables()
 {
@@ -418,11 +428,12 @@ bool Create(QSqlDatabase db, QString *error)
             if (!Exec(q, CreateSql(t), error))
                 return false;
         }
-        return CreateLookupIndexes(q, error) && AddMissingShippedRows(db, error) && SetVersion(db, error);
+        return CreateLookupIndexes(q, error) && FullTextIndex::Create(db, error) && AddMissingShippedRows(db, error)
+               && SetVersion(db, error);
     });
 }
 
-bool Upgrade(QSqlDatabase db, QString *error)
+bool Upgrade(QSqlDatabase db, TProgress &progress, QString *error)
 {
     if (!db.isOpen())
         return Fail(error, "数据库没有打开");
@@ -453,7 +464,8 @@ bool Upgrade(QSqlDatabase db, QString *error)
         }
         if (current < 3)
             AddCategoryTemplates(db);
-        return CreateLookupIndexes(alter, error) && AddMissingShippedRows(db, error) && SetVersion(db, error);
+        return CreateLookupIndexes(alter, error) && AddFullTextIndex(db, progress, error)
+               && AddMissingShippedRows(db, error) && SetVersion(db, error);
     });
 }
 

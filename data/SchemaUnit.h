@@ -1,5 +1,7 @@
 #pragma once
 // Every table of the archive database, described once as data, with the rows it ships with.
+#include "data/ProgressUnit.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -30,7 +32,8 @@ const Column *FindColumn(const QString &table, const QString &column);
 
 // Creates every table and the shipped rows in an empty database, in one transaction.
 bool Create(QSqlDatabase db, QString *error = nullptr);
-// Brings an older database up to Version(); false when it is newer than this program.
-bool Upgrade(QSqlDatabase db, QString *error = nullptr);
+// Brings an older database up to Version(), all or nothing; false when it is newer than this
+// program. Building the full-text index of a large archive is long work: it reports to progress.
+bool Upgrade(QSqlDatabase db, TProgress &progress, QString *error = nullptr);
 
 } // namespace Schema

@@ -1,3 +1,4 @@
+#include "data/FullTextIndexUnit.h"
 #include "data/SchemaUnit.h"
 
 #include <QSqlError>
@@ -158,7 +159,16 @@ void TestSchema::createBuildsEveryTable()
     QString error;
     QVERIFY2(Create(m.db(), &error), qPrintable(error));
     QCOMPARE(m.userVersion(), Version());
-    QCOMPARE(m.value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").toInt(), int(Tables().size()));
+    // Besides the described tables, only the full-text index (its own unit describes it).
+    QStringList names;
+    QSqlQuery tables(m.db());
+    QVERIFY(tables.exec("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    while (tables.next()) {
+        if (!FullTextIndex::IsIndexTable(tables.value(0).toString()))
+            names << tables.value(0).toString();
+    }
+    QCOMPARE(names.size(), int(Tables().size()));
+    QVERIFY(FullTextIndex::Exists(m.db()));
     for (const Table &t : Tables()) {
         QSqlQuery q(m.db());
         QVERIFY(q.exec("PRAGMA table_info(" + t.name + ")"));
@@ -246,7 +256,7 @@ void TestSchema::upgrade()
     MemoryDb m;
     QString error;
     QVERIFY(Create(m.db()));
-    QVERIFY(Upgrade(m.db(), &error)); // same version: nothing to do
+    QVERIFY(Upgrade(m.db(), NoProgress(), &error)); // same version: nothing to do
 
     // An older database: a table and a column missing, a shipped row renamed, data present.
     QVERIFY(m.exec("DROP TABLE KX_LEND_NAME_TABLE"));
@@ -257,7 +267,7 @@ void TestSchema::upgrade()
     QVERIFY(m.exec("DROP INDEX IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_TYPE_ID"));
     QVERIFY(m.exec("PRAGMA user_version = 0"));
 
-    QVERIFY2(Upgrade(m.db(), &error), qPrintable(error));
+    QVERIFY2(Upgrade(m.db(), NoProgress(), &error), qPrintable(error));
     // Lists by category find their rows through an index again.
     QCOMPARE(m.value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = "
                      "'IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_TYPE_ID'").toInt(), 1);
@@ -274,7 +284,7 @@ void TestSchema::upgrade()
     // A database from a newer program is left alone.
     QVERIFY(m.exec(QString("PRAGMA user_version = %1").arg(Version() + 1)));
     error.clear();
-    QVERIFY(!Upgrade(m.db(), &error));
+    QVERIFY(!Upgrade(m.db(), NoProgress(), &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(m.userVersion(), Version() + 1);
 }

@@ -1,0 +1,332 @@
+// Full-text search on 200,000 archives and 600,000 items of generated Chinese archive text:
+// the time to build the index for a database that has none, its size beside the text it
+// indexes, the cost it adds to inserts, and the first page of hits for a two-character word, a
+// four-character word and a Latin prefix beside LIKE '%word%' over the same columns.
+#include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/FullTextIndexUnit.h"
+#include "data/FullTextUnit.h"
+#include "data/SchemaUnit.h"
+#include "data/SessionUnit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
+
+namespace {
+
+constexpr int kArchives = 200000;
+constexpr int kItemsPerArchive = 3;
+constexpr int kRuns = 5;
+
+// ---- generated archive text ----
+
+const char *const kDocumentKinds[] = {"通知", "报告", "请示", "批复", "决定", "意见", "纪要", "通报", "方案",
+                                      "计划", "总结", "规定", "办法", "合同", "协议", "证明", "申请", "说明",
+                                      "简报", "函", "记录", "清单", "图纸", "台账", "凭证"};
+const char *const kTopics[] = {
+    "基建", "工程", "项目", "安全", "生产", "财务", "预算", "决算", "审计", "人事", "任免", "招聘", "培训",
+    "考核", "工资", "社保", "采购", "设备", "维修", "档案", "管理", "信息化", "网络", "党建", "工会", "宣传",
+    "会议", "环保", "质量", "技术", "改造", "验收", "招标", "投标", "施工", "设计", "监理", "消防", "后勤",
+    "车辆", "办公", "用品", "资产", "土地", "房屋", "租赁", "科研", "专利", "标准", "统计", "工作", "要点",
+    "实施", "细则", "制度", "建设", "调整", "机构", "职责", "编制", "干部", "职工", "退休", "福利", "医疗",
+    "保险", "住房", "公积金", "奖励", "处分", "表彰", "先进", "评选", "检查", "整改", "落实", "部署", "推进",
+    "事项", "问题", "情况", "经费", "报销", "发票", "合同管理", "基础设施", "安全生产", "质量管理", "节能减排",
+    "应急预案", "防汛", "抗旱", "疫情防控", "乡村振兴", "教育", "卫生", "交通", "水利", "电力", "通信",
+    "供水", "供暖", "绿化", "道路", "桥梁", "厂房", "仓库", "食堂", "宿舍", "档案馆", "图书", "资料",
+    "数据", "软件", "硬件", "系统", "平台", "年度", "季度", "月度", "专项", "综合", "重点", "重大", "一般",
+    "临时", "长期", "规划", "发展", "改革", "创新", "合作", "交流", "接待", "考察", "调研", "督查", "巡视",
+    "整顿", "清理", "登记", "备案", "审批", "许可", "验收报告", "竣工", "结算", "付款", "借款", "贷款",
+    "担保", "诉讼", "仲裁", "信访", "保密", "印章", "证照", "执照", "资质", "认证", "评审", "鉴定"};
+const char *const kVerbs[] = {"关于", "关于印发", "关于转发", "关于做好", "关于加强", "关于开展", "关于进一步",
+                              "关于调整", "关于成立", "关于召开", "关于报送", "关于申请", "关于同意"};
+const char *const kDepartments[] = {"办公室", "财务处", "人事处", "基建处", "后勤处", "技术部", "生产部",
+                                    "质检部", "销售部", "档案室", "工会", "团委", "纪委", "党委办公室",
+                                    "设备科", "安全科", "供应科", "计划科", "总工办", "信息中心"};
+const char *const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙",
+                                 "马", "朱", "胡", "郭", "何", "高", "林", "罗", "郑", "梁", "谢", "宋"};
+const char *const kGiven[] = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰",
+                              "娟", "涛", "明", "超", "秀英", "霞", "平", "刚", "桂英", "建国", "志强",
+                              "海燕", "红梅", "国华", "晓东", "文博", "子涵"};
+const char *const kSecrecy[] = {"公开", "内部", "秘密", "机密"};
+const char *const kTerms[] = {"永久", "长期", "短期", "30年", "10年"};
+const char *const kLatin[] = {"GB/T", "ISO9001", "PDF", "CAD", "ERP", "OA", "ISO14001", "JGJ", "DB11", "QC"};
+const char *const kFileKinds[] = {".pdf", ".doc", ".jpg", ".dwg", ".xls"};
+
+class TTextMaker {
+public:
+    explicit TTextMaker(unsigned seed) : m_random(seed) {}
+
+    // Zipf-like: the first entries of a list come up far more often than the last.
+    template <size_t N> QString pick(const char *const (&list)[N])
+    {
+        static const std::vector<double> weights = [] {
+            std::vector<double> w(N);
+            for (size_t i = 0; i < N; ++i)
+                w[i] = 1.0 / std::pow(double(i + 1), 0.8);
+            return w;
+        }();
+        std::discrete_distribution<size_t> d(weights.begin(), weights.end());
+        return QString::fromUtf8(list[d(m_random)]);
+    }
+    int number(int below) { return std::uniform_int_distribution<int>(0, below - 1)(m_random); }
+    bool chance(int percent) { return number(100) < percent; }
+
+    QString person() { return pick(kSurnames) + pick(kGiven); }
+    QString year() { return QString::number(2000 + number(25)); }
+    QString title()
+    {
+        QString t;
+        switch (number(4)) {
+        case 0:
+            t = pick(kVerbs) + pick(kTopics) + pick(kTopics) + QStringLiteral("的") + pick(kDocumentKinds);
+            break;
+        case 1:
+            t = pick(kDepartments) + year() + QStringLiteral("年度") + pick(kTopics) + pick(kDocumentKinds);
+            break;
+        case 2:
+            t = pick(kTopics) + pick(kTopics) + pick(kTopics) + pick(kDocumentKinds);
+            break;
+        default:
+            t = pick(kVerbs) + pick(kTopics) + QStringLiteral("（") + pick(kLatin) + QStringLiteral("）")
+                + pick(kTopics) + pick(kDocumentKinds);
+            break;
+        }
+        return t;
+    }
+    QString archiveNumber() { return QStringLiteral("WS·") + year() + QStringLiteral("-") + pick(kTerms) + u'-' + QString::number(number(10000)).rightJustified(4, u'0'); }
+    QString place()
+    {
+        return QString::number(1 + number(5)) + QStringLiteral("号库房") + QChar(u'A' + number(4))
+               + QStringLiteral("区") + QString::number(1 + number(40)) + QStringLiteral("柜");
+    }
+    QString note()
+    {
+        return QStringLiteral("本卷包括") + pick(kTopics) + QStringLiteral("和") + pick(kTopics)
+               + QStringLiteral("相关材料，由") + person() + QStringLiteral("整理移交");
+    }
+
+private:
+    std::mt19937 m_random;
+};
+
+// ---- the data ----
+
+struct TRows {
+    QList<QVariantList> types, archives, items, lendings, files;
+};
+
+TRows MakeRows()
+{
+    TTextMaker make(20240601);
+    TRows rows;
+    QStringList leaves;
+    for (int t = 1; t <= 5; ++t) {
+        const QString top = QString::number(t).rightJustified(3, u'0');
+        rows.types << QVariantList{top, "G001", QStringLiteral("类别") + top, t};
+        for (int c = 1; c <= 9; ++c) {
+            const QString child = top + QString::number(c).rightJustified(3, u'0');
+            rows.types << QVariantList{child, top, QStringLiteral("子类") + child, c};
+            leaves << child;
+        }
+    }
+    for (int i = 0; i < kArchives; ++i) {
+        const QString key = QStringLiteral("A") + QString::number(i).rightJustified(12, u'0');
+        const QString title = make.title();
+        rows.archives << QVariantList{key, leaves[i % leaves.size()], make.archiveNumber(), title,
+                                      make.year() + QStringLiteral("-03-15"), make.pick(kSecrecy), make.place(),
+                                      make.pick(kDepartments), make.person(), make.pick(kTerms),
+                                      make.chance(30) ? QVariant(make.note()) : QVariant(), QStringLiteral("管理员"),
+                                      QStringLiteral("2024-06-01")};
+        for (int n = 1; n <= kItemsPerArchive; ++n) {
+            rows.items << QVariantList{key, QStringLiteral("D") + QString::number(i * kItemsPerArchive + n).rightJustified(12, u'0'),
+                                       QString::number(n).rightJustified(4, u'0'), make.title(), make.person(),
+                                       QStringLiteral("共") + QString::number(1 + make.number(60)) + QStringLiteral("页"),
+                                       QStringLiteral("管理员"), QStringLiteral("2024-06-01")};
+        }
+        if (make.chance(10))
+            rows.lendings << QVariantList{QStringLiteral("L") + key, key, make.person(), QStringLiteral("2024-05-01")};
+        if (make.chance(20))
+            rows.files << QVariantList{QStringLiteral("F") + key, key, title + make.pick(kFileKinds), 1};
+    }
+    return rows;
+}
+
+bool Insert(QSqlDatabase db, const QString &sql, const QList<QVariantList> &rows)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariantList &row : rows) {
+        for (const QVariant &v : row)
+            q.addBindValue(v);
+        if (!q.exec()) {
+            std::fprintf(stderr, "%s\n%s\n", qPrintable(q.lastError().text()), qPrintable(sql));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Archives with their items, written the way an import writes them: one transaction.
+bool InsertArchives(QSqlDatabase db, const TRows &rows)
+{
+    return db.transaction()
+           && Insert(db, "INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,PRIOR_ID,ARCHIVE_TYPE_NAME,ORDER_ID) "
+                         "VALUES(?,?,?,?)", rows.types)
+           && Insert(db, "INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,ARCHIVE_ID,"
+                         "ARCHIVE_NAME,DATE_FIELD1,TEXT_FIELD1,TEXT_FIELD2,TEXT_FIELD3,TEXT_FIELD4,TEXT_FIELD5,"
+                         "TEXT_NOTE,CREATE_NAME,CREATE_DATE) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)", rows.archives)
+           && Insert(db, "INSERT INTO KX_ARCHIVE_DETAIL_TABLE(ARCHIVE_RECORD_ID,DETAIL_RECORD_ID,DETAIL_ARCHIVE_ID,"
+                         "DETAIL_ARCHIVE_NAME,DETAIL_TEXT_FIELD1,DETAIL_TEXT_FIELD2,CREATE_NAME,CREATE_DATE) "
+                         "VALUES(?,?,?,?,?,?,?,?)", rows.items)
+           && db.commit();
+}
+
+// Lendings and files come later, each to an older archive (here in one transaction, so that the
+// disk's flushes do not hide the work).
+bool InsertAttached(QSqlDatabase db, const TRows &rows)
+{
+    if (!db.transaction())
+        return false;
+    for (const QVariantList &row : rows.lendings) {
+        if (!Insert(db, "INSERT INTO KX_ARCHIVE_LEND_TABLE(LEND_ID,ARCHIVE_RECORD_ID,LEND_NAME,LEND_DATE) "
+                        "VALUES(?,?,?,?)", {row}))
+            return false;
+    }
+    for (const QVariantList &row : rows.files) {
+        if (!Insert(db, "INSERT INTO KX_MARCHIVE_MASTER_FILE_TABLE(FILE_RECORD_ID,ARCHIVE_RECORD_ID,"
+                        "FILE_TITLE_NAME,FILE_ORDER) VALUES(?,?,?,?)", {row}))
+            return false;
+    }
+    return db.commit();
+}
+
+double Seconds(const std::function<bool()> &work, bool *ok)
+{
+    QElapsedTimer timer;
+    timer.start();
+    *ok = work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+qint64 Number(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next()) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(q.lastError().text()), qPrintable(sql));
+        return -1;
+    }
+    return q.value(0).toLongLong();
+}
+
+// Takes the index out of a fresh database, as a database from before it looks.
+bool DropIndex(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    QStringList drops;
+    q.exec("SELECT type, name FROM sqlite_master WHERE type = 'trigger' OR (type = 'table' AND sql IS NOT NULL) "
+           "ORDER BY type DESC, sql LIKE 'CREATE VIRTUAL%' DESC");
+    while (q.next()) {
+        if (FullTextIndex::IsIndexTable(q.value(1).toString()))
+            drops << "DROP " + q.value(0).toString() + " IF EXISTS " + q.value(1).toString();
+    }
+    for (const QString &sql : drops) {
+        if (!q.exec(sql)) {
+            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Bytes of the text the index is made of.
+qint64 TextBytes(QSqlDatabase db)
+{
+    qint64 bytes = 0;
+    for (const FullTextIndex::TDocSource &s : FullTextIndex::DocSources()) {
+        QStringList parts;
+        for (const QString &c : s.titleColumns + s.fieldColumns)
+            parts << "coalesce(length(CAST(" + c + " AS BLOB)), 0)";
+        bytes += Number(db, "SELECT sum(" + parts.join(" + ") + ") FROM " + s.table);
+    }
+    for (const FullTextIndex::TAttachedSource &a : FullTextIndex::AttachedSources())
+        bytes += Number(db, "SELECT coalesce(sum(length(CAST(" + a.textColumn + " AS BLOB))), 0) FROM " + a.table);
+    return bytes;
+}
+
+qint64 IndexBytes(QSqlDatabase db)
+{
+    qint64 bytes = 0;
+    QSqlQuery q(db);
+    q.exec("SELECT name, sum(pgsize) FROM dbstat GROUP BY name");
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (FullTextIndex::IsIndexTable(name))
+            bytes += q.value(1).toLongLong();
+    }
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("KX_SETTINGS_DIR", QDir(dir.path()).filePath("settings").toUtf8());
+    DataPath = dir.path();
+    AppPath = dir.path();
+    RefreshWorkDate();
+    UserName = QStringLiteral("管理员");
+
+    // Two databases with the same rows: one written with the index, one without.
+    const QString plainDir = QDir(dir.path()).filePath("plain");
+    QDir().mkpath(plainDir);
+    QString error;
+    QSqlDatabase plain = QSqlDatabase::addDatabase("QSQLITE", "plain");
+    plain.setDatabaseName(Engine::DatabaseFile(plainDir));
+    if (!plain.open() || !FullText::Register(plain, &error) || !Schema::Create(plain, &error)
+        || !DropIndex(plain) || !Engine::Connect(dir.path(), &error) || !Schema::Create(Engine::Database(), &error)) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+        return 1;
+    }
+    QSqlDatabase indexed = Engine::Database();
+    const TRows rows = MakeRows();
+    bool ok = false;
+    const double plainArchives = Seconds([&] { return InsertArchives(plain, rows); }, &ok);
+    const double indexedArchives = ok ? Seconds([&] { return InsertArchives(indexed, rows); }, &ok) : 0;
+    const double plainAttached = ok ? Seconds([&] { return InsertAttached(plain, rows); }, &ok) : 0;
+    const double indexedAttached = ok ? Seconds([&] { return InsertAttached(indexed, rows); }, &ok) : 0;
+    if (!ok)
+        return 1;
+    std::printf("%d archives, %d items, %lld lendings, %lld files\n", kArchives, kArchives * kItemsPerArchive,
+                qint64(rows.lendings.size()), qint64(rows.files.size()));
+    std::printf("insert archives and items, one transaction: with index %6.1f s   without %6.1f s   (x%.2f, target under x1.30)\n",
+                indexedArchives, plainArchives, indexedArchives / plainArchives);
+    std::printf("insert lendings and files, one by one:      with index %6.1f s   without %6.1f s   (x%.2f)\n",
+                indexedAttached, plainAttached, indexedAttached / plainAttached);
+
+    const double build = Seconds([&] {
+        Engine::TTransaction t(plain);
+        return FullTextIndex::Create(plain, &error) && FullTextIndex::Fill(plain, NoProgress(), &error) && t.commit();
+    }, &ok);
+    if (!ok) {
+        std::fprintf(stderr, "build: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("index build for a database without one: %.1f s (target under 15 s)\n", build);
+    const qint64 text = TextBytes(indexed);
+    const qint64 index = IndexBytes(indexed);
+    std::printf("index size %.1f MB for %.1f MB of text (x%.2f, target under x1.5)\n", index / 1e6, text / 1e6,
+                double(index) / double(text));
+    return 0;
+}

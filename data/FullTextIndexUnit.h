@@ -1,0 +1,54 @@
+#pragma once
+// The full-text index inside the database: one document per archive and per item, made of its
+// number and name, its text fields and remark, and the titles of its files and pictures and (for
+// an archive) the names of its borrowers. Triggers keep it in the transaction of every write.
+// The index holds no copy of the text (the rows hold it) and is keyed by the rows' rowids, which
+// SQLite keeps through VACUUM for tables with an index of their own, as both tables have.
+#include "data/ProgressUnit.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace FullTextIndex {
+
+// Archives and items: the rows a document is made of, and the index that holds the documents.
+struct TDocSource {
+    QString kind; // "A" archive, "D" item
+    QString table;
+    QString key;
+    QString indexTable;       // its columns: TITLE_TEXT, FIELD_TEXT, ATTACHED_TEXT
+    QStringList titleColumns; // number and name
+    QStringList fieldColumns; // the text fields and the remark
+};
+// Rows whose one text column joins the document of their owner.
+struct TAttachedSource {
+    QString table;
+    QString ownerColumn;
+    QString textColumn;
+    QString ownerKind;
+    QString title; // what the text is, for the user
+};
+const QList<TDocSource> &DocSources();
+const QList<TAttachedSource> &AttachedSources();
+const TDocSource &DocSource(const QString &kind);
+
+// The titles and names of a document as they were indexed (DOC_KIND, DOC_ROWID, ATTACHED_TEXT):
+// taking a document out of the index needs the very text that went in.
+inline const QString kAttachedTable = QStringLiteral("KX_FULLTEXT_ATTACHED_TABLE");
+
+// The index's tables and the tables SQLite keeps for them: a copy of the database leaves them out
+// and builds the index anew (the triggers do, as the rows are copied in).
+bool IsIndexTable(const QString &name);
+bool Exists(QSqlDatabase db);
+// The empty index and its triggers.
+bool Create(QSqlDatabase db, QString *error = nullptr);
+// Indexes every stored archive and item (into the index Create made).
+bool Fill(QSqlDatabase db, TProgress &progress, QString *error = nullptr);
+// Drops the index and makes it anew from the rows, all or nothing.
+bool Rebuild(QSqlDatabase db, TProgress &progress, QString *error = nullptr);
+// The index's own check of its structure; report gets what is wrong.
+bool Verify(QSqlDatabase db, QStringList *report = nullptr);
+
+} // namespace FullTextIndex

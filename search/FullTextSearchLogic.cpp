@@ -1,0 +1,318 @@
+#include "search/FullTextSearchLogic.h"
+
+#include "data/EngineUnit.h"
+#include "data/FullTextIndexUnit.h"
+#include "data/KXFun.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace FullTextSearch {
+
+namespace {
+
+using FullText::TUnit;
+using FullTextIndex::TDocSource;
+
+bool isBlank(QChar c) { return c.isSpace() || c == QChar(0x3000); }
+
+// The quote that closes one opened by c, or none when c opens no phrase.
+QChar closingQuote(QChar c)
+{
+    switch (c.unicode()) {
+    case u'"':
+        return u'"';
+    case 0x201C: // “
+        return QChar(0x201D);
+    case 0xFF02: // full-width "
+        return QChar(0xFF02);
+    default:
+        return {};
+    }
+}
+
+bool adjacentChinese(const TUnit &a, const TUnit &b) { return !a.word && !b.word && a.end == b.start; }
+
+void addPhrase(TQuery &query, const QString &text, bool quoted)
+{
+    TPhrase phrase;
+    phrase.units = FullText::Units(text);
+    if (phrase.units.isEmpty())
+        return;
+    const TUnit &last = phrase.units.last();
+    // A lone Chinese character at the end is indexed only as the start of a pair (or the end of
+    // a run), so it always matches as a prefix; a word does so unless the phrase is quoted.
+    if (last.word)
+        phrase.prefix = !quoted;
+    else
+        phrase.prefix = phrase.units.size() == 1 || !adjacentChinese(phrase.units[phrase.units.size() - 2], last);
+    QString escaped = text;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    if (!query.match.isEmpty())
+        query.match += QStringLiteral(" AND ");
+    query.match += u'"' + escaped + u'"' + (phrase.prefix ? QStringLiteral("*") : QString());
+    query.phrases << phrase;
+}
+
+QString scopeCondition(const TScope &scope, const QString &alias)
+{
+    if (scope.all)
+        return {};
+    QStringList roots;
+    for (const QString &root : scope.roots)
+        roots << Engine::QuotedStr(root);
+    if (roots.isEmpty())
+        return QStringLiteral(" AND 0");
+    return QStringLiteral(" AND substr(") + alias + QStringLiteral(".ARCHIVE_TYPE_ID, 1, 3) IN (")
+           + roots.join(QStringLiteral(", ")) + u')';
+}
+
+// The documents of one index that match, within scope: (kind, rowid, rank) rows.
+QString hitsSql(const TDocSource &s, const TScope &scope, bool ranked)
+{
+    const bool item = s.kind == QStringLiteral("D");
+    QString sql = QStringLiteral("SELECT ") + (item ? QStringLiteral("1") : QStringLiteral("0"))
+                  + QStringLiteral(" AS K, f.rowid AS R") + (ranked ? QStringLiteral(", f.rank AS S") : QString())
+                  + QStringLiteral(" FROM ") + s.indexTable + QStringLiteral(" f");
+    if (!scope.all) {
+        sql += item ? QStringLiteral(" JOIN ") + s.table
+                          + QStringLiteral(" d ON d.rowid = f.rowid JOIN KX_ARCHIVE_MASTER_TABLE a ON "
+                                           "a.ARCHIVE_RECORD_ID = d.ARCHIVE_RECORD_ID")
+                    : QStringLiteral(" JOIN ") + s.table + QStringLiteral(" a ON a.rowid = f.rowid");
+    }
+    return sql + QStringLiteral(" WHERE f.") + s.indexTable + QStringLiteral(" MATCH ?")
+           + scopeCondition(scope, QStringLiteral("a"));
+}
+
+bool fail(QString *error, const QSqlQuery &q)
+{
+    if (error)
+        *error = QStringLiteral("全文检索错误: ") + q.lastError().text();
+    return false;
+}
+
+// What the snippet of a hit is chosen from: (title, text), the name first.
+struct TField {
+    QString title;
+    QString text;
+};
+
+class THitReader {
+public:
+    bool read(bool item, qint64 rowid, THit *hit)
+    {
+        const TDocSource &s = FullTextIndex::DocSource(item ? QStringLiteral("D") : QStringLiteral("A"));
+        QSqlQuery q(Engine::Database());
+        q.prepare(item ? QStringLiteral("SELECT d.*, a.ARCHIVE_TYPE_ID AS OWNER_TYPE_ID FROM ") + s.table
+                             + QStringLiteral(" d LEFT JOIN KX_ARCHIVE_MASTER_TABLE a ON a.ARCHIVE_RECORD_ID = "
+                                              "d.ARCHIVE_RECORD_ID WHERE d.rowid = ?")
+                       : QStringLiteral("SELECT * FROM ") + s.table + QStringLiteral(" WHERE rowid = ?"));
+        q.addBindValue(rowid);
+        if (!q.exec() || !q.next())
+            return false;
+        hit->item = item;
+        hit->recordId = q.value(s.key).toString();
+        hit->archiveId = q.value(QStringLiteral("ARCHIVE_RECORD_ID")).toString();
+        hit->typeId = q.value(item ? QStringLiteral("OWNER_TYPE_ID") : QStringLiteral("ARCHIVE_TYPE_ID")).toString();
+        hit->typePath = typePath(hit->typeId);
+        hit->number = q.value(s.titleColumns.value(0)).toString();
+        hit->name = q.value(s.titleColumns.value(1)).toString();
+        const QHash<QString, QString> &names = titles(item, TypeCodeRoot(hit->typeId));
+        QList<TField> fields;
+        for (const QString &column : QStringList{s.titleColumns.value(1), s.titleColumns.value(0)} + s.fieldColumns)
+            fields << TField{names.value(column), q.value(column).toString()};
+        for (const FullTextIndex::TAttachedSource &a : FullTextIndex::AttachedSources()) {
+            if (a.ownerKind != s.kind)
+                continue;
+            QSqlQuery attached(Engine::Database());
+            attached.prepare(QStringLiteral("SELECT ") + a.textColumn + QStringLiteral(" FROM ") + a.table
+                             + QStringLiteral(" WHERE ") + a.ownerColumn + QStringLiteral(" = ?"));
+            attached.addBindValue(hit->recordId);
+            attached.exec();
+            while (attached.next())
+                fields << TField{a.title, attached.value(0).toString()};
+        }
+        for (const TField &f : fields) {
+            QList<QPair<int, int>> marks = Marks(m_phrases, f.text);
+            if (marks.isEmpty())
+                continue;
+            hit->field = f.title;
+            hit->snippet = Snippet(f.text, &marks);
+            hit->marks = marks;
+            break;
+        }
+        return true;
+    }
+
+    explicit THitReader(const QList<TPhrase> &phrases) : m_phrases(phrases) {}
+
+private:
+    QString typePath(const QString &code)
+    {
+        auto it = m_paths.find(code);
+        if (it == m_paths.end())
+            it = m_paths.insert(code, ArchiveTypePath(code));
+        return *it;
+    }
+
+    // Field titles of a first-level category's definitions, by column.
+    const QHash<QString, QString> &titles(bool item, const QString &root)
+    {
+        const QString key = (item ? QStringLiteral("D") : QStringLiteral("A")) + root;
+        auto it = m_titles.find(key);
+        if (it != m_titles.end())
+            return *it;
+        QHash<QString, QString> names;
+        QSqlQuery q(Engine::Database());
+        q.prepare(QStringLiteral("SELECT FIELD_NAME, FIELD_DISPLAY_NAME FROM ")
+                  + (item ? QStringLiteral("SYS_ARCHIVE_DETAIL_FIELD_TABLE") : QStringLiteral("SYS_ARCHIVE_FIELD_TABLE"))
+                  + QStringLiteral(" WHERE ARCHIVE_TYPE_ID = ?"));
+        q.addBindValue(root);
+        q.exec();
+        while (q.next())
+            names.insert(q.value(0).toString().toUpper(), q.value(1).toString());
+        return *m_titles.insert(key, names);
+    }
+
+    QList<TPhrase> m_phrases;
+    QHash<QString, QString> m_paths;
+    QHash<QString, QHash<QString, QString>> m_titles;
+};
+
+} // namespace
+
+TQuery ParseQuery(const QString &text)
+{
+    TQuery query;
+    for (qsizetype i = 0; i < text.size();) {
+        if (isBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        const QChar close = closingQuote(text[i]);
+        qsizetype end = i;
+        if (!close.isNull()) {
+            end = text.indexOf(close, i + 1);
+            if (end < 0)
+                end = text.size();
+            addPhrase(query, text.mid(i + 1, end - i - 1), true);
+            i = end + 1;
+            continue;
+        }
+        while (end < text.size() && !isBlank(text[end]) && closingQuote(text[end]).isNull())
+            ++end;
+        addPhrase(query, text.mid(i, end - i), false);
+        i = end;
+    }
+    return query;
+}
+
+TScope BrowseScope(const QString &userId, bool isSystemUser)
+{
+    TScope scope;
+    if (isSystemUser)
+        return scope;
+    QSqlQuery q(Engine::Database());
+    q.prepare(QStringLiteral("SELECT ARCHIVE_TYPE_ID FROM SYS_USER_REGION_RIGHT_TABLE WHERE USE_ID = ?"));
+    q.addBindValue(userId);
+    q.exec();
+    while (q.next()) {
+        const QString root = TypeCodeRoot(q.value(0).toString());
+        if (!root.isEmpty() && !scope.roots.contains(root))
+            scope.roots << root;
+    }
+    scope.all = scope.roots.isEmpty();
+    return scope;
+}
+
+bool Search(const TQuery &query, const TScope &scope, int page, int pageSize, TPage *out, QString *error)
+{
+    *out = {};
+    if (query.isEmpty())
+        return true;
+    const TDocSource &archives = FullTextIndex::DocSource(QStringLiteral("A"));
+    const TDocSource &items = FullTextIndex::DocSource(QStringLiteral("D"));
+    QSqlQuery q(Engine::Database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM (") + hitsSql(archives, scope, false)
+              + QStringLiteral(")) + (SELECT COUNT(*) FROM (") + hitsSql(items, scope, false) + QStringLiteral("))"));
+    q.addBindValue(query.match);
+    q.addBindValue(query.match);
+    if (!q.exec() || !q.next())
+        return fail(error, q);
+    out->total = q.value(0).toInt();
+    q.prepare(QStringLiteral("SELECT K, R FROM (") + hitsSql(archives, scope, true) + QStringLiteral(" UNION ALL ")
+              + hitsSql(items, scope, true) + QStringLiteral(") ORDER BY S, K, R DESC LIMIT ? OFFSET ?"));
+    q.addBindValue(query.match);
+    q.addBindValue(query.match);
+    q.addBindValue(pageSize);
+    q.addBindValue(qint64(page) * pageSize);
+    if (!q.exec())
+        return fail(error, q);
+    THitReader reader(query.phrases);
+    while (q.next()) {
+        THit hit;
+        if (reader.read(q.value(0).toInt() == 1, q.value(1).toLongLong(), &hit))
+            out->hits << hit;
+    }
+    return true;
+}
+
+QList<QPair<int, int>> Marks(const QList<TPhrase> &phrases, const QString &text)
+{
+    QList<QPair<int, int>> marks;
+    if (text.isEmpty())
+        return marks;
+    const QList<TUnit> units = FullText::Units(text);
+    for (const TPhrase &p : phrases) {
+        const qsizetype n = p.units.size();
+        for (qsizetype at = 0; at + n <= units.size(); ++at) {
+            bool match = true;
+            for (qsizetype j = 0; j < n && match; ++j) {
+                const TUnit &want = p.units[j];
+                const TUnit &have = units[at + j];
+                match = want.word == have.word
+                        && (want.text == have.text || (j == n - 1 && p.prefix && have.text.startsWith(want.text)))
+                        // As the index reads them: characters written together in the query are
+                        // together in the text, and one that ends its run before more of the
+                        // phrase ends its run in the text too.
+                        && (j == 0 || !adjacentChinese(p.units[j - 1], want) || units[at + j - 1].end == have.start)
+                        && (want.word || j == n - 1 || adjacentChinese(want, p.units[j + 1])
+                            || at + j + 1 >= units.size() || !adjacentChinese(have, units[at + j + 1]));
+            }
+            if (match)
+                marks << qMakePair(units[at].start, units[at + n - 1].end);
+        }
+    }
+    std::sort(marks.begin(), marks.end());
+    // Overlapping marks become one.
+    QList<QPair<int, int>> merged;
+    for (const auto &m : marks) {
+        if (!merged.isEmpty() && m.first <= merged.last().second)
+            merged.last().second = qMax(merged.last().second, m.second);
+        else
+            merged << m;
+    }
+    return merged;
+}
+
+QString Snippet(const QString &text, QList<QPair<int, int>> *marks, int width)
+{
+    if (text.size() <= width || marks->isEmpty())
+        return text;
+    const int start = qBound(0, marks->first().first - width / 3, int(text.size()) - width);
+    const int end = start + width;
+    const QString head = start > 0 ? QStringLiteral("…") : QString();
+    QList<QPair<int, int>> kept;
+    for (const auto &m : *marks) {
+        if (m.first >= end)
+            break;
+        kept << qMakePair(int(head.size()) + m.first - start, int(head.size()) + qMin(m.second, end) - start);
+    }
+    *marks = kept;
+    return head + text.mid(start, width) + (end < text.size() ? QStringLiteral("…") : QString());
+}
+
+} // namespace FullTextSearch

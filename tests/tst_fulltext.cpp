@@ -1,0 +1,480 @@
+// Full-text search: what the tokenizer finds (Chinese words of one, two and four characters,
+// mixed Chinese, Latin and digits, full-width letters, case), the index following inserts,
+// edits, deletes, moves, attachments and lendings in the transaction of the write (and nothing
+// of a rolled-back one), the categories a user may see, phrases and several words, ranking and
+// pages, the marked snippet, and a database from before the index brought up to date.
+#include "data/EngineUnit.h"
+#include "data/FullTextIndexUnit.h"
+#include "data/KXFun.h"
+#include "data/SchemaUnit.h"
+#include "search/FullTextSearchLogic.h"
+#include "support/TestSupport.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace FullTextSearch;
+
+namespace {
+
+void Exec(const QString &sql)
+{
+    QSqlQuery q(Engine::Database());
+    if (!q.exec(sql))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+void AddCategory(const QString &code, const QString &prior, const QString &name)
+{
+    Exec("INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,PRIOR_ID,ARCHIVE_TYPE_NAME,ORDER_ID) VALUES("
+         + Engine::QuotedStr(code) + "," + Engine::QuotedStr(prior) + "," + Engine::QuotedStr(name) + ",1)");
+}
+
+void AddArchive(const QString &key, const QString &type, const QString &number, const QString &name,
+                const QString &note = {})
+{
+    Exec("INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,ARCHIVE_ID,ARCHIVE_NAME,TEXT_NOTE) "
+         "VALUES(" + Engine::QuotedStr(key) + "," + Engine::QuotedStr(type) + "," + Engine::QuotedStr(number) + ","
+         + Engine::QuotedStr(name) + "," + (note.isEmpty() ? QString("NULL") : Engine::QuotedStr(note)) + ")");
+}
+
+void AddItem(const QString &archive, const QString &key, const QString &number, const QString &name)
+{
+    Exec("INSERT INTO KX_ARCHIVE_DETAIL_TABLE(ARCHIVE_RECORD_ID,DETAIL_RECORD_ID,DETAIL_ARCHIVE_ID,DETAIL_ARCHIVE_NAME) "
+         "VALUES(" + Engine::QuotedStr(archive) + "," + Engine::QuotedStr(key) + "," + Engine::QuotedStr(number) + ","
+         + Engine::QuotedStr(name) + ")");
+}
+
+// The record keys of every hit of text, best first ("A:" archives, "D:" items).
+QStringList Hits(const QString &text, const TScope &scope = {})
+{
+    TPage page;
+    QString error;
+    if (!Search(ParseQuery(text), scope, 0, 100, &page, &error))
+        qFatal("search: %s", qPrintable(error));
+    QStringList keys;
+    for (const THit &hit : page.hits)
+        keys << (hit.item ? "D:" : "A:") + hit.recordId;
+    if (keys.size() != page.total)
+        qFatal("total %d for %lld hits", page.total, qint64(keys.size()));
+    return keys;
+}
+
+// The marked parts of text for query.
+QStringList MarkedParts(const QString &query, const QString &text)
+{
+    QStringList parts;
+    for (const auto &m : Marks(ParseQuery(query).phrases, text))
+        parts << text.mid(m.first, m.second - m.first);
+    return parts;
+}
+
+} // namespace
+
+class TestFullText : public QObject {
+    Q_OBJECT
+private slots:
+    void tokenizer_data();
+    void tokenizer();
+    void emptyQueries();
+    void indexFollowsWrites();
+    void rolledBackWritesLeaveTheIndex();
+    void attachmentsAndLendings();
+    void scopeOfAUser();
+    void phrasesAndSeveralWords();
+    void rankingAndPages();
+    void marks_data();
+    void marks();
+    void snippetAroundTheFirstMark();
+    void upgradeBuildsTheIndex();
+    void rebuildVerifyAndPack();
+};
+
+void TestFullText::tokenizer_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("found");
+    const QString words = "档案管理";
+    QTest::newRow("one character, first") << words << "档" << true;
+    QTest::newRow("one character, inside") << words << "案" << true;
+    QTest::newRow("one character, last") << words << "理" << true;
+    QTest::newRow("one character, absent") << words << "通" << false;
+    QTest::newRow("two characters") << words << "案管" << true;
+    QTest::newRow("two characters, last pair") << words << "管理" << true;
+    QTest::newRow("two characters, not together") << words << "档管" << false;
+    QTest::newRow("two characters, reversed") << words << "案档" << false;
+    QTest::newRow("four characters") << words << "档案管理" << true;
+    QTest::newRow("three of a longer word") << "中华人民共和国" << "人民共" << true;
+    QTest::newRow("four of a longer word") << "中华人民共和国" << "人民共和" << true;
+    QTest::newRow("four, one character off") << "中华人民共和国" << "人民和国" << false;
+    QTest::newRow("pairs across a blank") << "会议纪要 关于基建" << "纪要关于" << false;
+
+    const QString mixed = "2024年度GB/T 9704标准";
+    QTest::newRow("mixed: year and Chinese") << mixed << "2024年度" << true;
+    QTest::newRow("mixed: Chinese and letters") << mixed << "年度GB" << true;
+    QTest::newRow("mixed: as written") << mixed << "2024年度GB/T" << true;
+    QTest::newRow("mixed: one character before letters") << mixed << "度GB" << true;
+    QTest::newRow("mixed: letters with slash") << mixed << "gb/t" << true;
+    QTest::newRow("mixed: digits and Chinese") << mixed << "9704标准" << true;
+    QTest::newRow("mixed: number prefix") << mixed << "97" << true;
+    QTest::newRow("mixed: inside a number") << mixed << "704" << false;
+    QTest::newRow("mixed: letters then digits") << "GB50016规范" << "GB5" << true;
+    QTest::newRow("mixed: a year that is not there") << mixed << "2023年度" << false;
+
+    QTest::newRow("full-width letters found by half-width") << "ＡＢＣ公司章程" << "abc公司" << true;
+    QTest::newRow("half-width letters found by full-width") << "ABC公司章程" << "ＡＢＣ" << true;
+    QTest::newRow("full-width digits") << "第１２号通知" << "12号" << true;
+    QTest::newRow("case of the text") << "ISO9001认证" << "iso" << true;
+    QTest::newRow("case of the query") << "iso9001认证" << "ISO9001认证" << true;
+}
+
+void TestFullText::tokenizer()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, query);
+    QFETCH(bool, found);
+    TestEnv env;
+    AddArchive("K1", "001", "1", text);
+    AddArchive("K2", "001", "2", "无关的记录");
+    QCOMPARE(Hits(query), found ? QStringList{"A:K1"} : QStringList{});
+}
+
+void TestFullText::emptyQueries()
+{
+    TestEnv env;
+    AddArchive("K1", "001", "1", "档案");
+    for (const QString &text : {QString(), QString("   "), QString("\u3000"), QString("/ - ·"), QString("\"\"")}) {
+        const TQuery query = ParseQuery(text);
+        QVERIFY2(query.isEmpty(), qPrintable(text));
+        QCOMPARE(Hits(text), QStringList{});
+    }
+    // Quotes in the text never end the index's own phrase early.
+    QCOMPARE(Hits("档\"案"), QStringList{"A:K1"});
+    QCOMPARE(Hits("档\"\"案 OR 1"), QStringList{});
+}
+
+void TestFullText::indexFollowsWrites()
+{
+    TestEnv env;
+    AddArchive("K1", "001", "WS-1", "基建工程通知");
+    AddItem("K1", "D1", "0001", "施工图纸");
+    QCOMPARE(Hits("通知"), QStringList{"A:K1"});
+    QCOMPARE(Hits("图纸"), QStringList{"D:D1"});
+
+    Exec("UPDATE KX_ARCHIVE_MASTER_TABLE SET ARCHIVE_NAME = '财务审计报告' WHERE ARCHIVE_RECORD_ID = 'K1'");
+    QCOMPARE(Hits("通知"), QStringList{});
+    QCOMPARE(Hits("审计"), QStringList{"A:K1"});
+    Exec("UPDATE KX_ARCHIVE_DETAIL_TABLE SET DETAIL_TEXT_FIELD3 = '张三' WHERE DETAIL_RECORD_ID = 'D1'");
+    QCOMPARE(Hits("张三"), QStringList{"D:D1"});
+    QCOMPARE(Hits("图纸"), QStringList{"D:D1"});
+
+    // A move changes the category, not the words.
+    Exec("UPDATE KX_ARCHIVE_MASTER_TABLE SET ARCHIVE_TYPE_ID = '002' WHERE ARCHIVE_RECORD_ID = 'K1'");
+    QCOMPARE(Hits("审计"), QStringList{"A:K1"});
+
+    Exec("DELETE FROM KX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID = 'D1'");
+    QCOMPARE(Hits("图纸"), QStringList{});
+    Exec("DELETE FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'");
+    QCOMPARE(Hits("审计"), QStringList{});
+    // A new row may take the rowid of a deleted one; it brings only its own words.
+    AddArchive("K2", "001", "WS-2", "会议纪要");
+    QCOMPARE(Hits("审计"), QStringList{});
+    QCOMPARE(Hits("纪要"), QStringList{"A:K2"});
+    QString report;
+    QVERIFY2(Engine::Verify(&report), qPrintable(report));
+}
+
+void TestFullText::rolledBackWritesLeaveTheIndex()
+{
+    TestEnv env;
+    AddArchive("K1", "001", "WS-1", "基建工程通知");
+    {
+        Engine::TTransaction transaction;
+        AddArchive("K2", "001", "WS-2", "基建预算");
+        Exec("UPDATE KX_ARCHIVE_MASTER_TABLE SET ARCHIVE_NAME = '人事任免' WHERE ARCHIVE_RECORD_ID = 'K1'");
+        Exec("INSERT INTO KX_ARCHIVE_LEND_TABLE(LEND_ID,ARCHIVE_RECORD_ID,LEND_NAME) VALUES('L1','K1','李四')");
+        // Within the transaction the index already follows.
+        QCOMPARE(Hits("基建"), QStringList{"A:K2"});
+        QCOMPARE(Hits("李四"), QStringList{"A:K1"});
+    } // not committed
+    QCOMPARE(Hits("基建"), QStringList{"A:K1"});
+    QCOMPARE(Hits("任免"), QStringList{});
+    QCOMPARE(Hits("李四"), QStringList{});
+    QCOMPARE(Hits("工程通知"), QStringList{"A:K1"});
+    QString report;
+    QVERIFY2(Engine::Verify(&report), qPrintable(report));
+}
+
+void TestFullText::attachmentsAndLendings()
+{
+    TestEnv env;
+    AddArchive("K1", "001", "WS-1", "基建工程");
+    AddItem("K1", "D1", "0001", "施工图纸");
+    Exec("INSERT INTO KX_MARCHIVE_MASTER_FILE_TABLE(FILE_RECORD_ID,ARCHIVE_RECORD_ID,FILE_TITLE_NAME) "
+         "VALUES('F1','K1','验收报告.pdf')");
+    Exec("INSERT INTO KX_MARCHIVE_MASTER_PICTURE_TABLE(PICTURE_RECORD_ID,ARCHIVE_RECORD_ID,PICTURE_TITLE_NAME) "
+         "VALUES('P1','K1','现场照片')");
+    Exec("INSERT INTO KX_ARCHIVE_LEND_TABLE(LEND_ID,ARCHIVE_RECORD_ID,LEND_NAME) VALUES('L1','K1','王五')");
+    Exec("INSERT INTO KX_DARCHIVE_MASTER_FILE_TABLE(FILE_RECORD_ID,DETAIL_RECORD_ID,FILE_TITLE_NAME) "
+         "VALUES('F2','D1','总平面图.dwg')");
+    Exec("INSERT INTO KX_DARCHIVE_MASTER_PICTURE_TABLE(PICTURE_RECORD_ID,DETAIL_RECORD_ID,PICTURE_TITLE_NAME) "
+         "VALUES('P2','D1','立面效果')");
+    QCOMPARE(Hits("验收"), QStringList{"A:K1"});
+    QCOMPARE(Hits("照片"), QStringList{"A:K1"});
+    QCOMPARE(Hits("王五"), QStringList{"A:K1"});
+    QCOMPARE(Hits("平面图"), QStringList{"D:D1"});
+    QCOMPARE(Hits("效果"), QStringList{"D:D1"});
+    // Words of the archive and of what hangs on it are found together.
+    QCOMPARE(Hits("王五 基建"), QStringList{"A:K1"});
+
+    Exec("UPDATE KX_ARCHIVE_LEND_TABLE SET LEND_NAME = '赵六' WHERE LEND_ID = 'L1'");
+    QCOMPARE(Hits("王五"), QStringList{});
+    QCOMPARE(Hits("赵六"), QStringList{"A:K1"});
+    // A return stamps the date; the names stay found.
+    Exec("UPDATE KX_ARCHIVE_LEND_TABLE SET RETURN_DATE = '2024-06-01' WHERE LEND_ID = 'L1'");
+    QCOMPARE(Hits("赵六"), QStringList{"A:K1"});
+
+    // The register's delete cascade, step by step.
+    Exec("DELETE FROM KX_MARCHIVE_MASTER_FILE_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'");
+    QCOMPARE(Hits("验收"), QStringList{});
+    QCOMPARE(Hits("照片"), QStringList{"A:K1"});
+    Exec("DELETE FROM KX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'");
+    QCOMPARE(Hits("施工"), QStringList{});
+    // Titles of items deleted before are orphans: nothing of theirs is found.
+    QCOMPARE(Hits("平面图"), QStringList{});
+    Exec("DELETE FROM KX_DARCHIVE_MASTER_FILE_TABLE WHERE NOT(DETAIL_RECORD_ID IN (SELECT DETAIL_RECORD_ID FROM "
+         "KX_ARCHIVE_DETAIL_TABLE))");
+    Exec("DELETE FROM KX_MARCHIVE_MASTER_PICTURE_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'");
+    Exec("DELETE FROM KX_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'");
+    Exec("DELETE FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'");
+    for (const char *word : {"基建", "照片", "赵六"})
+        QCOMPARE(Hits(word), QStringList{});
+
+    // Attachments copied in before their owner (as a rebuild may do) are found with it.
+    Exec("INSERT INTO KX_MARCHIVE_MASTER_FILE_TABLE(FILE_RECORD_ID,ARCHIVE_RECORD_ID,FILE_TITLE_NAME) "
+         "VALUES('F3','K3','移交清单')");
+    QCOMPARE(Hits("移交"), QStringList{});
+    AddArchive("K3", "001", "WS-3", "档案移交");
+    QCOMPARE(Hits("清单"), QStringList{"A:K3"});
+    QString report;
+    QVERIFY2(Engine::Verify(&report), qPrintable(report));
+}
+
+void TestFullText::scopeOfAUser()
+{
+    TestEnv env;
+    AddCategory("001", "G001", "文书档案");
+    AddCategory("001001", "001", "合同");
+    AddCategory("002", "G001", "人事档案");
+    AddArchive("K1", "001001", "WS-1", "采购合同通知");
+    AddItem("K1", "D1", "0001", "合同通知附件");
+    AddArchive("K2", "002", "RS-1", "人事任免通知");
+    AddItem("K2", "D2", "0001", "任免通知名单");
+
+    const QStringList all{"A:K1", "A:K2", "D:D1", "D:D2"};
+    auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    QCOMPARE(sorted(Hits("通知", BrowseScope("T01", true))), all);
+    env.addUser("U1", "王五", "secret", false);
+    // A user with no categories listed sees what the register shows him: everything.
+    QCOMPARE(sorted(Hits("通知", BrowseScope("U1", false))), all);
+    Exec("INSERT INTO SYS_USER_REGION_RIGHT_TABLE(USE_ID,ARCHIVE_TYPE_ID) VALUES('U1','001')");
+    const TScope scope = BrowseScope("U1", false);
+    QVERIFY(!scope.all);
+    QCOMPARE(sorted(Hits("通知", scope)), (QStringList{"A:K1", "D:D1"}));
+    QCOMPARE(Hits("任免", scope), QStringList{});
+    // The administrator is never narrowed.
+    Exec("INSERT INTO SYS_USER_REGION_RIGHT_TABLE(USE_ID,ARCHIVE_TYPE_ID) VALUES('T01','001')");
+    QVERIFY(BrowseScope("T01", true).all);
+    // An archive moved out of the user's categories takes its items with it.
+    Exec("UPDATE KX_ARCHIVE_MASTER_TABLE SET ARCHIVE_TYPE_ID = '002' WHERE ARCHIVE_RECORD_ID = 'K1'");
+    QCOMPARE(Hits("通知", scope), QStringList{});
+    // A listed code is data: it never changes the statement.
+    TScope odd;
+    odd.all = false;
+    odd.roots = {"0') OR (1=1"};
+    QCOMPARE(Hits("通知", odd), QStringList{});
+
+    TPage page;
+    QVERIFY(Search(ParseQuery("任免"), BrowseScope("T01", true), 0, 10, &page));
+    QCOMPARE(page.hits.first().typePath, QString("人事档案"));
+    QCOMPARE(page.hits.first().number, QString("RS-1"));
+    QCOMPARE(page.hits.first().name, QString("人事任免通知"));
+    QCOMPARE(page.hits.last().item, true);
+    QCOMPARE(page.hits.last().archiveId, QString("K2"));
+    QCOMPARE(page.hits.last().typeId, QString("002"));
+}
+
+void TestFullText::phrasesAndSeveralWords()
+{
+    TestEnv env;
+    AddArchive("K1", "001", "1", "关于基建工程的通知");
+    AddArchive("K2", "001", "2", "工程 通知 汇编");
+    AddArchive("K3", "001", "3", "基建预算");
+    auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    QCOMPARE(sorted(Hits("工程 通知")), (QStringList{"A:K1", "A:K2"}));
+    QCOMPARE(sorted(Hits("基建　通知")), QStringList{"A:K1"}); // ideographic space
+    QCOMPARE(Hits("基建 通知 汇编"), QStringList{});
+    // A quoted phrase matches as written, blanks included.
+    QCOMPARE(Hits("\"工程 通知\""), QStringList{"A:K2"});
+    QCOMPARE(Hits("“基建工程”"), QStringList{"A:K1"});
+    QCOMPARE(Hits("＂工程的通知＂"), QStringList{"A:K1"});
+    // Quoted letters match whole words, unquoted ones begin words.
+    AddArchive("K4", "001", "GB50016", "建筑设计防火规范");
+    QCOMPARE(Hits("GB5"), QStringList{"A:K4"});
+    QCOMPARE(Hits("\"GB5\""), QStringList{});
+    QCOMPARE(Hits("\"GB50016\""), QStringList{"A:K4"});
+}
+
+void TestFullText::rankingAndPages()
+{
+    TestEnv env;
+    // The word in the remark only, then in the name.
+    AddArchive("K1", "001", "1", "会议纪要", "涉及基建事项");
+    AddArchive("K2", "001", "2", "基建工程", QString());
+    QCOMPARE(Hits("基建"), (QStringList{"A:K2", "A:K1"}));
+
+    for (int i = 0; i < 25; ++i)
+        AddArchive(QString("P%1").arg(i, 2, 10, QChar('0')), "001", QString::number(100 + i), "年度预算");
+    TPage first, third;
+    QVERIFY(Search(ParseQuery("预算"), {}, 0, 10, &first));
+    QVERIFY(Search(ParseQuery("预算"), {}, 2, 10, &third));
+    QCOMPARE(first.total, 25);
+    QCOMPARE(first.hits.size(), 10);
+    QCOMPARE(third.hits.size(), 5);
+    QStringList seen;
+    for (int page = 0; page < 3; ++page) {
+        TPage p;
+        QVERIFY(Search(ParseQuery("预算"), {}, page, 10, &p));
+        for (const THit &hit : p.hits)
+            seen << hit.recordId;
+    }
+    seen.removeDuplicates();
+    QCOMPARE(seen.size(), 25);
+}
+
+void TestFullText::marks_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("marked");
+    QTest::newRow("two characters") << "基建" << "关于基建工程和基建预算" << QStringList{"基建", "基建"};
+    QTest::newRow("one character") << "建" << "基建" << QStringList{"建"};
+    QTest::newRow("several words") << "工程 预算" << "工程预算" << QStringList{"工程预算"};
+    QTest::newRow("letters begin a word") << "gb" << "GB/T 标准" << QStringList{"GB"};
+    QTest::newRow("full-width") << "abc" << "ＡＢＣ公司" << QStringList{"ＡＢＣ"};
+    QTest::newRow("mixed") << "2024年度GB" << "见2024年度GB/T" << QStringList{"2024年度GB"};
+    QTest::newRow("pairs stay together") << "纪要关于" << "纪要 关于" << QStringList{};
+    QTest::newRow("nothing") << "通知" << "会议纪要" << QStringList{};
+}
+
+void TestFullText::marks()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, text);
+    QFETCH(QStringList, marked);
+    QCOMPARE(MarkedParts(query, text), marked);
+}
+
+void TestFullText::snippetAroundTheFirstMark()
+{
+    const QString text = QString(50, QChar(u'甲')) + "基建" + QString(50, QChar(u'乙'));
+    QList<QPair<int, int>> marks = Marks(ParseQuery("基建").phrases, text);
+    const QString snippet = Snippet(text, &marks, 30);
+    QVERIFY(snippet.startsWith("…"));
+    QVERIFY(snippet.endsWith("…"));
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(snippet.mid(marks[0].first, marks[0].second - marks[0].first), QString("基建"));
+    QCOMPARE(snippet.size(), 32);
+
+    TestEnv env;
+    Exec("INSERT INTO SYS_ARCHIVE_FIELD_TABLE(ARCHIVE_TYPE_ID,FIELD_NAME,FIELD_DISPLAY_NAME) "
+         "VALUES('001','TEXT_FIELD3','责任者')");
+    AddArchive("K1", "001001", "1", "会议纪要");
+    Exec("UPDATE KX_ARCHIVE_MASTER_TABLE SET TEXT_FIELD3 = '基建处' WHERE ARCHIVE_RECORD_ID = 'K1'");
+    Exec("INSERT INTO KX_ARCHIVE_LEND_TABLE(LEND_ID,ARCHIVE_RECORD_ID,LEND_NAME) VALUES('L1','K1','张三')");
+    TPage page;
+    QVERIFY(Search(ParseQuery("基建"), {}, 0, 10, &page));
+    QCOMPARE(page.hits.first().field, QString("责任者"));
+    QCOMPARE(page.hits.first().snippet, QString("基建处"));
+    QVERIFY(Search(ParseQuery("张三"), {}, 0, 10, &page));
+    QCOMPARE(page.hits.first().field, QString("借阅人"));
+}
+
+void TestFullText::upgradeBuildsTheIndex()
+{
+    TestEnv env;
+    AddArchive("K1", "001", "WS-1", "基建工程通知");
+    AddItem("K1", "D1", "0001", "施工图纸");
+    Exec("INSERT INTO KX_ARCHIVE_LEND_TABLE(LEND_ID,ARCHIVE_RECORD_ID,LEND_NAME) VALUES('L1','K1','王五')");
+    // As a database from before the index looks.
+    QSqlDatabase db = Engine::Database();
+    QStringList drops;
+    {
+        QSqlQuery q(db);
+        q.exec("SELECT type, name FROM sqlite_master WHERE (type = 'trigger' OR sql LIKE 'CREATE VIRTUAL%' OR name = "
+               "'KX_FULLTEXT_ATTACHED_TABLE') ORDER BY type DESC");
+        while (q.next())
+            drops << "DROP " + q.value(0).toString() + " " + q.value(1).toString();
+    }
+    for (const QString &sql : drops)
+        Exec(sql);
+    Exec("PRAGMA user_version = 2");
+    QVERIFY(!FullTextIndex::Exists(db));
+
+    struct TRecorded : TProgress {
+        QString caption;
+        qint64 maximum = -1, position = -1;
+        void SetCaption(const QString &c) override { caption = c; }
+        void SetMaximum(qint64 m) override { maximum = m; }
+        void SetPosition(qint64 p) override { position = p; }
+        bool StopPressed() override { return false; }
+    } progress;
+    QString error;
+    QVERIFY2(Schema::Upgrade(db, progress, &error), qPrintable(error));
+    QCOMPARE(progress.caption, QString("正在建立全文检索索引......"));
+    QCOMPARE(progress.maximum, 2);
+    QCOMPARE(progress.position, 2);
+    QCOMPARE(Hits("通知"), QStringList{"A:K1"});
+    QCOMPARE(Hits("王五"), QStringList{"A:K1"});
+    QCOMPARE(Hits("图纸"), QStringList{"D:D1"});
+    // From then on the triggers keep it.
+    AddArchive("K2", "001", "WS-2", "会议通知");
+    QCOMPARE(Hits("会议"), QStringList{"A:K2"});
+
+    // Nothing to build the second time: no progress shown.
+    TRecorded again;
+    QVERIFY(Schema::Upgrade(db, again, &error));
+    QVERIFY(again.caption.isEmpty());
+}
+
+void TestFullText::rebuildVerifyAndPack()
+{
+    TestEnv env;
+    for (int i = 0; i < 5; ++i)
+        AddArchive(QString("K%1").arg(i), "001", QString::number(i), QString("第%1号基建文件").arg(i));
+    // Gaps in the rowids before a pack.
+    Exec("DELETE FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID IN ('K0','K2')");
+    QVERIFY(Engine::Pack());
+    QCOMPARE(Hits("3号"), QStringList{"A:K3"});
+    QCOMPARE(Hits("基建").size(), 3);
+
+    QString error;
+    QVERIFY2(FullTextIndex::Rebuild(Engine::Database(), NoProgress(), &error), qPrintable(error));
+    QCOMPARE(Hits("4号"), QStringList{"A:K4"});
+    AddArchive("K9", "001", "9", "基建决算");
+    QCOMPARE(Hits("决算"), QStringList{"A:K9"});
+    QString report;
+    QVERIFY2(Engine::Verify(&report), qPrintable(report));
+    QVERIFY(FullTextIndex::IsIndexTable("KX_FULLTEXT_ARCHIVE_INDEX_data"));
+    QVERIFY(!FullTextIndex::IsIndexTable("KX_ARCHIVE_MASTER_TABLE"));
+}
+
+QTEST_GUILESS_MAIN(TestFullText)
+#include "tst_fulltext.moc"
