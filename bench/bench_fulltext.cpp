@@ -8,6 +8,7 @@
 #include "data/FullTextUnit.h"
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
+#include "search/FullTextSearchLogic.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -276,6 +277,52 @@ qint64 IndexBytes(QSqlDatabase db)
     return bytes;
 }
 
+// Best of kRuns, in milliseconds.
+double Best(const std::function<void()> &work)
+{
+    double best = 1e18;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+// The reference: LIKE '%word%' over the same columns, with the same count and a first page
+// (unranked, so it may stop at the first rows that match).
+QString LikeCondition(const FullTextIndex::TDocSource &s, const QString &word)
+{
+    const QString like = " LIKE " + Engine::QuotedStr('%' + word + '%');
+    QStringList parts;
+    for (const QString &c : s.titleColumns + s.fieldColumns)
+        parts << "s." + c + like;
+    for (const FullTextIndex::TAttachedSource &a : FullTextIndex::AttachedSources()) {
+        if (a.ownerKind == s.kind)
+            parts << "EXISTS (SELECT 1 FROM " + a.table + " WHERE " + a.ownerColumn + " = s." + s.key + " AND "
+                         + a.textColumn + like + ")";
+    }
+    return parts.join(" OR ");
+}
+
+int LikeSearch(const QString &word, int pageSize)
+{
+    const auto &archives = FullTextIndex::DocSource("A");
+    const auto &items = FullTextIndex::DocSource("D");
+    QSqlQuery q(Engine::Database());
+    q.setForwardOnly(true);
+    q.exec("SELECT (SELECT COUNT(*) FROM " + archives.table + " s WHERE " + LikeCondition(archives, word)
+           + ") + (SELECT COUNT(*) FROM " + items.table + " s WHERE " + LikeCondition(items, word) + ")");
+    const int total = q.next() ? q.value(0).toInt() : -1;
+    q.exec("SELECT 0, s.rowid FROM " + archives.table + " s WHERE " + LikeCondition(archives, word)
+           + " UNION ALL SELECT 1, s.rowid FROM " + items.table + " s WHERE " + LikeCondition(items, word)
+           + " LIMIT " + QString::number(pageSize));
+    while (q.next())
+        q.value(1);
+    return total;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -326,7 +373,35 @@ int main(int argc, char **argv)
     std::printf("index build for a database without one: %.1f s (target under 15 s)\n", build);
     const qint64 text = TextBytes(indexed);
     const qint64 index = IndexBytes(indexed);
-    std::printf("index size %.1f MB for %.1f MB of text (x%.2f, target under x1.5)\n", index / 1e6, text / 1e6,
-                double(index) / double(text));
+    std::printf("index size %.1f MB for %.1f MB of text (x%.2f, target under x1.5); built at once: %.1f MB (x%.2f)\n",
+                index / 1e6, text / 1e6, double(index) / double(text), IndexBytes(plain) / 1e6,
+                double(IndexBytes(plain)) / double(text));
+
+    std::printf("\nfirst page of %d hits, best of %d runs:\n", 20, kRuns);
+    FullTextSearch::TScope oneCategory;
+    oneCategory.all = false;
+    oneCategory.roots = {"001"};
+    struct TCase {
+        const char *what;
+        QString word;
+        FullTextSearch::TScope scope;
+    };
+    const TCase cases[] = {{"two characters", QStringLiteral("通知"), {}},
+                           {"two characters, rarer", QStringLiteral("档案"), {}},
+                           {"four characters", QStringLiteral("安全生产"), {}},
+                           {"Latin prefix", QStringLiteral("CA"), {}},
+                           {"two characters, one category", QStringLiteral("通知"), oneCategory}};
+    for (const TCase &c : cases) {
+        const FullTextSearch::TQuery query = FullTextSearch::ParseQuery(c.word);
+        FullTextSearch::TPage page;
+        const double ours = Best([&] { FullTextSearch::Search(query, c.scope, 0, 20, &page); });
+        int likeTotal = 0;
+        const double like = c.scope.all ? Best([&] { likeTotal = LikeSearch(c.word, 20); }) : 0;
+        if (c.scope.all)
+            std::printf("%-30s %-6s %7d hits %8.1f ms   LIKE %7d hits %9.1f ms   (x%.0f faster; target under 30 ms, x20)\n",
+                        c.what, qPrintable(c.word), page.total, ours, likeTotal, like, like / ours);
+        else
+            std::printf("%-30s %-6s %7d hits %8.1f ms\n", c.what, qPrintable(c.word), page.total, ours);
+    }
     return 0;
 }

@@ -263,6 +263,8 @@ bool OpenConnection(const QString &connectionName, const QString &file, QString 
     QSqlQuery pragma(db);
     pragma.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     pragma.exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
+    // A row replaced by INSERT OR REPLACE leaves the full-text index through its delete triggers.
+    pragma.exec(QStringLiteral("PRAGMA recursive_triggers = ON"));
     return true;
 }
 

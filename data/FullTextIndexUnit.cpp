@@ -12,6 +12,7 @@ namespace FullTextIndex {
 namespace {
 
 const QString kPrefix = QStringLiteral("KX_FULLTEXT_");
+const QString kMaster = QStringLiteral("KX_ARCHIVE_MASTER_TABLE");
 
 QStringList userTextColumns(const QString &prefix)
 {
@@ -84,31 +85,61 @@ QString attachedOf(const QString &kind, const QString &owner)
            + QStringLiteral("))");
 }
 
-QString indexHead(bool remove, const TDocSource &s)
+bool isArchive(const TDocSource &s) { return s.kind == QStringLiteral("A"); }
+
+QString rootOf(const QString &archiveRow)
 {
-    return remove ? QStringLiteral("INSERT INTO ") + s.indexTable + u'(' + s.indexTable
-                        + QStringLiteral(", rowid, TITLE_TEXT, FIELD_TEXT, ATTACHED_TEXT) ")
-                  : QStringLiteral("INSERT INTO ") + s.indexTable
-                        + QStringLiteral("(rowid, TITLE_TEXT, FIELD_TEXT, ATTACHED_TEXT) ");
+    return QStringLiteral("substr(") + archiveRow + QStringLiteral(".ARCHIVE_TYPE_ID, 1, 3)");
 }
 
-// Adds the document of a row to the index, or takes it out: a contentless index takes out what
-// it is given, so it must be given the very values that went in.
-QString indexValues(bool remove, const TDocSource &s, const QString &row)
+// Where the documents of an index statement come from: the source rows (text, their rowid),
+// the first-level category of each, and from/where. An item is in the index only while its
+// archive exists: the category comes from there.
+struct TDocRows {
+    QString row;
+    QString root;
+    QString from;
+    QString where;
+};
+
+// The document of a trigger's OLD or NEW row.
+TDocRows triggerRow(const TDocSource &s, const QString &row)
 {
-    const QString rowid = row + QStringLiteral(".rowid");
-    return indexHead(remove, s) + QStringLiteral("VALUES(") + (remove ? QStringLiteral("'delete', ") : QString())
-           + rowid + QStringLiteral(", ") + titleOf(s, row) + QStringLiteral(", ") + fieldsOf(s, row)
-           + QStringLiteral(", ") + storedOf(s.kind, rowid) + QStringLiteral(");");
+    if (isArchive(s))
+        return {row, rootOf(row), {}, {}};
+    return {row, rootOf(QStringLiteral("m")), kMaster + QStringLiteral(" m"),
+            QStringLiteral("m.ARCHIVE_RECORD_ID = ") + row + QStringLiteral(".ARCHIVE_RECORD_ID")};
 }
 
-// The same for the stored rows s of the source that meet where.
-QString indexRows(bool remove, const TDocSource &s, const QString &where)
+// The documents of the stored rows s that meet where.
+TDocRows storedRows(const TDocSource &s, const QString &where)
 {
-    return indexHead(remove, s) + QStringLiteral("SELECT ") + (remove ? QStringLiteral("'delete', ") : QString())
-           + QStringLiteral("s.rowid, ") + titleOf(s, QStringLiteral("s")) + QStringLiteral(", ")
-           + fieldsOf(s, QStringLiteral("s")) + QStringLiteral(", ") + storedOf(s.kind, QStringLiteral("s.rowid"))
-           + QStringLiteral(" FROM ") + s.table + QStringLiteral(" s WHERE ") + where + u';';
+    if (isArchive(s))
+        return {QStringLiteral("s"), rootOf(QStringLiteral("s")), kMaster + QStringLiteral(" s"), where};
+    return {QStringLiteral("s"), rootOf(QStringLiteral("m")),
+            s.table + QStringLiteral(" s JOIN ") + kMaster + QStringLiteral(" m ON m.ARCHIVE_RECORD_ID = s.ARCHIVE_RECORD_ID"),
+            where};
+}
+
+// The items of the archive with key, under the category of the archive's row (OLD or NEW).
+TDocRows itemsOf(const QString &archiveRow, const QString &key)
+{
+    return {QStringLiteral("s"), rootOf(archiveRow), DocSource(QStringLiteral("D")).table + QStringLiteral(" s"),
+            QStringLiteral("s.ARCHIVE_RECORD_ID = ") + key};
+}
+
+// Adds documents to the index, or takes them out: a contentless index takes out what it is
+// given, so it must be given the very values that went in.
+QString indexSql(bool remove, const TDocSource &s, const TDocRows &r)
+{
+    const QString rowid = r.row + QStringLiteral(".rowid");
+    const QString columns = QStringLiteral("rowid, ") + QStringList(kColumns.begin(), kColumns.end()).join(QStringLiteral(", "));
+    return QStringLiteral("INSERT INTO ") + s.indexTable + u'('
+           + (remove ? s.indexTable + QStringLiteral(", ") : QString()) + columns + QStringLiteral(") SELECT ")
+           + (remove ? QStringLiteral("'delete', ") : QString()) + rowid + QStringLiteral(", ") + titleOf(s, r.row)
+           + QStringLiteral(", ") + fieldsOf(s, r.row) + QStringLiteral(", ") + storedOf(s.kind, rowid)
+           + QStringLiteral(", ") + r.root + (r.from.isEmpty() ? QString() : QStringLiteral(" FROM ") + r.from)
+           + (r.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + r.where) + u';';
 }
 
 QString forgetAttached(const QString &kind, const QString &rowid)
@@ -137,35 +168,53 @@ TTrigger trigger(const QString &name, const QString &event, const QString &table
                       + QStringLiteral(" BEGIN ") + body + QStringLiteral(" END")};
 }
 
+QString differs(const QString &a, const QString &b) { return a + QStringLiteral(" IS NOT ") + b; }
+
 QList<TTrigger> docTriggers(const TDocSource &s)
 {
     const QString name = kPrefix + s.table;
+    const QString oldKey = QStringLiteral("OLD.") + s.key;
     const QString newKey = QStringLiteral("NEW.") + s.key;
-    const QString textChanged = titleOf(s, QStringLiteral("OLD")) + QStringLiteral(" IS NOT ")
-                                + titleOf(s, QStringLiteral("NEW")) + QStringLiteral(" OR ")
-                                + fieldsOf(s, QStringLiteral("OLD")) + QStringLiteral(" IS NOT ")
-                                + fieldsOf(s, QStringLiteral("NEW")) + QStringLiteral(" OR OLD.") + s.key
-                                + QStringLiteral(" IS NOT ") + newKey + QStringLiteral(" OR OLD.rowid IS NOT NEW.rowid");
+    const TDocSource &items = DocSource(QStringLiteral("D"));
+    // What a document is made of: its text, its key and rowid, and where it is filed.
+    const QString place = isArchive(s) ? rootOf(QStringLiteral("%1")) : QStringLiteral("%1.ARCHIVE_RECORD_ID");
+    const QString changed = differs(titleOf(s, QStringLiteral("OLD")), titleOf(s, QStringLiteral("NEW")))
+                            + QStringLiteral(" OR ") + differs(fieldsOf(s, QStringLiteral("OLD")), fieldsOf(s, QStringLiteral("NEW")))
+                            + QStringLiteral(" OR ") + differs(oldKey, newKey) + QStringLiteral(" OR ")
+                            + differs(QStringLiteral("OLD.rowid"), QStringLiteral("NEW.rowid")) + QStringLiteral(" OR ")
+                            + differs(place.arg(QStringLiteral("OLD")), place.arg(QStringLiteral("NEW")));
     // Attachments copied in before their owner (a rebuild copies tables in any order) count too.
     const QString add = keepAttached(s.kind, QStringLiteral("NEW.rowid"), newKey)
-                        + indexValues(false, s, QStringLiteral("NEW"));
-    const QString remove = indexValues(true, s, QStringLiteral("OLD"))
+                        + indexSql(false, s, triggerRow(s, QStringLiteral("NEW")));
+    const QString remove = indexSql(true, s, triggerRow(s, QStringLiteral("OLD")))
                            + forgetAttached(s.kind, QStringLiteral("OLD.rowid"));
-    return {
-        trigger(name + QStringLiteral("_I"), QStringLiteral("INSERT"), s.table, {}, add),
-        trigger(name + QStringLiteral("_U"), QStringLiteral("UPDATE"), s.table, textChanged, remove + add),
-        trigger(name + QStringLiteral("_D"), QStringLiteral("DELETE"), s.table, {}, remove),
+    QList<TTrigger> list{
+        trigger(name + QStringLiteral("_I"), QStringLiteral("INSERT"), s.table, {},
+                add + (isArchive(s) ? indexSql(false, items, itemsOf(QStringLiteral("NEW"), newKey)) : QString())),
+        trigger(name + QStringLiteral("_U"), QStringLiteral("UPDATE"), s.table, changed, remove + add),
+        trigger(name + QStringLiteral("_D"), QStringLiteral("DELETE"), s.table, {},
+                remove + (isArchive(s) ? indexSql(true, items, itemsOf(QStringLiteral("OLD"), oldKey)) : QString())),
     };
+    // An archive's items are filed where it is: a move to another first-level category (a move
+    // within one changes nothing here) takes them along.
+    if (isArchive(s)) {
+        list << trigger(name + QStringLiteral("_P"), QStringLiteral("UPDATE"), s.table,
+                        differs(rootOf(QStringLiteral("OLD")), rootOf(QStringLiteral("NEW"))) + QStringLiteral(" OR ")
+                            + differs(oldKey, newKey),
+                        indexSql(true, items, itemsOf(QStringLiteral("OLD"), oldKey))
+                            + indexSql(false, items, itemsOf(QStringLiteral("NEW"), newKey)));
+    }
+    return list;
 }
 
 // The owner's document indexed again with the titles and names now attached to it.
 QString reindexOwner(const TDocSource &owner, const QString &key)
 {
-    const QString ownerRow = QStringLiteral("s.") + owner.key + QStringLiteral(" = ") + key;
+    const TDocRows rows = storedRows(owner, QStringLiteral("s.") + owner.key + QStringLiteral(" = ") + key);
     const QString rowid = QStringLiteral("(SELECT rowid FROM ") + owner.table + QStringLiteral(" WHERE ") + owner.key
                           + QStringLiteral(" = ") + key + u')';
-    return indexRows(true, owner, ownerRow) + forgetAttached(owner.kind, rowid)
-           + keepAttached(owner.kind, rowid, key) + indexRows(false, owner, ownerRow);
+    return indexSql(true, owner, rows) + forgetAttached(owner.kind, rowid) + keepAttached(owner.kind, rowid, key)
+           + indexSql(false, owner, rows);
 }
 
 QList<TTrigger> attachedTriggers(const TAttachedSource &a)
@@ -178,8 +227,8 @@ QList<TTrigger> attachedTriggers(const TAttachedSource &a)
     auto hasText = [&a](const QString &row) {
         return QStringLiteral("coalesce(") + row + u'.' + a.textColumn + QStringLiteral(",'') <> ''");
     };
-    const QString changed = QStringLiteral("OLD.") + a.textColumn + QStringLiteral(" IS NOT NEW.") + a.textColumn
-                            + QStringLiteral(" OR ") + oldOwner + QStringLiteral(" IS NOT ") + newOwner;
+    const QString changed = differs(QStringLiteral("OLD.") + a.textColumn, QStringLiteral("NEW.") + a.textColumn)
+                            + QStringLiteral(" OR ") + differs(oldOwner, newOwner);
     return {
         trigger(name + QStringLiteral("_I"), QStringLiteral("INSERT"), a.table, hasText(QStringLiteral("NEW")),
                 reindexOwner(owner, newOwner)),
@@ -208,8 +257,8 @@ QStringList createStatements()
                                      "PRIMARY KEY (DOC_KIND, DOC_ROWID)) WITHOUT ROWID")};
     for (const TDocSource &s : DocSources()) {
         sql << QStringLiteral("CREATE VIRTUAL TABLE ") + s.indexTable
-                   + QStringLiteral(" USING fts5(TITLE_TEXT, FIELD_TEXT, ATTACHED_TEXT, content='', columnsize=0, "
-                                    "tokenize='")
+                   + QStringLiteral(" USING fts5(") + QStringList(kColumns.begin(), kColumns.end()).join(QStringLiteral(", "))
+                   + QStringLiteral(", content='', columnsize=0, tokenize='")
                    + QLatin1StringView(FullText::kTokenizerName) + QStringLiteral("')");
         sql << QStringLiteral("INSERT INTO ") + s.indexTable + u'(' + s.indexTable + QStringLiteral(", rank) VALUES('rank', '")
                    + QLatin1StringView(FullText::kRankName) + QStringLiteral("()')");
@@ -309,12 +358,14 @@ bool Fill(QSqlDatabase db, TProgress &progress, QString *error)
         const qint64 last = number(db, QStringLiteral("SELECT coalesce(max(rowid), 0) FROM ") + s.table);
         constexpr qint64 kStep = 20000;
         for (qint64 from = 0; from < last; from += kStep) {
-            q.prepare(indexRows(false, s, QStringLiteral("s.rowid > ? AND s.rowid <= ?")));
+            q.prepare(indexSql(false, s, storedRows(s, QStringLiteral("s.rowid > ? AND s.rowid <= ?"))));
             q.addBindValue(from);
             q.addBindValue(from + kStep);
             if (!execPrepared(q, error))
                 return false;
-            done += q.numRowsAffected();
+            done += number(db, QStringLiteral("SELECT COUNT(*) FROM ") + s.table + QStringLiteral(" WHERE rowid > ")
+                                   + QString::number(from) + QStringLiteral(" AND rowid <= ")
+                                   + QString::number(from + kStep));
             progress.SetPosition(done);
             if (progress.StopPressed())
                 return fail(error, QStringLiteral("全文索引的建立已停止"));

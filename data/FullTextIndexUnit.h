@@ -3,10 +3,12 @@
 // number and name, its text fields and remark, and the titles of its files and pictures and (for
 // an archive) the names of its borrowers. Triggers keep it in the transaction of every write.
 // The index holds no copy of the text (the rows hold it) and is keyed by the rows' rowids, which
-// SQLite keeps through VACUUM for tables with an index of their own, as both tables have.
+// SQLite keeps through VACUUM for tables with an index of their own, as both tables have. An item
+// is in the index while its archive exists.
 #include "data/ProgressUnit.h"
 
 #include <QList>
+#include <array>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -14,11 +16,16 @@
 namespace FullTextIndex {
 
 // Archives and items: the rows a document is made of, and the index that holds the documents.
+// The index's columns: the number and name; the other text fields and the remark; the titles
+// and names attached; the first-level category (what a user may see is chosen by it).
+inline const std::array<QString, 4> kColumns{QStringLiteral("TITLE_TEXT"), QStringLiteral("FIELD_TEXT"),
+                                             QStringLiteral("ATTACHED_TEXT"), QStringLiteral("ROOT_TEXT")};
+
 struct TDocSource {
     QString kind; // "A" archive, "D" item
     QString table;
     QString key;
-    QString indexTable;       // its columns: TITLE_TEXT, FIELD_TEXT, ATTACHED_TEXT
+    QString indexTable;       // its columns: kColumns
     QStringList titleColumns; // number and name
     QStringList fieldColumns; // the text fields and the remark
 };

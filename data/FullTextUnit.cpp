@@ -214,26 +214,20 @@ int xTokenize(Fts5Tokenizer *, void *context, int flags, const char *text, int s
 
 void xRank(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *result, int, sqlite3_value **)
 {
-    const int phrases = api->xPhraseCount(fts);
     int instances = 0;
     const int rc = api->xInstCount(fts, &instances);
     if (rc != SQLITE_OK) {
         sqlite3_result_error_code(result, rc);
         return;
     }
-    std::vector<double> best(size_t(phrases), 0.0);
-    std::vector<int> count(size_t(phrases), 0);
+    std::vector<bool> inTitle(size_t(std::max(api->xPhraseCount(fts), 0)), false);
     for (int i = 0; i < instances; ++i) {
         int phrase = 0, column = 0, offset = 0;
-        if (api->xInst(fts, i, &phrase, &column, &offset) != SQLITE_OK || phrase < 0 || phrase >= phrases)
-            continue;
-        best[size_t(phrase)] = std::max(best[size_t(phrase)], column == 0 ? 4.0 : 1.0);
-        ++count[size_t(phrase)];
+        if (api->xInst(fts, i, &phrase, &column, &offset) == SQLITE_OK && column == 0 && phrase >= 0
+            && size_t(phrase) < inTitle.size())
+            inTitle[size_t(phrase)] = true;
     }
-    double score = 0;
-    for (size_t p = 0; p < best.size(); ++p)
-        score += best[p] + 0.1 * std::min(count[p], 6);
-    sqlite3_result_double(result, -score);
+    sqlite3_result_int(result, -int(std::count(inTitle.begin(), inTitle.end(), true)));
 }
 
 fts5_api *fts5Api(sqlite3 *db)

@@ -12,8 +12,8 @@ namespace FullText {
 
 // The names the index's tables declare (tokenize = '…', rank = '…()').
 inline constexpr char kTokenizerName[] = "kxchinese";
-// Best first (lowest): each word or phrase counts 4 when it is in the number or name, 1 when only
-// elsewhere, and a little more for each further occurrence.
+// Best first (lowest): minus the number of the query's words and phrases found in the number or
+// name (the first column).
 inline constexpr char kRankName[] = "kxrank";
 
 // What a text is read as: each Chinese character, and each word of letters or of digits.

@@ -33,6 +33,8 @@ QChar closingQuote(QChar c)
     }
 }
 
+QString ftsString(const QString &text);
+
 bool adjacentChinese(const TUnit &a, const TUnit &b) { return !a.word && !b.word && a.end == b.start; }
 
 void addPhrase(TQuery &query, const QString &text, bool quoted)
@@ -48,42 +50,41 @@ void addPhrase(TQuery &query, const QString &text, bool quoted)
         phrase.prefix = !quoted;
     else
         phrase.prefix = phrase.units.size() == 1 || !adjacentChinese(phrase.units[phrase.units.size() - 2], last);
-    QString escaped = text;
-    escaped.replace(u'"', QStringLiteral("\"\""));
     if (!query.match.isEmpty())
         query.match += QStringLiteral(" AND ");
-    query.match += u'"' + escaped + u'"' + (phrase.prefix ? QStringLiteral("*") : QString());
+    query.match += ftsString(text) + (phrase.prefix ? QStringLiteral("*") : QString());
     query.phrases << phrase;
 }
 
-QString scopeCondition(const TScope &scope, const QString &alias)
+// A text as one string of the index's query language.
+QString ftsString(const QString &text)
 {
-    if (scope.all)
-        return {};
-    QStringList roots;
-    for (const QString &root : scope.roots)
-        roots << Engine::QuotedStr(root);
-    if (roots.isEmpty())
-        return QStringLiteral(" AND 0");
-    return QStringLiteral(" AND substr(") + alias + QStringLiteral(".ARCHIVE_TYPE_ID, 1, 3) IN (")
-           + roots.join(QStringLiteral(", ")) + u')';
+    QString escaped = text;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + escaped + u'"';
 }
 
-// The documents of one index that match, within scope: (kind, rowid, rank) rows.
-QString hitsSql(const TDocSource &s, const TScope &scope, bool ranked)
+// The query's words in the text columns (or the first only), within the user's categories.
+QString matchIn(const TQuery &query, const TScope &scope, bool titleOnly)
 {
-    const bool item = s.kind == QStringLiteral("D");
-    QString sql = QStringLiteral("SELECT ") + (item ? QStringLiteral("1") : QStringLiteral("0"))
-                  + QStringLiteral(" AS K, f.rowid AS R") + (ranked ? QStringLiteral(", f.rank AS S") : QString())
-                  + QStringLiteral(" FROM ") + s.indexTable + QStringLiteral(" f");
+    QStringList columns{FullTextIndex::kColumns[0]};
+    if (!titleOnly)
+        columns << FullTextIndex::kColumns[1] << FullTextIndex::kColumns[2];
+    QString match = u'{' + columns.join(u' ') + QStringLiteral("} : (") + query.match + u')';
     if (!scope.all) {
-        sql += item ? QStringLiteral(" JOIN ") + s.table
-                          + QStringLiteral(" d ON d.rowid = f.rowid JOIN KX_ARCHIVE_MASTER_TABLE a ON "
-                                           "a.ARCHIVE_RECORD_ID = d.ARCHIVE_RECORD_ID")
-                    : QStringLiteral(" JOIN ") + s.table + QStringLiteral(" a ON a.rowid = f.rowid");
+        QStringList roots;
+        for (const QString &root : scope.roots)
+            roots << ftsString(root);
+        match += QStringLiteral(" AND {") + FullTextIndex::kColumns[3] + QStringLiteral("} : (")
+                 + roots.join(QStringLiteral(" OR ")) + u')';
     }
-    return sql + QStringLiteral(" WHERE f.") + s.indexTable + QStringLiteral(" MATCH ?")
-           + scopeCondition(scope, QStringLiteral("a"));
+    return match;
+}
+
+QString countSql(const TDocSource &s)
+{
+    return QStringLiteral("(SELECT COUNT(*) FROM ") + s.indexTable + QStringLiteral(" f WHERE f.") + s.indexTable
+           + QStringLiteral(" MATCH ?)");
 }
 
 bool fail(QString *error, const QSqlQuery &q)
@@ -93,22 +94,21 @@ bool fail(QString *error, const QSqlQuery &q)
     return false;
 }
 
-// What the snippet of a hit is chosen from: (title, text), the name first.
-struct TField {
-    QString title;
-    QString text;
-};
-
+// Reads the hits of a page: their rows, categories and the field each was found in.
 class THitReader {
 public:
+    explicit THitReader(const QList<TPhrase> &phrases) : m_phrases(phrases)
+    {
+        m_rows[0].prepare(QStringLiteral("SELECT * FROM KX_ARCHIVE_MASTER_TABLE WHERE rowid = ?"));
+        m_rows[1].prepare(QStringLiteral("SELECT d.*, a.ARCHIVE_TYPE_ID AS OWNER_TYPE_ID FROM KX_ARCHIVE_DETAIL_TABLE d "
+                                         "JOIN KX_ARCHIVE_MASTER_TABLE a ON a.ARCHIVE_RECORD_ID = d.ARCHIVE_RECORD_ID "
+                                         "WHERE d.rowid = ?"));
+    }
+
     bool read(bool item, qint64 rowid, THit *hit)
     {
         const TDocSource &s = FullTextIndex::DocSource(item ? QStringLiteral("D") : QStringLiteral("A"));
-        QSqlQuery q(Engine::Database());
-        q.prepare(item ? QStringLiteral("SELECT d.*, a.ARCHIVE_TYPE_ID AS OWNER_TYPE_ID FROM ") + s.table
-                             + QStringLiteral(" d LEFT JOIN KX_ARCHIVE_MASTER_TABLE a ON a.ARCHIVE_RECORD_ID = "
-                                              "d.ARCHIVE_RECORD_ID WHERE d.rowid = ?")
-                       : QStringLiteral("SELECT * FROM ") + s.table + QStringLiteral(" WHERE rowid = ?"));
+        QSqlQuery &q = m_rows[item];
         q.addBindValue(rowid);
         if (!q.exec() || !q.next())
             return false;
@@ -120,9 +120,11 @@ public:
         hit->number = q.value(s.titleColumns.value(0)).toString();
         hit->name = q.value(s.titleColumns.value(1)).toString();
         const QHash<QString, QString> &names = titles(item, TypeCodeRoot(hit->typeId));
-        QList<TField> fields;
-        for (const QString &column : QStringList{s.titleColumns.value(1), s.titleColumns.value(0)} + s.fieldColumns)
-            fields << TField{names.value(column), q.value(column).toString()};
+        for (const QString &column : QStringList{s.titleColumns.value(1), s.titleColumns.value(0)} + s.fieldColumns) {
+            if (mark(names.value(column), q.value(column).toString(), hit))
+                return true;
+        }
+        // Not in the row itself: in what hangs on it.
         for (const FullTextIndex::TAttachedSource &a : FullTextIndex::AttachedSources()) {
             if (a.ownerKind != s.kind)
                 continue;
@@ -131,24 +133,27 @@ public:
                              + QStringLiteral(" WHERE ") + a.ownerColumn + QStringLiteral(" = ?"));
             attached.addBindValue(hit->recordId);
             attached.exec();
-            while (attached.next())
-                fields << TField{a.title, attached.value(0).toString()};
-        }
-        for (const TField &f : fields) {
-            QList<QPair<int, int>> marks = Marks(m_phrases, f.text);
-            if (marks.isEmpty())
-                continue;
-            hit->field = f.title;
-            hit->snippet = Snippet(f.text, &marks);
-            hit->marks = marks;
-            break;
+            while (attached.next()) {
+                if (mark(a.title, attached.value(0).toString(), hit))
+                    return true;
+            }
         }
         return true;
     }
 
-    explicit THitReader(const QList<TPhrase> &phrases) : m_phrases(phrases) {}
-
 private:
+    // The snippet of the field when the query is found in it.
+    bool mark(const QString &title, const QString &text, THit *hit) const
+    {
+        QList<QPair<int, int>> marks = Marks(m_phrases, text);
+        if (marks.isEmpty())
+            return false;
+        hit->field = title;
+        hit->snippet = Snippet(text, &marks);
+        hit->marks = marks;
+        return true;
+    }
+
     QString typePath(const QString &code)
     {
         auto it = m_paths.find(code);
@@ -177,6 +182,7 @@ private:
     }
 
     QList<TPhrase> m_phrases;
+    QSqlQuery m_rows[2]{QSqlQuery(Engine::Database()), QSqlQuery(Engine::Database())}; // archives, items
     QHash<QString, QString> m_paths;
     QHash<QString, QHash<QString, QString>> m_titles;
 };
@@ -230,31 +236,67 @@ TScope BrowseScope(const QString &userId, bool isSystemUser)
 bool Search(const TQuery &query, const TScope &scope, int page, int pageSize, TPage *out, QString *error)
 {
     *out = {};
-    if (query.isEmpty())
+    if (query.isEmpty() || (!scope.all && scope.roots.isEmpty()))
         return true;
     const TDocSource &archives = FullTextIndex::DocSource(QStringLiteral("A"));
     const TDocSource &items = FullTextIndex::DocSource(QStringLiteral("D"));
+    const QString all = matchIn(query, scope, false);
+    // The best hits have every word in the number or name: found without ranking the rest.
+    const QString best = matchIn(query, scope, true);
     QSqlQuery q(Engine::Database());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM (") + hitsSql(archives, scope, false)
-              + QStringLiteral(")) + (SELECT COUNT(*) FROM (") + hitsSql(items, scope, false) + QStringLiteral("))"));
-    q.addBindValue(query.match);
-    q.addBindValue(query.match);
+    q.prepare(QStringLiteral("SELECT ") + countSql(archives) + QStringLiteral(", ") + countSql(items)
+              + QStringLiteral(", ") + countSql(archives) + QStringLiteral(", ") + countSql(items));
+    for (const QString &match : {all, all, best, best})
+        q.addBindValue(match);
     if (!q.exec() || !q.next())
         return fail(error, q);
-    out->total = q.value(0).toInt();
-    q.prepare(QStringLiteral("SELECT K, R FROM (") + hitsSql(archives, scope, true) + QStringLiteral(" UNION ALL ")
-              + hitsSql(items, scope, true) + QStringLiteral(") ORDER BY S, K, R DESC LIMIT ? OFFSET ?"));
-    q.addBindValue(query.match);
-    q.addBindValue(query.match);
-    q.addBindValue(pageSize);
-    q.addBindValue(qint64(page) * pageSize);
-    if (!q.exec())
-        return fail(error, q);
+    out->total = q.value(0).toInt() + q.value(1).toInt();
+    const qint64 bestCounts[] = {q.value(2).toLongLong(), q.value(3).toLongLong()};
+
+    // Ranked: the best first, archives before items, the newest first.
+    QList<QPair<bool, qint64>> rows;
+    qint64 skip = qint64(page) * pageSize;
+    const int wanted = pageSize;
+    for (const TDocSource *s : {&archives, &items}) {
+        const qint64 count = bestCounts[s == &items];
+        if (skip >= count) {
+            skip -= count;
+            continue;
+        }
+        if (rows.size() >= wanted)
+            break;
+        q.prepare(QStringLiteral("SELECT rowid FROM ") + s->indexTable + QStringLiteral(" f WHERE f.") + s->indexTable
+                  + QStringLiteral(" MATCH ? ORDER BY rowid DESC LIMIT ? OFFSET ?"));
+        q.addBindValue(best);
+        q.addBindValue(wanted - rows.size());
+        q.addBindValue(skip);
+        if (!q.exec())
+            return fail(error, q);
+        while (q.next())
+            rows << qMakePair(s == &items, q.value(0).toLongLong());
+        skip = 0;
+    }
+    if (rows.size() < wanted) {
+        auto ranked = [](const TDocSource &s, const char *kind) {
+            return QStringLiteral("SELECT ") + QLatin1StringView(kind) + QStringLiteral(" AS K, rowid AS R, rank AS S FROM ")
+                   + s.indexTable + QStringLiteral(" WHERE ") + s.indexTable + QStringLiteral(" MATCH ?");
+        };
+        q.prepare(QStringLiteral("SELECT K, R FROM (") + ranked(archives, "0") + QStringLiteral(" UNION ALL ")
+                  + ranked(items, "1") + QStringLiteral(") ORDER BY S, K, R DESC LIMIT ? OFFSET ?"));
+        q.addBindValue(all);
+        q.addBindValue(all);
+        q.addBindValue(wanted - rows.size());
+        q.addBindValue(bestCounts[0] + bestCounts[1] + skip);
+        if (!q.exec())
+            return fail(error, q);
+        while (q.next())
+            rows << qMakePair(q.value(0).toInt() == 1, q.value(1).toLongLong());
+    }
     THitReader reader(query.phrases);
-    while (q.next()) {
+    for (const auto &[item, rowid] : rows) {
         THit hit;
-        if (reader.read(q.value(0).toInt() == 1, q.value(1).toLongLong(), &hit))
+        if (reader.read(item, rowid, &hit))
             out->hits << hit;
     }
     return true;

@@ -181,6 +181,23 @@ void TestFullText::indexFollowsWrites()
     AddArchive("K2", "001", "WS-2", "会议纪要");
     QCOMPARE(Hits("审计"), QStringList{});
     QCOMPARE(Hits("纪要"), QStringList{"A:K2"});
+
+    // An archive deleted before its items takes them out of the index; they go later unseen.
+    AddItem("K2", "D2", "0001", "签到表");
+    Exec("DELETE FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K2'");
+    QCOMPARE(Hits("签到"), QStringList{});
+    Exec("UPDATE KX_ARCHIVE_DETAIL_TABLE SET DETAIL_ARCHIVE_NAME = '签到名单' WHERE DETAIL_RECORD_ID = 'D2'");
+    QCOMPARE(Hits("签到"), QStringList{});
+    // Its archive back (as a rebuild copies tables in any order): found again.
+    AddArchive("K2", "001", "WS-2", "会议纪要");
+    QCOMPARE(Hits("签到"), QStringList{"D:D2"});
+    Exec("DELETE FROM KX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID = 'D2'");
+    QCOMPARE(Hits("签到"), QStringList{});
+    // A row replaced whole leaves no trace of the old one.
+    Exec("INSERT OR REPLACE INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,ARCHIVE_ID,ARCHIVE_NAME) "
+         "VALUES('K2','001','WS-2','人事任免')");
+    QCOMPARE(Hits("纪要"), QStringList{});
+    QCOMPARE(Hits("任免"), QStringList{"A:K2"});
     QString report;
     QVERIFY2(Engine::Verify(&report), qPrintable(report));
 }
@@ -340,23 +357,33 @@ void TestFullText::rankingAndPages()
     AddArchive("K2", "001", "2", "基建工程", QString());
     QCOMPARE(Hits("基建"), (QStringList{"A:K2", "A:K1"}));
 
+    // Every word in the number or name first, then one of two; archives before items; newest first.
+    AddArchive("K3", "001", "3", "基建预算");
+    AddItem("K1", "D1", "1", "基建预算明细");
+    AddArchive("K4", "001", "4", "预算", "基建");
+    QCOMPARE(Hits("基建 预算"), (QStringList{"A:K3", "D:D1", "A:K4"}));
+
     for (int i = 0; i < 25; ++i)
-        AddArchive(QString("P%1").arg(i, 2, 10, QChar('0')), "001", QString::number(100 + i), "年度预算");
-    TPage first, third;
-    QVERIFY(Search(ParseQuery("预算"), {}, 0, 10, &first));
-    QVERIFY(Search(ParseQuery("预算"), {}, 2, 10, &third));
-    QCOMPARE(first.total, 25);
-    QCOMPARE(first.hits.size(), 10);
-    QCOMPARE(third.hits.size(), 5);
+        AddArchive(QString("P%1").arg(i, 2, 10, QChar('0')), "001", QString::number(100 + i),
+                   i < 12 ? QString("年度决算") : QString("会议纪要"), i < 12 ? QString() : QString("决算"));
+    QStringList expected;
+    for (int i = 11; i >= 0; --i)
+        expected << QString("P%1").arg(i, 2, 10, QChar('0'));
+    for (int i = 24; i >= 12; --i)
+        expected << QString("P%1").arg(i, 2, 10, QChar('0'));
     QStringList seen;
     for (int page = 0; page < 3; ++page) {
         TPage p;
-        QVERIFY(Search(ParseQuery("预算"), {}, page, 10, &p));
+        QVERIFY(Search(ParseQuery("决算"), {}, page, 10, &p));
+        QCOMPARE(p.total, 25);
+        QCOMPARE(p.hits.size(), page < 2 ? 10 : 5);
         for (const THit &hit : p.hits)
             seen << hit.recordId;
     }
-    seen.removeDuplicates();
-    QCOMPARE(seen.size(), 25);
+    QCOMPARE(seen, expected);
+    TPage beyond;
+    QVERIFY(Search(ParseQuery("决算"), {}, 3, 10, &beyond));
+    QVERIFY(beyond.hits.isEmpty());
 }
 
 void TestFullText::marks_data()
