@@ -5,6 +5,7 @@
 #include "catalogue/ArchiveTypeFormUnit.h"
 #include "records/ArchiveFormUnit.h"
 #include "records/IntoArchiveFormUnit.h"
+#include "search/FullTextFormUnit.h"
 
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
@@ -83,7 +84,12 @@ QList<TMainCommand> ArchiveCommands()
         command(QStringLiteral("单位名称录入编辑"), "CompanyForm"),
     };
     list[0].create = [](QWidget *owner) -> QWidget * { return new TArchiveTypeForm(owner); };
-    list[1].create = [](QWidget *owner) -> QWidget * { return new TArchiveForm(owner); };
+    list[1].create = [](QWidget *owner) -> QWidget * {
+        auto *form = new TArchiveForm(owner);
+        if (auto *main = qobject_cast<TMainForm *>(owner))
+            form->FullTextRequested = [main](const QString &words) { main->OpenFullText(words); };
+        return form;
+    };
     list[4].create = [](QWidget *owner) -> QWidget * { return new TIntoArchiveForm(owner); };
     list[5].create = [](QWidget *owner) -> QWidget * {
         auto *form = new TCompanyForm(owner);
@@ -91,6 +97,11 @@ QList<TMainCommand> ArchiveCommands()
             QObject::connect(form, &TCompanyForm::CompanyNameChanged, main, &TMainForm::RenewCaption);
         return form;
     };
+    TMainCommand fullText = command(kFullTextCommand, "FullTextForm");
+    // Its hits are the register's archives and items: the register's right admits to it.
+    fullText.program = QStringLiteral("档案资料录入编辑管理");
+    fullText.create = [](QWidget *owner) -> QWidget * { return new TFullTextForm(owner); };
+    list << fullText;
     return list;
 }
 

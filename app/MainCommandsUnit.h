@@ -27,6 +27,8 @@ QWidget *OpenDataWindow(TKXMain &manager, const TMainCommand &command, QAction *
 // The refusal text for a missing right on programName.
 QString NoRightMessage(const QString &programName);
 
+inline const QString kFullTextCommand = QStringLiteral("全文检索");
+
 // The "档案管理" commands (the detail query's caption follows DetailName) and the guarded
 // "系统管理" commands, with the windows built so far.
 QList<TMainCommand> ArchiveCommands();

@@ -16,6 +16,7 @@
 #include "framework/KXMainUnit.h"
 #include "maintenance/BackupCommandUnit.h"
 #include "maintenance/DataRebuildFormUnit.h"
+#include "search/FullTextFormUnit.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -245,6 +246,14 @@ void TMainForm::RunCommand(const QString &caption)
 {
     if (QAction *a = CommandAction(caption))
         a->trigger();
+}
+
+void TMainForm::OpenFullText(const QString &words)
+{
+    RunCommand(kFullTextCommand);
+    auto *form = findChild<TFullTextForm *>();
+    if (form && !words.trimmed().isEmpty())
+        form->SearchFor(words);
 }
 
 void TMainForm::iconDoubleClicked(QListWidgetItem *item)

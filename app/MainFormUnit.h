@@ -29,6 +29,8 @@ public:
     QAction *CommandAction(const QString &caption) const;
     // Runs a command as its menu item would.
     void RunCommand(const QString &caption);
+    // The full-text window, opened (or brought forward) as its command does, looking up words.
+    void OpenFullText(const QString &words);
     QListWidget *PanelArchives = nullptr;
     QWidget *PanelMain = nullptr;
     QLabel *Image1 = nullptr;

@@ -17,7 +17,9 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,6 +43,13 @@ TArchiveForm::TArchiveForm(QWidget *owner)
     SetButtonVisible(Button_Other, IsSystemUser);
     DS->Button_Save = nullptr;
     DS->Button_Cancel = nullptr;
+    Edit_FullText = new QLineEdit(ToolBar1);
+    Edit_FullText->setObjectName(QStringLiteral("Edit_FullText"));
+    Edit_FullText->setPlaceholderText(QStringLiteral("全文检索"));
+    Edit_FullText->setToolTip(QStringLiteral("在全部档案和") + DetailName + QStringLiteral("中检索，按回车键"));
+    Edit_FullText->setMaximumWidth(180);
+    ToolBar1->addWidget(Edit_FullText);
+    connect(Edit_FullText, &QLineEdit::returnPressed, this, &TArchiveForm::Edit_FullTextReturn);
 
     Panel4 = new QWidget(this);
     Panel4->setObjectName(QStringLiteral("Panel4"));
@@ -66,6 +75,12 @@ TArchiveForm::TArchiveForm(QWidget *owner)
 void TArchiveForm::SetUpQuery() { ArchiveRegister::SetUpQuery(*Query, m_definitions, m_autoNumber); }
 
 QList<QToolButton *> TArchiveForm::FollowersOfAdd() const { return {button_save, button_cancel, button_close}; }
+
+void TArchiveForm::Edit_FullTextReturn()
+{
+    if (FullTextRequested)
+        FullTextRequested(Edit_FullText->text());
+}
 
 // ---- records ----
 

@@ -4,6 +4,9 @@
 // everything that hangs on them, and the first-level category's fields are set.
 #include "records/ArchiveListFormUnit.h"
 
+#include <functional>
+
+class QLineEdit;
 class QPushButton;
 
 class TArchiveForm : public TArchiveListForm {
@@ -16,6 +19,9 @@ public:
     QPushButton *SpeedButton2; // "档案借阅记录"
     QPushButton *SpeedButton3; // "档案电子文档"
     QPushButton *SpeedButton4; // "档案图片资料"
+    QLineEdit *Edit_FullText;  // words for full-text search
+    // Takes the words of Edit_FullText to the full-text window; set by the main window.
+    std::function<void(const QString &words)> FullTextRequested;
 
     void button_addClick() override;
     void button_editClick() override;
@@ -26,6 +32,7 @@ public:
     void button_cancelClick() override;
     // "设 置": the field definitions of the top category.
     void Button_OtherClick() override;
+    void Edit_FullTextReturn();
 
 protected:
     void SetUpQuery() override;

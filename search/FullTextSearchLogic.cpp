@@ -120,10 +120,17 @@ public:
         hit->number = q.value(s.titleColumns.value(0)).toString();
         hit->name = q.value(s.titleColumns.value(1)).toString();
         const QHash<QString, QString> &names = titles(item, TypeCodeRoot(hit->typeId));
+        // Columns the category leaves undefined still hold text (an import may fill them).
+        const QHash<QString, QString> fallback{{s.titleColumns.value(0), QStringLiteral("编号")},
+                                               {s.titleColumns.value(1), QStringLiteral("名称")},
+                                               {s.fieldColumns.last(), QStringLiteral("备注")}};
+        int best = 0;
         for (const QString &column : QStringList{s.titleColumns.value(1), s.titleColumns.value(0)} + s.fieldColumns) {
-            if (mark(names.value(column), q.value(column).toString(), hit))
+            if (consider(names.value(column, fallback.value(column)), q.value(column).toString(), hit, &best))
                 return true;
         }
+        if (best > 0)
+            return true;
         // Not in the row itself: in what hangs on it.
         for (const FullTextIndex::TAttachedSource &a : FullTextIndex::AttachedSources()) {
             if (a.ownerKind != s.kind)
@@ -134,7 +141,7 @@ public:
             attached.addBindValue(hit->recordId);
             attached.exec();
             while (attached.next()) {
-                if (mark(a.title, attached.value(0).toString(), hit))
+                if (consider(a.title, attached.value(0).toString(), hit, &best))
                     return true;
             }
         }
@@ -142,16 +149,21 @@ public:
     }
 
 private:
-    // The snippet of the field when the query is found in it.
-    bool mark(const QString &title, const QString &text, THit *hit) const
+    // The snippet comes from the field holding most of the query's words, the first such one;
+    // true once a field holds them all.
+    bool consider(const QString &title, const QString &text, THit *hit, int *best) const
     {
-        QList<QPair<int, int>> marks = Marks(m_phrases, text);
-        if (marks.isEmpty())
-            return false;
-        hit->field = title;
-        hit->snippet = Snippet(text, &marks);
-        hit->marks = marks;
-        return true;
+        int found = 0;
+        for (const TPhrase &p : m_phrases)
+            found += Marks({p}, text).isEmpty() ? 0 : 1;
+        if (found > *best) {
+            *best = found;
+            QList<QPair<int, int>> marks = Marks(m_phrases, text);
+            hit->field = title;
+            hit->snippet = Snippet(text, &marks);
+            hit->marks = marks;
+        }
+        return *best == m_phrases.size();
     }
 
     QString typePath(const QString &code)

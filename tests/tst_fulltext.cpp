@@ -7,10 +7,16 @@
 #include "data/FullTextIndexUnit.h"
 #include "data/KXFun.h"
 #include "data/SchemaUnit.h"
+#include "data/SessionUnit.h"
+#include "search/FullTextFormUnit.h"
 #include "search/FullTextSearchLogic.h"
 #include "support/TestSupport.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace FullTextSearch;
@@ -88,6 +94,8 @@ private slots:
     void snippetAroundTheFirstMark();
     void upgradeBuildsTheIndex();
     void rebuildVerifyAndPack();
+    void window();
+    void windowOfAUserWithCategories();
 };
 
 void TestFullText::tokenizer_data()
@@ -432,6 +440,12 @@ void TestFullText::snippetAroundTheFirstMark()
     QCOMPARE(page.hits.first().snippet, QString("基建处"));
     QVERIFY(Search(ParseQuery("张三"), {}, 0, 10, &page));
     QCOMPARE(page.hits.first().field, QString("借阅人"));
+    // The field holding most of the words gives the snippet.
+    Exec("UPDATE KX_ARCHIVE_MASTER_TABLE SET TEXT_NOTE = '基建处会议决定' WHERE ARCHIVE_RECORD_ID = 'K1'");
+    QVERIFY(Search(ParseQuery("基建 会议"), {}, 0, 10, &page));
+    QCOMPARE(page.hits.first().field, QString("备注"));
+    QCOMPARE(page.hits.first().snippet, QString("基建处会议决定"));
+    QCOMPARE(page.hits.first().marks.size(), 2);
 }
 
 void TestFullText::upgradeBuildsTheIndex()
@@ -503,5 +517,100 @@ void TestFullText::rebuildVerifyAndPack()
     QVERIFY(!FullTextIndex::IsIndexTable("KX_ARCHIVE_MASTER_TABLE"));
 }
 
-QTEST_GUILESS_MAIN(TestFullText)
+void TestFullText::window()
+{
+    TestEnv env;
+    AddCategory("001", "G001", "文书档案");
+    AddCategory("001001", "001", "财务");
+    for (int i = 0; i < 25; ++i)
+        AddArchive(QString("P%1").arg(i, 2, 10, QChar('0')), "001001", QString("CW-%1").arg(i), "年度决算报告");
+    AddItem("P00", "D1", "0001", "决算附表");
+    TFullTextForm form;
+    form.show();
+    QCOMPARE(form.windowTitle(), QString("全文检索窗口"));
+    QStringList headers;
+    for (int c = 0; c < form.Grid_Hits->columnCount(); ++c)
+        headers << form.Grid_Hits->horizontalHeaderItem(c)->text();
+    QCOMPARE(headers, (QStringList{"档案类别", "类型", "编号", "名称", "字段", "内容"}));
+
+    form.Edit_Words->setText("决算");
+    QTest::mouseClick(form.button_find, Qt::LeftButton);
+    QCOMPARE(form.Label_Count->text(), QString("共找到 26 条，第 1/2 页"));
+    QCOMPARE(form.Grid_Hits->rowCount(), 20);
+    QStringList first;
+    for (int c = 0; c < form.Grid_Hits->columnCount(); ++c)
+        first << form.Grid_Hits->item(0, c)->text();
+    QCOMPARE(first, (QStringList{"文书档案 财务", "档案", "CW-24", "年度决算报告", "名称", "年度决算报告"}));
+    const QVariantList marks = form.Grid_Hits->item(0, 5)->data(TFullTextForm::kMarksRole).toList();
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(QString("年度决算报告").mid(marks[0].toPoint().x(), marks[0].toPoint().y() - marks[0].toPoint().x()),
+             QString("决算"));
+    QVERIFY(!form.Button_Prior->isEnabled());
+    QVERIFY(form.Button_Next->isEnabled());
+
+    QTest::mouseClick(form.Button_Next, Qt::LeftButton);
+    QCOMPARE(form.Label_Count->text(), QString("共找到 26 条，第 2/2 页"));
+    QCOMPARE(form.Grid_Hits->rowCount(), 6);
+    QCOMPARE(form.Grid_Hits->item(5, 1)->text(), QString("档案明细资料"));
+    QCOMPARE(form.Grid_Hits->item(5, 2)->text(), QString("0001"));
+    QVERIFY(form.Button_Prior->isEnabled());
+    QVERIFY(!form.Button_Next->isEnabled());
+    QTest::mouseClick(form.Button_Prior, Qt::LeftButton);
+    QCOMPARE(form.Page(), 0);
+
+    // Double-click opens the hit.
+    QList<THit> opened;
+    form.OpenHit = [&opened](const THit &hit) { opened << hit; };
+    QTableWidgetItem *cell = form.Grid_Hits->item(2, 3);
+    const QPoint at = form.Grid_Hits->visualItemRect(cell).center();
+    QTest::mouseClick(form.Grid_Hits->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(form.Grid_Hits->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().recordId, QString("P22"));
+
+    // F10 searches what was typed; nothing found is said on the window.
+    form.Edit_Words->setText("不存在的词语");
+    QTest::keyClick(&form, Qt::Key_F10);
+    QCOMPARE(form.Label_Count->text(), QString("没有找到符合条件的档案资料"));
+    QCOMPARE(form.Grid_Hits->rowCount(), 0);
+    QVERIFY(!form.Button_Next->isEnabled());
+    QVERIFY(env.ui.messages.isEmpty());
+
+    // Nothing to look up.
+    form.Edit_Words->setText(" / ");
+    QTest::mouseClick(form.button_find, Qt::LeftButton);
+    QCOMPARE(env.ui.texts(), QStringList{"请输入要检索的文字"});
+    QCOMPARE(env.ui.messages.first().caption, QString("提示信息"));
+
+    // Words from elsewhere (the register's box).
+    form.SearchFor("CW-3");
+    QCOMPARE(form.Label_Count->text(), QString("共找到 1 条，第 1/1 页"));
+    QCOMPARE(form.Edit_Words->text(), QString("CW-3"));
+    QCOMPARE(form.Grid_Hits->item(0, 4)->text(), QString("编号"));
+    // The category's own titles where it defines them.
+    Exec("INSERT INTO SYS_ARCHIVE_FIELD_TABLE(ARCHIVE_TYPE_ID,FIELD_NAME,FIELD_DISPLAY_NAME) "
+         "VALUES('001','ARCHIVE_ID','案卷号')");
+    QTest::keyClick(&form, Qt::Key_F10);
+    QCOMPARE(form.Grid_Hits->item(0, 4)->text(), QString("案卷号"));
+}
+
+void TestFullText::windowOfAUserWithCategories()
+{
+    TestEnv env;
+    AddCategory("001", "G001", "文书档案");
+    AddCategory("002", "G001", "人事档案");
+    AddArchive("K1", "001", "WS-1", "会议通知");
+    AddArchive("K2", "002", "RS-1", "任免通知");
+    env.addUser("U1", "王五", "secret", false);
+    Exec("INSERT INTO SYS_USER_REGION_RIGHT_TABLE(USE_ID,ARCHIVE_TYPE_ID) VALUES('U1','002')");
+    UserID = "U1";
+    IsSystemUser = false;
+    TFullTextForm form;
+    form.show();
+    form.SearchFor("通知");
+    QCOMPARE(form.Label_Count->text(), QString("共找到 1 条，第 1/1 页"));
+    QCOMPARE(form.Grid_Hits->item(0, 0)->text(), QString("人事档案"));
+}
+
+QTEST_MAIN(TestFullText)
 #include "tst_fulltext.moc"

@@ -8,10 +8,13 @@
 #include "data/SessionUnit.h"
 #include "fields/DetailTitleLogic.h"
 #include "framework/KXMainUnit.h"
+#include "search/FullTextFormUnit.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -31,6 +34,7 @@ private slots:
     void iconsAndDisabledCommands();
     void numberingCommand();
     void detailTitleRenamesCommand();
+    void fullTextCommand();
 
 private:
     TestEnv *m_env = nullptr;
@@ -204,6 +208,32 @@ void TestMainWindow::detailTitleRenamesCommand()
     QVERIFY(m_main->CommandAction("卷内文件查询管理"));
     QCOMPARE(m_main->PanelArchives->item(2)->text(), QString("卷内文件查询管理"));
     QVERIFY(!m_main->CommandAction("档案明细资料查询管理"));
+}
+
+void TestMainWindow::fullTextCommand()
+{
+    QAction *command = m_main->CommandAction("全文检索");
+    QVERIFY(command);
+    QVERIFY(command->isEnabled());
+    QCOMPARE(qobject_cast<QMenu *>(command->parent())->title(), QString("档案管理"));
+    // The register's right admits to it.
+    m_main->RunCommand("全文检索");
+    QCOMPARE(m_env->ui.last(), QString("您没有在程序\"档案资料录入编辑管理\"中的权限"));
+    QVERIFY(!m_main->findChild<TFullTextForm *>());
+
+    m_env->grant("A01", 1, 2);
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,ARCHIVE_ID,"
+                                   "ARCHIVE_NAME) VALUES('K1','001','WS-1','会议通知')"));
+    // What the register's search box does: the window opens and looks the words up.
+    m_main->OpenFullText("通知");
+    auto *form = m_main->findChild<TFullTextForm *>();
+    QVERIFY(form);
+    QCOMPARE(form->Label_Count->text(), QString("共找到 1 条，第 1/1 页"));
+    QCOMPARE(m_main->KXMain()->OpenForms(), QStringList{"FullTextForm"});
+    m_main->OpenFullText("会议");
+    QCOMPARE(m_main->findChildren<TFullTextForm *>().size(), 1);
+    QCOMPARE(form->Edit_Words->text(), QString("会议"));
+    QCOMPARE(form->Hits().size(), 1);
 }
 
 int main(int argc, char *argv[])

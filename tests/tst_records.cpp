@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -213,6 +214,7 @@ private slots:
     void moveOneAndBatches();
     void withoutAddRightNoBatchOrMove();
     void printsThroughTheCategoryTemplates();
+    void fullTextBoxHandsOverTheWords();
 };
 
 void TestRecords::opensOnCategoryAndListsBranch()
@@ -520,6 +522,19 @@ void TestRecords::printsThroughTheCategoryTemplates()
     QVERIFY(!texts.contains("WS-01"));
     QCOMPARE(w->Query->FieldText("ARCHIVE_RECORD_ID"), QString("K2"));
     delete w;
+}
+
+void TestRecords::fullTextBoxHandsOverTheWords()
+{
+    World world;
+    QPointer<TArchiveForm> w = Open(Cancel);
+    QVERIFY(w->ToolBar1->isAncestorOf(w->Edit_FullText));
+    QStringList asked;
+    w->FullTextRequested = [&asked](const QString &words) { asked << words; };
+    w->Edit_FullText->setText("采购 合同");
+    QTest::keyClick(w->Edit_FullText, Qt::Key_Return);
+    QCOMPARE(asked, QStringList{"采购 合同"});
+    w->close();
 }
 
 QTEST_MAIN(TestRecords)
