@@ -377,6 +377,8 @@ bool Fill(QSqlDatabase db, TProgress &progress, QString *error)
 bool Rebuild(QSqlDatabase db, TProgress &progress, QString *error)
 {
     Engine::TTransaction transaction(db);
+    if (!transaction.active())
+        return fail(error, QStringLiteral("全文索引操作错误: ") + db.lastError().text());
     if (!FullText::Register(db, error))
         return false;
     // The triggers belong to the archive tables and stay when the index's tables are dropped.
@@ -394,6 +396,21 @@ bool Rebuild(QSqlDatabase db, TProgress &progress, QString *error)
         return false;
     if (!transaction.commit())
         return fail(error, QStringLiteral("全文索引操作错误: ") + db.lastError().text());
+    return true;
+}
+
+bool Optimize(QSqlDatabase db, QString *error)
+{
+    if (!Exists(db))
+        return true;
+    if (!FullText::Register(db, error))
+        return false;
+    QSqlQuery q(db);
+    for (const TDocSource &s : DocSources()) {
+        if (!exec(q, QStringLiteral("INSERT INTO ") + s.indexTable + u'(' + s.indexTable + QStringLiteral(") VALUES('optimize')"),
+                  error))
+            return false;
+    }
     return true;
 }
 

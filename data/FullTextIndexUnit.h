@@ -55,6 +55,8 @@ bool Create(QSqlDatabase db, QString *error = nullptr);
 bool Fill(QSqlDatabase db, TProgress &progress, QString *error = nullptr);
 // Drops the index and makes it anew from the rows, all or nothing.
 bool Rebuild(QSqlDatabase db, TProgress &progress, QString *error = nullptr);
+// Merges each index into one piece (smaller, and quicker to search), as a pack does for tables.
+bool Optimize(QSqlDatabase db, QString *error = nullptr);
 // The index's own check of its structure; report gets what is wrong.
 bool Verify(QSqlDatabase db, QStringList *report = nullptr);
 

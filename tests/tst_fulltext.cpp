@@ -227,6 +227,23 @@ void TestFullText::rolledBackWritesLeaveTheIndex()
     QCOMPARE(Hits("任免"), QStringList{});
     QCOMPARE(Hits("李四"), QStringList{});
     QCOMPARE(Hits("工程通知"), QStringList{"A:K1"});
+
+    // A part given up inside a kept transaction (a savepoint) leaves only the part that was kept.
+    {
+        Engine::TTransaction outer;
+        AddArchive("K3", "001", "WS-3", "设备采购合同");
+        {
+            Engine::TTransaction inner;
+            QVERIFY(inner.active());
+            Exec("UPDATE KX_ARCHIVE_MASTER_TABLE SET ARCHIVE_NAME = '车辆维修' WHERE ARCHIVE_RECORD_ID = 'K3'");
+            Exec("DELETE FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'");
+            QCOMPARE(Hits("维修"), QStringList{"A:K3"});
+        }
+        QVERIFY(outer.commit());
+    }
+    QCOMPARE(Hits("维修"), QStringList{});
+    QCOMPARE(Hits("采购"), QStringList{"A:K3"});
+    QCOMPARE(Hits("基建"), QStringList{"A:K1"});
     QString report;
     QVERIFY2(Engine::Verify(&report), qPrintable(report));
 }
