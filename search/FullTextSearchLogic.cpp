@@ -124,46 +124,86 @@ public:
         const QHash<QString, QString> fallback{{s.titleColumns.value(0), QStringLiteral("编号")},
                                                {s.titleColumns.value(1), QStringLiteral("名称")},
                                                {s.fieldColumns.last(), QStringLiteral("备注")}};
-        int best = 0;
-        for (const QString &column : QStringList{s.titleColumns.value(1), s.titleColumns.value(0)} + s.fieldColumns) {
-            if (consider(names.value(column, fallback.value(column)), q.value(column).toString(), hit, &best))
-                return true;
-        }
-        if (best > 0)
-            return true;
-        // Not in the row itself: in what hangs on it.
-        for (const FullTextIndex::TAttachedSource &a : FullTextIndex::AttachedSources()) {
-            if (a.ownerKind != s.kind)
-                continue;
-            QSqlQuery attached(Engine::Database());
-            attached.prepare(QStringLiteral("SELECT ") + a.textColumn + QStringLiteral(" FROM ") + a.table
-                             + QStringLiteral(" WHERE ") + a.ownerColumn + QStringLiteral(" = ?"));
-            attached.addBindValue(hit->recordId);
-            attached.exec();
-            while (attached.next()) {
-                if (consider(a.title, attached.value(0).toString(), hit, &best))
-                    return true;
-            }
-        }
+        QList<TField> fields;
+        for (const QString &column : QStringList{s.titleColumns.value(1), s.titleColumns.value(0)} + s.fieldColumns)
+            fields << TField{names.value(column, fallback.value(column)), q.value(column).toString()};
+        QList<bool> left(m_phrases.size(), true);
+        QList<TField> chosen;
+        choose(fields, &left, &chosen);
+        if (left.contains(true))
+            choose(attached(s, hit->recordId), &left, &chosen);
+        show(chosen, hit);
         return true;
     }
 
 private:
-    // The snippet comes from the field holding most of the query's words, the first such one;
-    // true once a field holds them all.
-    bool consider(const QString &title, const QString &text, THit *hit, int *best) const
+    struct TField {
+        QString title;
+        QString text;
+    };
+    static constexpr int kParts = 3;
+
+    // The titles of files and pictures and the borrowers' names of a document.
+    static QList<TField> attached(const TDocSource &s, const QString &key)
     {
-        int found = 0;
-        for (const TPhrase &p : m_phrases)
-            found += Marks({p}, text).isEmpty() ? 0 : 1;
-        if (found > *best) {
-            *best = found;
-            QList<QPair<int, int>> marks = Marks(m_phrases, text);
-            hit->field = title;
-            hit->snippet = Snippet(text, &marks);
-            hit->marks = marks;
+        QList<TField> fields;
+        for (const FullTextIndex::TAttachedSource &a : FullTextIndex::AttachedSources()) {
+            if (a.ownerKind != s.kind)
+                continue;
+            QSqlQuery q(Engine::Database());
+            q.prepare(QStringLiteral("SELECT ") + a.textColumn + QStringLiteral(" FROM ") + a.table
+                      + QStringLiteral(" WHERE ") + a.ownerColumn + QStringLiteral(" = ?"));
+            q.addBindValue(key);
+            q.exec();
+            while (q.next())
+                fields << TField{a.title, q.value(0).toString()};
         }
-        return *best == m_phrases.size();
+        return fields;
+    }
+
+    // The fields that show where the words were found: each time the first one holding most of
+    // the words not shown yet, until all are shown.
+    void choose(const QList<TField> &fields, QList<bool> *left, QList<TField> *chosen) const
+    {
+        QList<QList<bool>> holds;
+        for (const TField &f : fields) {
+            QList<bool> found;
+            for (const TPhrase &p : m_phrases)
+                found << !Marks({p}, f.text).isEmpty();
+            holds << found;
+        }
+        while (chosen->size() < kParts) {
+            int best = -1, bestCount = 0;
+            for (int i = 0; i < fields.size(); ++i) {
+                int count = 0;
+                for (int p = 0; p < left->size(); ++p)
+                    count += (*left)[p] && holds[i][p] ? 1 : 0;
+                if (count > bestCount)
+                    best = i, bestCount = count;
+            }
+            if (best < 0)
+                return;
+            for (int p = 0; p < left->size(); ++p)
+                (*left)[p] = (*left)[p] && !holds[best][p];
+            *chosen << fields[best];
+        }
+    }
+
+    void show(const QList<TField> &chosen, THit *hit) const
+    {
+        QStringList titles;
+        for (const TField &f : chosen) {
+            QList<QPair<int, int>> marks = Marks(m_phrases, f.text);
+            const QString part = Snippet(f.text, &marks, chosen.size() > 1 ? 30 : 60);
+            if (!hit->snippet.isEmpty())
+                hit->snippet += QStringLiteral("；");
+            for (const auto &m : marks)
+                hit->marks << qMakePair(m.first + int(hit->snippet.size()), m.second + int(hit->snippet.size()));
+            hit->snippet += part;
+            if (!f.title.isEmpty() && !titles.contains(f.title))
+                titles << f.title;
+        }
+        hit->field = titles.join(QStringLiteral("、"));
     }
 
     QString typePath(const QString &code)

@@ -463,6 +463,14 @@ void TestFullText::snippetAroundTheFirstMark()
     QCOMPARE(page.hits.first().field, QString("备注"));
     QCOMPARE(page.hits.first().snippet, QString("基建处会议决定"));
     QCOMPARE(page.hits.first().marks.size(), 2);
+    // Words found in different fields: each field that holds some, the words marked in each.
+    QVERIFY(Search(ParseQuery("纪要 张三"), {}, 0, 10, &page));
+    QCOMPARE(page.hits.first().field, QString("名称、借阅人"));
+    QCOMPARE(page.hits.first().snippet, QString("会议纪要；张三"));
+    QStringList marked;
+    for (const auto &m : page.hits.first().marks)
+        marked << page.hits.first().snippet.mid(m.first, m.second - m.first);
+    QCOMPARE(marked, (QStringList{"纪要", "张三"}));
 }
 
 void TestFullText::upgradeBuildsTheIndex()
