@@ -1,7 +1,8 @@
 // Full-text search on 200,000 archives and 600,000 items of generated Chinese archive text:
 // the time to build the index for a database that has none, its size beside the text it
 // indexes, the cost it adds to inserts, and the first page of hits for a two-character word, a
-// four-character word and a Latin prefix beside LIKE '%word%' over the same columns.
+// four-character word and a Latin prefix (and a few more) beside LIKE '%word%' over the same
+// columns. Lendings and files are added after the archives, as clerks add them.
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/FullTextIndexUnit.h"
@@ -9,6 +10,7 @@
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
 #include "search/FullTextSearchLogic.h"
+#include "support/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -290,34 +292,46 @@ double Best(const std::function<void()> &work)
     return best;
 }
 
-// The reference: LIKE '%word%' over the same columns, with the same count and a first page
-// (unranked, so it may stop at the first rows that match).
-QString LikeCondition(const FullTextIndex::TDocSource &s, const QString &word)
+// The reference: LIKE '%word%' over the same columns for every word, within the same first-level
+// category (through the same index on the category), with the same count and a first page. It
+// is not ranked, so it may stop at the first rows that match.
+QString LikeCondition(const FullTextIndex::TDocSource &s, const QStringList &words)
 {
-    const QString like = " LIKE " + Engine::QuotedStr('%' + word + '%');
-    QStringList parts;
-    for (const QString &c : s.titleColumns + s.fieldColumns)
-        parts << "s." + c + like;
-    for (const FullTextIndex::TAttachedSource &a : FullTextIndex::AttachedSources()) {
-        if (a.ownerKind == s.kind)
-            parts << "EXISTS (SELECT 1 FROM " + a.table + " WHERE " + a.ownerColumn + " = s." + s.key + " AND "
-                         + a.textColumn + like + ")";
+    QStringList all;
+    for (const QString &word : words) {
+        const QString like = " LIKE " + Engine::QuotedStr('%' + word + '%');
+        QStringList parts;
+        for (const QString &c : s.titleColumns + s.fieldColumns)
+            parts << "s." + c + like;
+        for (const FullTextIndex::TAttachedSource &a : FullTextIndex::AttachedSources()) {
+            if (a.ownerKind == s.kind)
+                parts << "EXISTS (SELECT 1 FROM " + a.table + " WHERE " + a.ownerColumn + " = s." + s.key + " AND "
+                             + a.textColumn + like + ")";
+        }
+        all << "(" + parts.join(" OR ") + ")";
     }
-    return parts.join(" OR ");
+    return all.join(" AND ");
 }
 
-int LikeSearch(const QString &word, int pageSize)
+int LikeSearch(const QStringList &words, const QString &root, int pageSize)
 {
     const auto &archives = FullTextIndex::DocSource("A");
     const auto &items = FullTextIndex::DocSource("D");
+    auto within = [&root](const QString &alias) {
+        return root.isEmpty() ? QString()
+                              : " AND " + alias + ".ARCHIVE_TYPE_ID >= " + Engine::QuotedStr(root) + " AND " + alias
+                                    + ".ARCHIVE_TYPE_ID < " + Engine::QuotedStr(root + QChar(0xFFFF));
+    };
+    const QString archiveRows = archives.table + " s WHERE " + LikeCondition(archives, words) + within("s");
+    const QString itemRows = items.table + " s JOIN " + archives.table
+                             + " a ON a.ARCHIVE_RECORD_ID = s.ARCHIVE_RECORD_ID WHERE " + LikeCondition(items, words)
+                             + within("a");
     QSqlQuery q(Engine::Database());
     q.setForwardOnly(true);
-    q.exec("SELECT (SELECT COUNT(*) FROM " + archives.table + " s WHERE " + LikeCondition(archives, word)
-           + ") + (SELECT COUNT(*) FROM " + items.table + " s WHERE " + LikeCondition(items, word) + ")");
+    q.exec("SELECT (SELECT COUNT(*) FROM " + archiveRows + ") + (SELECT COUNT(*) FROM " + itemRows + ")");
     const int total = q.next() ? q.value(0).toInt() : -1;
-    q.exec("SELECT 0, s.rowid FROM " + archives.table + " s WHERE " + LikeCondition(archives, word)
-           + " UNION ALL SELECT 1, s.rowid FROM " + items.table + " s WHERE " + LikeCondition(items, word)
-           + " LIMIT " + QString::number(pageSize));
+    q.exec("SELECT 0, s.rowid FROM " + archiveRows + " UNION ALL SELECT 1, s.rowid FROM " + itemRows + " LIMIT "
+           + QString::number(pageSize));
     while (q.next())
         q.value(1);
     return total;
@@ -329,20 +343,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    qputenv("KX_SETTINGS_DIR", QDir(dir.path()).filePath("settings").toUtf8());
-    DataPath = dir.path();
-    AppPath = dir.path();
-    RefreshWorkDate();
-    UserName = QStringLiteral("管理员");
-
+    if (!OpenBenchWorld(dir))
+        return 1;
     // Two databases with the same rows: one written with the index, one without.
     const QString plainDir = QDir(dir.path()).filePath("plain");
     QDir().mkpath(plainDir);
     QString error;
     QSqlDatabase plain = QSqlDatabase::addDatabase("QSQLITE", "plain");
     plain.setDatabaseName(Engine::DatabaseFile(plainDir));
-    if (!plain.open() || !FullText::Register(plain, &error) || !Schema::Create(plain, &error)
-        || !DropIndex(plain) || !Engine::Connect(dir.path(), &error) || !Schema::Create(Engine::Database(), &error)) {
+    if (!plain.open() || !FullText::Register(plain, &error) || !Schema::Create(plain, &error) || !DropIndex(plain)) {
         std::fprintf(stderr, "database: %s\n", qPrintable(error));
         return 1;
     }
@@ -377,31 +386,35 @@ int main(int argc, char **argv)
                 index / 1e6, text / 1e6, double(index) / double(text), IndexBytes(plain) / 1e6,
                 double(IndexBytes(plain)) / double(text));
 
+    double pack = Seconds([&] { return Engine::Pack(); }, &ok);
+    std::printf("after a pack (the index merged, %.1f s): %.1f MB (x%.2f)\n", pack, IndexBytes(indexed) / 1e6,
+                double(IndexBytes(indexed)) / double(text));
+
     std::printf("\nfirst page of %d hits, best of %d runs:\n", 20, kRuns);
-    FullTextSearch::TScope oneCategory;
-    oneCategory.all = false;
-    oneCategory.roots = {"001"};
     struct TCase {
         const char *what;
-        QString word;
-        FullTextSearch::TScope scope;
+        QString words;
+        QString root; // empty: every category
     };
     const TCase cases[] = {{"two characters", QStringLiteral("通知"), {}},
                            {"two characters, rarer", QStringLiteral("档案"), {}},
                            {"four characters", QStringLiteral("安全生产"), {}},
                            {"Latin prefix", QStringLiteral("CA"), {}},
-                           {"two characters, one category", QStringLiteral("通知"), oneCategory}};
+                           {"one character", QStringLiteral("档"), {}},
+                           {"two words", QStringLiteral("基建 通知"), {}},
+                           {"two characters, one category", QStringLiteral("通知"), QStringLiteral("001")}};
     for (const TCase &c : cases) {
-        const FullTextSearch::TQuery query = FullTextSearch::ParseQuery(c.word);
+        const FullTextSearch::TQuery query = FullTextSearch::ParseQuery(c.words);
+        FullTextSearch::TScope scope;
+        scope.all = c.root.isEmpty();
+        if (!scope.all)
+            scope.roots = {c.root};
         FullTextSearch::TPage page;
-        const double ours = Best([&] { FullTextSearch::Search(query, c.scope, 0, 20, &page); });
+        const double ours = Best([&] { FullTextSearch::Search(query, scope, 0, 20, &page); });
         int likeTotal = 0;
-        const double like = c.scope.all ? Best([&] { likeTotal = LikeSearch(c.word, 20); }) : 0;
-        if (c.scope.all)
-            std::printf("%-30s %-6s %7d hits %8.1f ms   LIKE %7d hits %9.1f ms   (x%.0f faster; target under 30 ms, x20)\n",
-                        c.what, qPrintable(c.word), page.total, ours, likeTotal, like, like / ours);
-        else
-            std::printf("%-30s %-6s %7d hits %8.1f ms\n", c.what, qPrintable(c.word), page.total, ours);
+        const double like = Best([&] { likeTotal = LikeSearch(c.words.split(' '), c.root, 20); });
+        std::printf("%-30s %-8s %7d hits %7.1f ms   LIKE %7d hits %8.1f ms   (x%.0f faster; target under 30 ms, x20)\n",
+                    c.what, qPrintable(c.words), page.total, ours, likeTotal, like, like / ours);
     }
     return 0;
 }

@@ -360,6 +360,24 @@ bool TTransaction::commit()
     return false;
 }
 
+bool Exec(QSqlQuery &query, const QString &sql, QString *error)
+{
+    if (query.exec(sql))
+        return true;
+    if (error)
+        *error = QStringLiteral("数据库操作错误: ") + query.lastError().text() + u'\n' + sql;
+    return false;
+}
+
+bool ExecPrepared(QSqlQuery &query, QString *error)
+{
+    if (query.exec())
+        return true;
+    if (error)
+        *error = QStringLiteral("数据库操作错误: ") + query.lastError().text() + u'\n' + query.lastQuery();
+    return false;
+}
+
 bool Verify(QString *report)
 {
     QSqlQuery q(Database());

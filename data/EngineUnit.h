@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -89,6 +90,11 @@ private:
 };
 // True while the connection is inside a transaction.
 bool InTransaction(const QSqlDatabase &db = Database());
+
+// Runs sql, or the prepared statement; false with "数据库操作错误", the engine's message and the
+// statement in error.
+bool Exec(QSqlQuery &query, const QString &sql, QString *error);
+bool ExecPrepared(QSqlQuery &query, QString *error);
 
 // Integrity check; report receives the engine's lines when something is wrong.
 bool Verify(QString *report = nullptr);

@@ -29,20 +29,6 @@ bool fail(QString *error, const QString &text)
     return false;
 }
 
-bool exec(QSqlQuery &q, const QString &sql, QString *error)
-{
-    if (q.exec(sql))
-        return true;
-    return fail(error, QStringLiteral("全文索引操作错误: ") + q.lastError().text() + u'\n' + sql);
-}
-
-bool execPrepared(QSqlQuery &q, QString *error)
-{
-    if (q.exec())
-        return true;
-    return fail(error, QStringLiteral("全文索引操作错误: ") + q.lastError().text() + u'\n' + q.lastQuery());
-}
-
 qint64 number(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery q(db);
@@ -324,7 +310,7 @@ bool Create(QSqlDatabase db, QString *error)
         return false;
     QSqlQuery q(db);
     for (const QString &sql : createStatements()) {
-        if (!exec(q, sql, error))
+        if (!Engine::Exec(q, sql, error))
             return false;
     }
     return true;
@@ -343,7 +329,7 @@ bool Fill(QSqlDatabase db, TProgress &progress, QString *error)
                 parts << QStringLiteral("SELECT ") + a.ownerColumn + QStringLiteral(" AS O, ") + a.textColumn
                              + QStringLiteral(" AS T FROM ") + a.table;
         }
-        if (!exec(q,
+        if (!Engine::Exec(q,
                   QStringLiteral("INSERT INTO ") + kAttachedTable
                       + QStringLiteral("(DOC_KIND, DOC_ROWID, ATTACHED_TEXT) SELECT '") + s.kind
                       + QStringLiteral("', s.rowid, g.T FROM (SELECT O, group_concat(T, ' ') AS T FROM (")
@@ -361,7 +347,7 @@ bool Fill(QSqlDatabase db, TProgress &progress, QString *error)
             q.prepare(indexSql(false, s, storedRows(s, QStringLiteral("s.rowid > ? AND s.rowid <= ?"))));
             q.addBindValue(from);
             q.addBindValue(from + kStep);
-            if (!execPrepared(q, error))
+            if (!Engine::ExecPrepared(q, error))
                 return false;
             done += number(db, QStringLiteral("SELECT COUNT(*) FROM ") + s.table + QStringLiteral(" WHERE rowid > ")
                                    + QString::number(from) + QStringLiteral(" AND rowid <= ")
@@ -389,7 +375,7 @@ bool Rebuild(QSqlDatabase db, TProgress &progress, QString *error)
         drops << QStringLiteral("DROP TRIGGER IF EXISTS ") + t.name;
     QSqlQuery q(db);
     for (const QString &sql : drops) {
-        if (!exec(q, sql, error))
+        if (!Engine::Exec(q, sql, error))
             return false;
     }
     if (!Create(db, error) || !Fill(db, progress, error))
@@ -407,7 +393,7 @@ bool Optimize(QSqlDatabase db, QString *error)
         return false;
     QSqlQuery q(db);
     for (const TDocSource &s : DocSources()) {
-        if (!exec(q, QStringLiteral("INSERT INTO ") + s.indexTable + u'(' + s.indexTable + QStringLiteral(") VALUES('optimize')"),
+        if (!Engine::Exec(q, QStringLiteral("INSERT INTO ") + s.indexTable + u'(' + s.indexTable + QStringLiteral(") VALUES('optimize')"),
                   error))
             return false;
     }

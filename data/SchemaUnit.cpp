@@ -268,19 +268,8 @@ bool Fail(QString *error, const QString &text)
     return false;
 }
 
-bool Exec(QSqlQuery &query, const QString &sql, QString *error)
-{
-    if (query.exec(sql))
-        return true;
-    return Fail(error, QString("数据库操作错误: %1\n%2").arg(query.lastError().text(), sql));
-}
-
-bool ExecPrepared(QSqlQuery &query, QString *error)
-{
-    if (query.exec())
-        return true;
-    return Fail(error, QString("数据库操作错误: %1\n%2").arg(query.lastError().text(), query.lastQuery()));
-}
+using Engine::Exec;
+using Engine::ExecPrepared;
 
 // Column names of an existing table, upper case; empty when the table is missing.
 QSet<QString> ExistingColumns(QSqlDatabase db, const QString &table)

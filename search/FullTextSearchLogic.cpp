@@ -99,10 +99,19 @@ class THitReader {
 public:
     explicit THitReader(const QList<TPhrase> &phrases) : m_phrases(phrases)
     {
-        m_rows[0].prepare(QStringLiteral("SELECT * FROM KX_ARCHIVE_MASTER_TABLE WHERE rowid = ?"));
-        m_rows[1].prepare(QStringLiteral("SELECT d.*, a.ARCHIVE_TYPE_ID AS OWNER_TYPE_ID FROM KX_ARCHIVE_DETAIL_TABLE d "
-                                         "JOIN KX_ARCHIVE_MASTER_TABLE a ON a.ARCHIVE_RECORD_ID = d.ARCHIVE_RECORD_ID "
-                                         "WHERE d.rowid = ?"));
+        for (const TDocSource *s : {&FullTextIndex::DocSource(QStringLiteral("A")), &FullTextIndex::DocSource(QStringLiteral("D"))}) {
+            QStringList columns{QStringLiteral("s.") + s->key, QStringLiteral("s.ARCHIVE_RECORD_ID"),
+                                QStringLiteral("a.ARCHIVE_TYPE_ID")};
+            for (const QString &c : s->titleColumns + s->fieldColumns)
+                columns << QStringLiteral("s.") + c;
+            const bool item = s->kind == QStringLiteral("D");
+            m_rows[item].prepare(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                                 + s->table
+                                 + (item ? QStringLiteral(" s JOIN KX_ARCHIVE_MASTER_TABLE a ON a.ARCHIVE_RECORD_ID = "
+                                                          "s.ARCHIVE_RECORD_ID")
+                                         : QStringLiteral(" s JOIN KX_ARCHIVE_MASTER_TABLE a ON a.rowid = s.rowid"))
+                                 + QStringLiteral(" WHERE s.rowid = ?"));
+        }
     }
 
     bool read(bool item, qint64 rowid, THit *hit)
@@ -113,12 +122,15 @@ public:
         if (!q.exec() || !q.next())
             return false;
         hit->item = item;
-        hit->recordId = q.value(s.key).toString();
-        hit->archiveId = q.value(QStringLiteral("ARCHIVE_RECORD_ID")).toString();
-        hit->typeId = q.value(item ? QStringLiteral("OWNER_TYPE_ID") : QStringLiteral("ARCHIVE_TYPE_ID")).toString();
-        hit->typePath = typePath(hit->typeId);
-        hit->number = q.value(s.titleColumns.value(0)).toString();
-        hit->name = q.value(s.titleColumns.value(1)).toString();
+        hit->recordId = q.value(0).toString();
+        hit->archiveId = q.value(1).toString();
+        hit->typeId = q.value(2).toString();
+        hit->number = q.value(3).toString();
+        hit->name = q.value(4).toString();
+        const QStringList columns = s.titleColumns + s.fieldColumns;
+        QHash<QString, QString> values;
+        for (int i = 0; i < columns.size(); ++i)
+            values.insert(columns[i], q.value(3 + i).toString());
         const QHash<QString, QString> &names = titles(item, TypeCodeRoot(hit->typeId));
         // Columns the category leaves undefined still hold text (an import may fill them).
         const QHash<QString, QString> fallback{{s.titleColumns.value(0), QStringLiteral("编号")},
@@ -126,7 +138,7 @@ public:
                                                {s.fieldColumns.last(), QStringLiteral("备注")}};
         QList<TField> fields;
         for (const QString &column : QStringList{s.titleColumns.value(1), s.titleColumns.value(0)} + s.fieldColumns)
-            fields << TField{names.value(column, fallback.value(column)), q.value(column).toString()};
+            fields << TField{names.value(column, fallback.value(column)), values.value(column)};
         QList<bool> left(m_phrases.size(), true);
         QList<TField> chosen;
         choose(fields, &left, &chosen);
@@ -206,14 +218,6 @@ private:
         hit->field = titles.join(QStringLiteral("、"));
     }
 
-    QString typePath(const QString &code)
-    {
-        auto it = m_paths.find(code);
-        if (it == m_paths.end())
-            it = m_paths.insert(code, ArchiveTypePath(code));
-        return *it;
-    }
-
     // Field titles of a first-level category's definitions, by column.
     const QHash<QString, QString> &titles(bool item, const QString &root)
     {
@@ -235,9 +239,43 @@ private:
 
     QList<TPhrase> m_phrases;
     QSqlQuery m_rows[2]{QSqlQuery(Engine::Database()), QSqlQuery(Engine::Database())}; // archives, items
-    QHash<QString, QString> m_paths;
     QHash<QString, QHash<QString, QString>> m_titles;
 };
+
+// The category names of the page's hits, from the first level down, in one query: a category's
+// ancestors are the prefixes of its code (three characters a level).
+void fillTypePaths(QList<THit> *hits)
+{
+    QStringList codes;
+    for (const THit &hit : *hits) {
+        for (int n = 3; n <= hit.typeId.size(); n += 3) {
+            if (!codes.contains(hit.typeId.left(n)))
+                codes << hit.typeId.left(n);
+        }
+    }
+    if (codes.isEmpty())
+        return;
+    QStringList quoted;
+    for (const QString &code : codes)
+        quoted << Engine::QuotedStr(code);
+    QHash<QString, QString> names;
+    QSqlQuery q(Engine::Database());
+    if (q.exec(QStringLiteral("SELECT ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME FROM KX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID IN (")
+               + quoted.join(QStringLiteral(", ")) + u')')) {
+        while (q.next())
+            names.insert(q.value(0).toString(), q.value(1).toString());
+    }
+    for (THit &hit : *hits) {
+        if (!names.contains(hit.typeId))
+            continue;
+        QStringList path;
+        for (int n = 3; n <= hit.typeId.size(); n += 3) {
+            if (names.contains(hit.typeId.left(n)))
+                path << names.value(hit.typeId.left(n));
+        }
+        hit.typePath = path.join(u' ');
+    }
+}
 
 } // namespace
 
@@ -351,6 +389,7 @@ bool Search(const TQuery &query, const TScope &scope, int page, int pageSize, TP
         if (reader.read(item, rowid, &hit))
             out->hits << hit;
     }
+    fillTypePaths(&out->hits);
     return true;
 }
 
