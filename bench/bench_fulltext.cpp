@@ -280,17 +280,7 @@ qint64 IndexBytes(QSqlDatabase db)
 }
 
 // Best of kRuns, in milliseconds.
-double Best(const std::function<void()> &work)
-{
-    double best = 1e18;
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
+double Best(const std::function<void()> &work) { return BestOf(kRuns, work); }
 
 // The reference: LIKE '%word%' over the same columns for every word, within the same first-level
 // category (through the same index on the category), with the same count and a first page. It
