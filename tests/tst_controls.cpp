@@ -4,6 +4,7 @@
 #include "controls/KXEditUnit.h"
 #include "controls/KXKeyMoveUnit.h"
 #include "controls/KXThreadUnit.h"
+#include "controls/ProgressScopeUnit.h"
 #include "controls/ModalUnit.h"
 #include "controls/OpenDirFormUnit.h"
 #include "controls/SelectDateUnit.h"
@@ -66,6 +67,7 @@ private slots:
     void pickDate_data();
     void pickDate();
     void progressWindowStop();
+    void progressWindowOnDemand();
     void directoryChooser();
     void widgetSeamMessageBoxes();
 };
@@ -435,6 +437,28 @@ void TestControls::progressWindowStop()
     QCOMPARE(plain.form()->windowTitle(), QString("提示窗口"));
     QVERIFY(!plain.StopPressed());
     plain.Stop();
+}
+
+void TestControls::progressWindowOnDemand()
+{
+    auto shownTitles = [] {
+        QStringList titles;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<TThreadForm *>(w) && w->isVisible())
+                titles << w->windowTitle();
+        }
+        return titles;
+    };
+    {
+        TProgressOnDemand progress;
+        QVERIFY(!progress.StopPressed());
+        QVERIFY(shownTitles().isEmpty()); // short work shows nothing
+        progress.SetCaption(QStringLiteral("正在建立全文检索索引......"));
+        progress.SetMaximum(10);
+        progress.SetPosition(3);
+        QCOMPARE(shownTitles(), QStringList{"正在建立全文检索索引......"});
+    }
+    QVERIFY(shownTitles().isEmpty());
 }
 
 void TestControls::directoryChooser()
