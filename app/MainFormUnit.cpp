@@ -251,9 +251,13 @@ void TMainForm::RunCommand(const QString &caption)
 void TMainForm::OpenFullText(const QString &words)
 {
     RunCommand(kFullTextCommand);
-    auto *form = findChild<TFullTextForm *>();
-    if (form && !words.trimmed().isEmpty())
-        form->SearchFor(words);
+    if (words.trimmed().isEmpty())
+        return;
+    // The window shown (one just closed may wait to be freed).
+    for (TFullTextForm *form : findChildren<TFullTextForm *>()) {
+        if (form->isVisible())
+            form->SearchFor(words);
+    }
 }
 
 void TMainForm::iconDoubleClicked(QListWidgetItem *item)

@@ -234,6 +234,17 @@ void TestMainWindow::fullTextCommand()
     QCOMPARE(m_main->findChildren<TFullTextForm *>().size(), 1);
     QCOMPARE(form->Edit_Words->text(), QString("会议"));
     QCOMPARE(form->Hits().size(), 1);
+    // Closed and asked again at once: the new window looks the words up.
+    form->close();
+    m_main->OpenFullText("通知");
+    int shown = 0;
+    for (TFullTextForm *f : m_main->findChildren<TFullTextForm *>()) {
+        if (f->isVisible()) {
+            ++shown;
+            QCOMPARE(f->Edit_Words->text(), QString("通知"));
+        }
+    }
+    QCOMPARE(shown, 1);
 }
 
 int main(int argc, char *argv[])
