@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <functional>
+
 namespace FullTextSearch {
 
 namespace {
@@ -50,9 +52,7 @@ void addPhrase(TQuery &query, const QString &text, bool quoted)
         phrase.prefix = !quoted;
     else
         phrase.prefix = phrase.units.size() == 1 || !adjacentChinese(phrase.units[phrase.units.size() - 2], last);
-    if (!query.match.isEmpty())
-        query.match += QStringLiteral(" AND ");
-    query.match += ftsString(text) + (phrase.prefix ? QStringLiteral("*") : QString());
+    query.terms << ftsString(text) + (phrase.prefix ? QStringLiteral("*") : QString());
     query.phrases << phrase;
 }
 
@@ -64,28 +64,124 @@ QString ftsString(const QString &text)
     return u'"' + escaped + u'"';
 }
 
-// The query's words in the text columns (or the first only), within the user's categories.
-QString matchIn(const TQuery &query, const TScope &scope, bool titleOnly)
+// The hits of a query fall into parts, best first: every word in the number or name; some of
+// them there; none there. Within the first and the last, archives come before items and the
+// newest first, so they are read in rowid order without ranking; the middle one is ranked by
+// how many words are there (with two words it needs no ranking either).
+struct TParts {
+    QString all;      // every hit
+    QString best;     // the first part
+    QString withSome; // the first two parts
+    QString middle;
+    QString last;
+};
+
+TParts partsOf(const TQuery &query, const TScope &scope)
 {
-    QStringList columns{FullTextIndex::kColumns[0]};
-    if (!titleOnly)
-        columns << FullTextIndex::kColumns[1] << FullTextIndex::kColumns[2];
-    QString match = u'{' + columns.join(u' ') + QStringLiteral("} : (") + query.match + u')';
+    const auto &k = FullTextIndex::kColumns;
+    QString within;
     if (!scope.all) {
         QStringList roots;
         for (const QString &root : scope.roots)
             roots << ftsString(root);
-        match += QStringLiteral(" AND {") + FullTextIndex::kColumns[3] + QStringLiteral("} : (")
-                 + roots.join(QStringLiteral(" OR ")) + u')';
+        within = QStringLiteral(" AND {") + k[3] + QStringLiteral("} : (") + roots.join(QStringLiteral(" OR ")) + u')';
     }
-    return match;
+    const QString words = query.terms.join(QStringLiteral(" AND "));
+    const QString inTitle = u'{' + k[0] + QStringLiteral("} : (") + words + u')';
+    const QString someInTitle = u'{' + k[0] + QStringLiteral("} : (") + query.terms.join(QStringLiteral(" OR ")) + u')';
+    TParts p;
+    p.all = QStringLiteral("({") + k[0] + u' ' + k[1] + u' ' + k[2] + QStringLiteral("} : (") + words + QStringLiteral("))")
+            + within;
+    p.best = u'(' + inTitle + u')' + within;
+    p.withSome = u'(' + p.all + QStringLiteral(") AND (") + someInTitle + u')';
+    p.middle = u'(' + p.withSome + QStringLiteral(") NOT (") + inTitle + u')';
+    p.last = u'(' + p.all + QStringLiteral(") NOT (") + someInTitle + u')';
+    return p;
 }
 
-QString countSql(const TDocSource &s)
+const TDocSource &sourceAt(int index)
 {
-    return QStringLiteral("(SELECT COUNT(*) FROM ") + s.indexTable + QStringLiteral(" f WHERE f.") + s.indexTable
-           + QStringLiteral(" MATCH ?)");
+    return FullTextIndex::DocSource(index == 0 ? QStringLiteral("A") : QStringLiteral("D"));
 }
+
+// Reads a page of hits part after part. The size of a part is counted only while hits before the
+// page are skipped: the first page needs no count but the total.
+class TPageReader {
+public:
+    TPageReader(qint64 skip, int pageSize) : m_skip(skip), m_pageSize(pageSize) { m_q.setForwardOnly(true); }
+
+    QList<QPair<bool, qint64>> rows; // (item, rowid)
+    const QSqlQuery &query() const { return m_q; }
+    bool failed() const { return m_failed; }
+
+    // The hits of match in the archives (0) or the items (1); counted once.
+    qint64 count(const QString &match, int index)
+    {
+        auto it = m_counts.find(match);
+        if (it == m_counts.end()) {
+            QList<qint64> counts{0, 0};
+            QStringList sql;
+            for (int i = 0; i < 2; ++i)
+                sql << QStringLiteral("(SELECT COUNT(*) FROM ") + sourceAt(i).indexTable + QStringLiteral(" f WHERE f.")
+                           + sourceAt(i).indexTable + QStringLiteral(" MATCH ?)");
+            m_q.prepare(QStringLiteral("SELECT ") + sql.join(QStringLiteral(", ")));
+            m_q.addBindValue(match);
+            m_q.addBindValue(match);
+            if (m_q.exec() && m_q.next())
+                counts = {m_q.value(0).toLongLong(), m_q.value(1).toLongLong()};
+            else
+                m_failed = true;
+            it = m_counts.insert(match, counts);
+        }
+        return it->value(index);
+    }
+
+    // What the page needs of a part: the hits of match in one index, newest first, or ranked
+    // over both. size tells how many there are; a last part needs none.
+    void take(const QString &match, int index, bool ranked, const std::function<qint64()> &size = {})
+    {
+        if (m_failed || rows.size() >= m_pageSize)
+            return;
+        if (m_skip > 0 && size) {
+            const qint64 n = size();
+            if (m_skip >= n) {
+                m_skip -= n;
+                return;
+            }
+        }
+        if (ranked) {
+            auto hits = [](int i) {
+                return QStringLiteral("SELECT ") + QString::number(i) + QStringLiteral(" AS K, rowid AS R, rank AS S FROM ")
+                       + sourceAt(i).indexTable + QStringLiteral(" WHERE ") + sourceAt(i).indexTable
+                       + QStringLiteral(" MATCH ?");
+            };
+            m_q.prepare(QStringLiteral("SELECT K, R FROM (") + hits(0) + QStringLiteral(" UNION ALL ") + hits(1)
+                        + QStringLiteral(") ORDER BY S, K, R DESC LIMIT ? OFFSET ?"));
+            m_q.addBindValue(match);
+        } else {
+            m_q.prepare(QStringLiteral("SELECT ") + QString::number(index) + QStringLiteral(", rowid FROM ")
+                        + sourceAt(index).indexTable + QStringLiteral(" f WHERE f.") + sourceAt(index).indexTable
+                        + QStringLiteral(" MATCH ? ORDER BY rowid DESC LIMIT ? OFFSET ?"));
+        }
+        m_q.addBindValue(match);
+        m_q.addBindValue(m_pageSize - rows.size());
+        m_q.addBindValue(m_skip);
+        if (!m_q.exec()) {
+            m_failed = true;
+            return;
+        }
+        while (m_q.next())
+            rows << qMakePair(m_q.value(0).toInt() == 1, m_q.value(1).toLongLong());
+        m_skip = 0;
+    }
+
+private:
+    QSqlQuery m_q{Engine::Database()};
+    qint64 m_skip;
+    int m_pageSize;
+    bool m_failed = false;
+    QHash<QString, QList<qint64>> m_counts;
+};
 
 bool fail(QString *error, const QSqlQuery &q)
 {
@@ -328,63 +424,22 @@ bool Search(const TQuery &query, const TScope &scope, int page, int pageSize, TP
     *out = {};
     if (query.isEmpty() || (!scope.all && scope.roots.isEmpty()))
         return true;
-    const TDocSource &archives = FullTextIndex::DocSource(QStringLiteral("A"));
-    const TDocSource &items = FullTextIndex::DocSource(QStringLiteral("D"));
-    const QString all = matchIn(query, scope, false);
-    // The best hits have every word in the number or name: found without ranking the rest.
-    const QString best = matchIn(query, scope, true);
-    QSqlQuery q(Engine::Database());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT ") + countSql(archives) + QStringLiteral(", ") + countSql(items)
-              + QStringLiteral(", ") + countSql(archives) + QStringLiteral(", ") + countSql(items));
-    for (const QString &match : {all, all, best, best})
-        q.addBindValue(match);
-    if (!q.exec() || !q.next())
-        return fail(error, q);
-    out->total = q.value(0).toInt() + q.value(1).toInt();
-    const qint64 bestCounts[] = {q.value(2).toLongLong(), q.value(3).toLongLong()};
-
-    // Ranked: the best first, archives before items, the newest first.
-    QList<QPair<bool, qint64>> rows;
-    qint64 skip = qint64(page) * pageSize;
-    const int wanted = pageSize;
-    for (const TDocSource *s : {&archives, &items}) {
-        const qint64 count = bestCounts[s == &items];
-        if (skip >= count) {
-            skip -= count;
-            continue;
-        }
-        if (rows.size() >= wanted)
-            break;
-        q.prepare(QStringLiteral("SELECT rowid FROM ") + s->indexTable + QStringLiteral(" f WHERE f.") + s->indexTable
-                  + QStringLiteral(" MATCH ? ORDER BY rowid DESC LIMIT ? OFFSET ?"));
-        q.addBindValue(best);
-        q.addBindValue(wanted - rows.size());
-        q.addBindValue(skip);
-        if (!q.exec())
-            return fail(error, q);
-        while (q.next())
-            rows << qMakePair(s == &items, q.value(0).toLongLong());
-        skip = 0;
-    }
-    if (rows.size() < wanted) {
-        auto ranked = [](const TDocSource &s, const char *kind) {
-            return QStringLiteral("SELECT ") + QLatin1StringView(kind) + QStringLiteral(" AS K, rowid AS R, rank AS S FROM ")
-                   + s.indexTable + QStringLiteral(" WHERE ") + s.indexTable + QStringLiteral(" MATCH ?");
-        };
-        q.prepare(QStringLiteral("SELECT K, R FROM (") + ranked(archives, "0") + QStringLiteral(" UNION ALL ")
-                  + ranked(items, "1") + QStringLiteral(") ORDER BY S, K, R DESC LIMIT ? OFFSET ?"));
-        q.addBindValue(all);
-        q.addBindValue(all);
-        q.addBindValue(wanted - rows.size());
-        q.addBindValue(bestCounts[0] + bestCounts[1] + skip);
-        if (!q.exec())
-            return fail(error, q);
-        while (q.next())
-            rows << qMakePair(q.value(0).toInt() == 1, q.value(1).toLongLong());
-    }
+    const TParts parts = partsOf(query, scope);
+    TPageReader hits(qint64(page) * pageSize, pageSize);
+    out->total = int(hits.count(parts.all, 0) + hits.count(parts.all, 1));
+    for (int t = 0; t < 2; ++t)
+        hits.take(parts.best, t, false, [&, t] { return hits.count(parts.best, t); });
+    auto middleSize = [&](int t) { return hits.count(parts.withSome, t) - hits.count(parts.best, t); };
+    if (query.terms.size() > 2)
+        hits.take(parts.middle, 0, true, [&] { return middleSize(0) + middleSize(1); });
+    for (int t = 0; t < 2 && query.terms.size() == 2; ++t)
+        hits.take(parts.middle, t, false, [&, t] { return middleSize(t); });
+    for (int t = 0; t < 2; ++t)
+        hits.take(parts.last, t, false);
+    if (hits.failed())
+        return fail(error, hits.query());
     THitReader reader(query.phrases);
-    for (const auto &[item, rowid] : rows) {
+    for (const auto &[item, rowid] : hits.rows) {
         THit hit;
         if (reader.read(item, rowid, &hit))
             out->hits << hit;

@@ -17,7 +17,7 @@ struct TPhrase {
 
 struct TQuery {
     QList<TPhrase> phrases; // every one must match
-    QString match;          // the index's MATCH expression
+    QStringList terms;      // the same in the index's query language
     bool isEmpty() const { return phrases.isEmpty(); }
 };
 

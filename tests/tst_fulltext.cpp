@@ -66,6 +66,18 @@ QStringList Hits(const QString &text, const TScope &scope = {})
     return keys;
 }
 
+// The record keys of the hits of text read one page of one hit at a time.
+QStringList PageByPage(const QString &text)
+{
+    QStringList keys;
+    for (int page = 0;; ++page) {
+        TPage p;
+        if (!Search(ParseQuery(text), {}, page, 1, &p) || p.hits.isEmpty())
+            return keys;
+        keys << p.hits.first().recordId;
+    }
+}
+
 // The marked parts of text for query.
 QStringList MarkedParts(const QString &query, const QString &text)
 {
@@ -387,6 +399,14 @@ void TestFullText::rankingAndPages()
     AddItem("K1", "D1", "1", "基建预算明细");
     AddArchive("K4", "001", "4", "预算", "基建");
     QCOMPARE(Hits("基建 预算"), (QStringList{"A:K3", "D:D1", "A:K4"}));
+    // Three words: more of them in the number or name first, also across pages.
+    AddArchive("T1", "001", "11", "会议", "招标文件审计意见");
+    AddArchive("T2", "001", "12", "招标", "文件审计意见");
+    AddArchive("T3", "001", "13", "审计招标文件", QString());
+    AddArchive("T4", "001", "14", "招标文件", "审计");
+    QCOMPARE(Hits("招标 文件 审计"), (QStringList{"A:T3", "A:T4", "A:T2", "A:T1"}));
+    QCOMPARE(PageByPage("招标 文件 审计"), (QStringList{"T3", "T4", "T2", "T1"}));
+    QCOMPARE(PageByPage("基建 预算"), (QStringList{"K3", "D1", "K4"}));
 
     for (int i = 0; i < 25; ++i)
         AddArchive(QString("P%1").arg(i, 2, 10, QChar('0')), "001", QString::number(100 + i),
