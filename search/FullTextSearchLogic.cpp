@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <functional>
 
@@ -35,7 +34,13 @@ QChar closingQuote(QChar c)
     }
 }
 
-QString ftsString(const QString &text);
+// A text as one string of the index's query language.
+QString ftsString(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + escaped + u'"';
+}
 
 bool adjacentChinese(const TUnit &a, const TUnit &b) { return !a.word && !b.word && a.end == b.start; }
 
@@ -54,14 +59,6 @@ void addPhrase(TQuery &query, const QString &text, bool quoted)
         phrase.prefix = phrase.units.size() == 1 || !adjacentChinese(phrase.units[phrase.units.size() - 2], last);
     query.terms << ftsString(text) + (phrase.prefix ? QStringLiteral("*") : QString());
     query.phrases << phrase;
-}
-
-// A text as one string of the index's query language.
-QString ftsString(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + escaped + u'"';
 }
 
 // The hits of a query fall into parts, best first: every word in the number or name; some of
@@ -195,24 +192,24 @@ class THitReader {
 public:
     explicit THitReader(const QList<TPhrase> &phrases) : m_phrases(phrases)
     {
-        for (const TDocSource *s : {&FullTextIndex::DocSource(QStringLiteral("A")), &FullTextIndex::DocSource(QStringLiteral("D"))}) {
-            QStringList columns{QStringLiteral("s.") + s->key, QStringLiteral("s.ARCHIVE_RECORD_ID"),
+        for (int i = 0; i < 2; ++i) {
+            const TDocSource &s = sourceAt(i);
+            QStringList columns{QStringLiteral("s.") + s.key, QStringLiteral("s.ARCHIVE_RECORD_ID"),
                                 QStringLiteral("a.ARCHIVE_TYPE_ID")};
-            for (const QString &c : s->titleColumns + s->fieldColumns)
+            for (const QString &c : s.titleColumns + s.fieldColumns)
                 columns << QStringLiteral("s.") + c;
-            const bool item = s->kind == QStringLiteral("D");
-            m_rows[item].prepare(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                                 + s->table
-                                 + (item ? QStringLiteral(" s JOIN KX_ARCHIVE_MASTER_TABLE a ON a.ARCHIVE_RECORD_ID = "
-                                                          "s.ARCHIVE_RECORD_ID")
-                                         : QStringLiteral(" s JOIN KX_ARCHIVE_MASTER_TABLE a ON a.rowid = s.rowid"))
-                                 + QStringLiteral(" WHERE s.rowid = ?"));
+            // An item's category is its archive's.
+            m_rows[i].prepare(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                              + s.table + QStringLiteral(" s JOIN KX_ARCHIVE_MASTER_TABLE a ON ")
+                              + (i == 0 ? QStringLiteral("a.rowid = s.rowid")
+                                        : QStringLiteral("a.ARCHIVE_RECORD_ID = s.ARCHIVE_RECORD_ID"))
+                              + QStringLiteral(" WHERE s.rowid = ?"));
         }
     }
 
     bool read(bool item, qint64 rowid, THit *hit)
     {
-        const TDocSource &s = FullTextIndex::DocSource(item ? QStringLiteral("D") : QStringLiteral("A"));
+        const TDocSource &s = sourceAt(item);
         QSqlQuery &q = m_rows[item];
         q.addBindValue(rowid);
         if (!q.exec() || !q.next())
