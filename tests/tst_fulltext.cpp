@@ -511,7 +511,7 @@ void TestFullText::upgradeBuildsTheIndex()
     }
     for (const QString &sql : drops)
         Exec(sql);
-    Exec("PRAGMA user_version = 2");
+    Exec("PRAGMA user_version = 3");
     QVERIFY(!FullTextIndex::Exists(db));
 
     struct TRecorded : TProgress {

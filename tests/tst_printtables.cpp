@@ -231,7 +231,7 @@ void TestPrintTables::upgradeGivesOlderCategoriesTheirTemplates()
                             "PRAGMA user_version = 2"})
         QVERIFY(ExecSQL(kDatabaseName, sql));
     QString error;
-    QVERIFY2(Schema::Upgrade(Engine::Database(), &error), qPrintable(error));
+    QVERIFY2(Schema::Upgrade(Engine::Database(), NoProgress(), &error), qPrintable(error));
     // 001 had none: all five, each with its file; 002 kept what its user made; no rows for 001001.
     QCOMPARE(Rows("PRINT_INDEX LIKE '001%'"), 5);
     for (const char *id : {"001", "001Q", "001D", "001L", "001N"})
