@@ -279,9 +279,6 @@ qint64 IndexBytes(QSqlDatabase db)
     return bytes;
 }
 
-// Best of kRuns, in milliseconds.
-double Best(const std::function<void()> &work) { return BestOf(kRuns, work); }
-
 // The reference: LIKE '%word%' over the same columns for every word, within the same first-level
 // category (through the same index on the category), with the same count and a first page. It
 // is not ranked, so it may stop at the first rows that match.
@@ -380,7 +377,7 @@ int main(int argc, char **argv)
     std::printf("after a pack (the index merged, %.1f s): %.1f MB (x%.2f)\n", pack, IndexBytes(indexed) / 1e6,
                 double(IndexBytes(indexed)) / double(text));
 
-    std::printf("\nfirst page of %d hits, best of %d runs:\n", 20, kRuns);
+    std::printf("\nfirst page of %d hits, best of %d runs (processor time beside it):\n", 20, kRuns);
     struct TCase {
         const char *what;
         QString words;
@@ -400,11 +397,13 @@ int main(int argc, char **argv)
         if (!scope.all)
             scope.roots = {c.root};
         FullTextSearch::TPage page;
-        const double ours = Best([&] { FullTextSearch::Search(query, scope, 0, 20, &page); });
+        const TTiming ours = BestTimed(kRuns, [&] { FullTextSearch::Search(query, scope, 0, 20, &page); });
         int likeTotal = 0;
-        const double like = Best([&] { likeTotal = LikeSearch(c.words.split(' '), c.root, 20); });
-        std::printf("%-30s %-8s %7d hits %7.1f ms   LIKE %7d hits %8.1f ms   (x%.0f faster; target under 30 ms, x20)\n",
-                    c.what, qPrintable(c.words), page.total, ours, likeTotal, like, like / ours);
+        const TTiming like = BestTimed(kRuns, [&] { likeTotal = LikeSearch(c.words.split(' '), c.root, 20); });
+        std::printf("%-30s %-8s %7d hits %6.1f ms (cpu %5.1f)   LIKE %7d hits %7.1f ms (cpu %7.1f)   (x%.0f faster; "
+                    "target under 30 ms, x20)\n",
+                    c.what, qPrintable(c.words), page.total, ours.wall, ours.cpu, likeTotal, like.wall, like.cpu,
+                    like.wall / ours.wall);
     }
     return 0;
 }
