@@ -1,6 +1,7 @@
 #include "data/EngineMaintenanceUnit.h"
 
 #include "data/EngineUnit.h"
+#include "data/FullTextIndexUnit.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <fcntl.h>
 #include <limits>
 #include <sqlite3.h>
@@ -21,13 +23,24 @@ namespace Engine {
 namespace {
 
 const QString kScratch = QStringLiteral("kx_rebuilt");
-const QString kVerifyConnection = QStringLiteral("KXVerifyConnection");
+const QString kOwnConnection = QStringLiteral("KXMaintenanceConnection");
 
 bool fail(QString *error, const QString &text)
 {
     if (error)
         *error = text;
     return false;
+}
+
+// Runs work on a connection of its own to file, set up as every connection is.
+bool onOwnConnection(const QString &file, QString *error, const std::function<bool(QSqlDatabase)> &work)
+{
+    bool ok = false;
+    if (OpenConnection(kOwnConnection, file, error))
+        ok = work(QSqlDatabase::database(kOwnConnection, false));
+    QSqlDatabase::database(kOwnConnection, false).close();
+    QSqlDatabase::removeDatabase(kOwnConnection);
+    return ok;
 }
 
 sqlite3 *handleOf(const QSqlDatabase &db)
@@ -245,20 +258,10 @@ bool VerifyFile(const QString &file, QString *report)
     // Opening a missing file would create an empty database that passes.
     if (!QFileInfo(file).isFile())
         return fail(report, QStringLiteral("数据库文件不存在"));
-    bool ok = false;
-    {
-        QString error;
-        if (!OpenConnection(kVerifyConnection, file, &error)) {
-            if (report)
-                *report = error;
-        } else {
-            QSqlQuery q(QSqlDatabase::database(kVerifyConnection, false));
-            ok = integrityLines(q, QStringLiteral("PRAGMA integrity_check"), report) == QStringList{QStringLiteral("ok")};
-        }
-        QSqlDatabase::database(kVerifyConnection, false).close();
-    }
-    QSqlDatabase::removeDatabase(kVerifyConnection);
-    return ok;
+    return onOwnConnection(file, report, [report](QSqlDatabase db) {
+        QSqlQuery q(db);
+        return integrityLines(q, QStringLiteral("PRAGMA integrity_check"), report) == QStringList{QStringLiteral("ok")};
+    });
 }
 
 bool VerifyTable(const QString &table, QString *report)
@@ -309,6 +312,10 @@ TRebuildResult Rebuild(TProgress &progress)
     QList<SchemaObject> objects;
     if (!rebuilder.readSchema(objects, &result.error))
         return result;
+    // The full-text index is made anew from the rows saved, never copied: a copy would still find
+    // rows that could not be read, and a damaged index would stay damaged.
+    const bool fullText = FullTextIndex::Exists(db);
+    objects.removeIf([](const SchemaObject &o) { return FullTextIndex::IsIndexTable(o.name) || FullTextIndex::IsIndexTable(o.table); });
     {
         QSqlQuery attach(db);
         attach.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + kScratch);
@@ -380,12 +387,14 @@ TRebuildResult Rebuild(TProgress &progress)
     }
 
     QString report;
-    bool sound = false;
-    {
+    bool sound = structureIntact();
+    if (sound && fullText)
+        sound = onOwnConnection(scratch, &report,
+                                [&](QSqlDatabase fresh) { return FullTextIndex::Rebuild(fresh, progress, &report); });
+    if (sound) {
         QSqlQuery check(db);
-        sound = structureIntact()
-                && integrityLines(check, QStringLiteral("PRAGMA ") + kScratch + QStringLiteral(".integrity_check"), &report)
-                       == QStringList{QStringLiteral("ok")};
+        sound = integrityLines(check, QStringLiteral("PRAGMA ") + kScratch + QStringLiteral(".integrity_check"), &report)
+                == QStringList{QStringLiteral("ok")};
     }
     rebuilder.run(QStringLiteral("DETACH DATABASE ") + kScratch);
     if (!sound) {

@@ -405,7 +405,7 @@ bool Verify(QString *report)
 bool Pack(QString *error)
 {
     // The full-text index is packed too: merged into one piece it is smaller and quicker.
-    if (!FullTextIndex::Optimize(Database()))
+    if (!FullTextIndex::Optimize(Database(), error))
         return false;
     QSqlQuery q(Database());
     if (q.exec(QStringLiteral("VACUUM")))

@@ -8,6 +8,7 @@
 #include "data/KXFun.h"
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
+#include "maintenance/RepairLogic.h"
 #include "search/FullTextFormUnit.h"
 #include "search/FullTextSearchLogic.h"
 #include "support/TestSupport.h"
@@ -106,6 +107,8 @@ private slots:
     void snippetAroundTheFirstMark();
     void upgradeBuildsTheIndex();
     void rebuildVerifyAndPack();
+    void repairMakesTheIndexAnew_data();
+    void repairMakesTheIndexAnew();
     void window();
     void windowOfAUserWithCategories();
 };
@@ -560,6 +563,40 @@ void TestFullText::rebuildVerifyAndPack()
     QVERIFY2(Engine::Verify(&report), qPrintable(report));
     QVERIFY(FullTextIndex::IsIndexTable("KX_FULLTEXT_ARCHIVE_INDEX_data"));
     QVERIFY(!FullTextIndex::IsIndexTable("KX_ARCHIVE_MASTER_TABLE"));
+}
+
+void TestFullText::repairMakesTheIndexAnew_data()
+{
+    QTest::addColumn<QString>("damaged");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("archive rows lost") << "KX_ARCHIVE_MASTER_TABLE"
+                                       << QStringList{"KX_ARCHIVE_MASTER_TABLE 数据文件修复失败！", QString(51, '-')};
+    QTest::newRow("index damaged") << "KX_FULLTEXT_ARCHIVE_INDEX_data" << QStringList{};
+}
+
+void TestFullText::repairMakesTheIndexAnew()
+{
+    QFETCH(QString, damaged);
+    QFETCH(QStringList, lines);
+    TestEnv env;
+    env.addArchives(1, 3000);
+    env.damagePage(damaged, 1);
+    QVERIFY(!Engine::Verify());
+
+    const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables(NoProgress());
+    QCOMPARE(outcome.lines, lines);
+    QCOMPARE(outcome.error, QString());
+    QString report;
+    QVERIFY2(Engine::Verify(&report), qPrintable(report));
+    // Every hit is a row that was saved, and every saved row is found.
+    const qint64 saved = GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE");
+    TPage page;
+    QVERIFY(Search(ParseQuery("档案名称"), {}, 0, 20, &page));
+    QCOMPARE(page.total, int(saved));
+    QCOMPARE(Hits("编号2999"), QStringList{"A:A00002999"});
+    // The triggers came back with the index.
+    AddArchive("K1", "001", "9", "基建决算");
+    QCOMPARE(Hits("决算"), QStringList{"A:K1"});
 }
 
 void TestFullText::window()
