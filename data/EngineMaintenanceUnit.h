@@ -38,8 +38,9 @@ struct TRebuildResult {
 };
 
 // Recreates every table, virtual table, index, view and trigger the database holds in a fresh
-// file, copies every row that can be read (row by row around damage) and, when every structure
-// could be recreated and the new file passes the integrity check, swaps it in and reconnects.
+// file, copies every row that can be read (row by row around damage), builds the full-text index
+// anew from the rows saved and, when every structure could be recreated and the new file passes
+// the integrity check, swaps it in and reconnects.
 TRebuildResult Rebuild(TProgress &progress);
 
 } // namespace Engine

@@ -45,8 +45,8 @@ const TDocSource &DocSource(const QString &kind);
 // taking a document out of the index needs the very text that went in.
 inline const QString kAttachedTable = QStringLiteral("KX_FULLTEXT_ATTACHED_TABLE");
 
-// The index's tables and the tables SQLite keeps for them: a copy of the database leaves them out
-// and builds the index anew (the triggers do, as the rows are copied in).
+// The index's tables, the tables SQLite keeps for them and the triggers: a copy of the database
+// leaves them out and builds the index anew from the rows it copied.
 bool IsIndexTable(const QString &name);
 bool Exists(QSqlDatabase db);
 // The empty index and its triggers.
