@@ -10,7 +10,7 @@
 
 namespace {
 // The program pairs the first administrator is granted every right on.
-constexpr int kGrantedPrograms[][2] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {2, 1}, {2, 2}};
+constexpr int kGrantedPrograms[][2] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {2, 1}, {2, 2}};
 }
 
 bool TEnrolment::fail(Field field, const QString &message)

@@ -6,6 +6,7 @@
 #include "data/UiSeam.h"
 
 #include <cmath>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 const QString kInfoCaption = QStringLiteral("提示信息");
@@ -375,6 +377,29 @@ bool IsInsideFolder(const QString &path, const QString &folder)
     const QString p = clean(path);
     const QString f = clean(folder);
     return p == f || p.startsWith(f.endsWith(u'/') ? f : f + u'/');
+}
+
+QString PrivateTempFolder()
+{
+    static const QString prefix = QStringLiteral("kxarchive-");
+    static QString folder;
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    const QDir base(TempPath.isEmpty() ? QDir::tempPath() : TempPath);
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    const QFileInfoList old = base.entryInfoList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo &info : old) {
+        if (info.isDir() && !info.isSymLink() && info.isWritable() && info.lastModified() < dayAgo)
+            QDir(info.absoluteFilePath()).removeRecursively();
+    }
+    // Made with the owner's rights only; kept after the run, since a program opened on one of its
+    // files may still be reading it.
+    QTemporaryDir made(base.filePath(prefix + QStringLiteral("XXXXXX")));
+    if (!made.isValid())
+        return {};
+    made.setAutoRemove(false);
+    folder = made.path();
+    return folder;
 }
 
 bool CopyFiles(const QString &source, const QString &target)

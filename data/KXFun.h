@@ -66,6 +66,9 @@ QString GetToken(const QString &text, const QString &separator, int index);
 QString FormatRounded(int decimals, const QString &rule, double value);
 bool DirectoryExists(const QString &path);
 QString GetTempDir();
+// The program's own temporary folder inside TempPath, readable by this user only, made once per
+// run (folders of earlier runs older than a day are removed then); empty when it cannot be made.
+QString PrivateTempFolder();
 // True when path is folder itself or lies below it.
 bool IsInsideFolder(const QString &path, const QString &folder);
 // Copies a file, or a folder with everything in it; a target inside the source folder is refused.

@@ -2,6 +2,7 @@
 
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
+#include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
 
 namespace {
@@ -10,6 +11,23 @@ const QString kCreateDate = QStringLiteral("CREATE_DATE");
 } // namespace
 
 namespace QuerySetup {
+
+void WritesTable(TKXQuery &query, const QString &table, const QStringList &keyColumns)
+{
+    QStringList names, sets, keys;
+    for (const Schema::Column &c : Schema::FindTable(table)->columns) {
+        names << c.name;
+        sets << c.name + QStringLiteral(" = :") + c.name;
+    }
+    for (const QString &key : keyColumns)
+        keys << QStringLiteral("  ") + key + QStringLiteral(" = :OLD_") + key;
+    const QString where = QStringLiteral("\nwhere\n") + keys.join(QStringLiteral(" and\n"));
+    query.SetTableName(table, false);
+    query.SetUpdateSql(QStringLiteral("update ") + table + QStringLiteral("\nset ") + sets.join(QStringLiteral(", ")) + where,
+                       QStringLiteral("insert into ") + table + QStringLiteral("\n(") + names.join(QStringLiteral(", "))
+                           + QStringLiteral(")\nvalues (:") + names.join(QStringLiteral(", :")) + u')',
+                       QStringLiteral("delete from ") + table + where);
+}
 
 TFieldsData Field(const QString &name, const QString &label, const QString &checkType, bool required)
 {

@@ -5,10 +5,15 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TKXQuery;
 
 namespace QuerySetup {
+
+// The table a query writes and its update statements over every column of the table as the
+// schema describes it, a row found by its key columns (":OLD_" parameters).
+void WritesTable(TKXQuery &query, const QString &table, const QStringList &keyColumns);
 
 // A described field; checkType "C" text, "N" number, "D" date.
 TFieldsData Field(const QString &name, const QString &label, const QString &checkType = QStringLiteral("C"),

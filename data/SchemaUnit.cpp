@@ -221,6 +221,7 @@ QList<ShippedRow> BuildShippedRows()
         {1, 1, "档案类别资料录入编辑", false}, {1, 2, "档案资料录入编辑管理", true},
         {1, 3, "档案明细资料查询管理", true},  {1, 4, "档案借阅记录查询管理", true},
         {1, 5, "EXCEL资料导入管理", false},    {1, 6, "单位名称录入编辑", false},
+        {1, 7, "档案借阅管理", false},
         {2, 1, "数据备份管理", false},         {2, 2, "过时数据删除", false},
     };
     const QString yes = "是", no = "否";
@@ -376,9 +377,24 @@ bool AddFullTextIndex(QSqlDatabase db, TProgress &progress, QString *error)
     return FullTextIndex::Create(db, error) && FullTextIndex::Fill(db, progress, error);
 }
 
+// The version that brought the lending program ("档案借阅管理", program 7 of group 1).
+constexpr int kLendingProgramVersion = 5;
+
+// Lendings used to be kept under the register's rights: whoever had them keeps them for lendings.
+bool GrantLendingLikeRegister(QSqlQuery &q, QString *error)
+{
+    return Exec(q,
+                "INSERT INTO SYS_RIGHT_TABLE(USE_ID,COMPOSE_ID,PROGRAM_ID,ADD_RIGHT,EDIT_RIGHT,DELETE_RIGHT,"
+                "BROWSE_RIGHT,PRINT_RIGHT,VERIFY_RIGHT,CURRENCY_RIGHT) "
+                "SELECT USE_ID,1,7,ADD_RIGHT,EDIT_RIGHT,DELETE_RIGHT,BROWSE_RIGHT,PRINT_RIGHT,VERIFY_RIGHT,"
+                "CURRENCY_RIGHT FROM SYS_RIGHT_TABLE R WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 2 AND NOT EXISTS "
+                "(SELECT 1 FROM SYS_RIGHT_TABLE S WHERE S.USE_ID = R.USE_ID AND S.COMPOSE_ID = 1 AND S.PROGRAM_ID = 7)",
+                error);
+}
+
 } // namespace
 
-int Version() { return 4; }
+int Version() { return kLendingProgramVersion; }
 
 const QList<Table> &Tables()
 {
@@ -454,7 +470,8 @@ bool Upgrade(QSqlDatabase db, TProgress &progress, QString *error)
         if (current < 3)
             AddCategoryTemplates(db);
         return CreateLookupIndexes(alter, error) && AddFullTextIndex(db, progress, error)
-               && AddMissingShippedRows(db, error) && SetVersion(db, error);
+               && AddMissingShippedRows(db, error)
+               && (current >= kLendingProgramVersion || GrantLendingLikeRegister(alter, error)) && SetVersion(db, error);
     });
 }
 

@@ -2,7 +2,10 @@
 // A modal list-and-pick window over its own query: a grid, the record buttons, "确定[F3]" to
 // take the current row and "关闭[F12]". Closing hides it; the caller frees it and may still
 // read the chosen row.
+#include "data/RecordMasterUnit.h"
 #include "framework/KXBaseFormUnit.h"
+
+#include <array>
 
 class QVBoxLayout;
 class TKXNDBGrid;
@@ -36,6 +39,9 @@ public:
     virtual void button_closeClick();
 
 protected:
+    // "首条", "前条", "下条", "末条" (button1_first, button1_prior, button1_next, button1_last) at
+    // the end of the button panel: each moves master a step and then runs reload.
+    std::array<QPushButton *, 4> NewWalkButtons(TRecordMaster &master, const std::function<void()> &reload);
     void showEvent(QShowEvent *event) override;
     TKXQuery *CommandQuery() const override { return Query; }
     QWidget *CommandFocusFirst() const override { return ButtonPanel; }

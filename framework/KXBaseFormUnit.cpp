@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 
 // ---- TKXKeyPreview ----
@@ -143,6 +144,13 @@ void Next(TKXQuery *query, bool emptySilent)
 
 } // namespace RecordCommand
 
+void WhileDisabled(QWidget *button, const std::function<void()> &open)
+{
+    button->setEnabled(false);
+    const auto enableAgain = qScopeGuard([button] { button->setEnabled(true); });
+    open();
+}
+
 // ---- TKXChildForm ----
 
 namespace {
@@ -167,6 +175,8 @@ void TKXChildForm::SetRightsKey(const QString &group, const QString &program)
     RightGroup = group;
     RightProgram = program;
 }
+
+void TKXChildForm::SetGivenRights(const TRightSet &rights) { m_givenRights = rights; }
 
 bool TKXChildForm::CloseWith(int result)
 {
@@ -208,8 +218,8 @@ void TKXChildForm::keyPressEvent(QKeyEvent *event)
 
 void TKXChildForm::SetUpData()
 {
-    Rights = everyRight();
-    if (HasRightsKey())
+    Rights = m_givenRights.value_or(everyRight());
+    if (!m_givenRights && HasRightsKey())
         KXChild->GetRights(RightGroup, RightProgram, Rights, UserID);
 
     const QString yearMonth = QString(WorkDate).remove(u'-').left(6);

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class QPushButton;
 class TKXChild;
@@ -70,6 +71,9 @@ protected:
     bool CommandRefreshesDate = true;
 };
 
+// Runs open with button disabled, and enables the button again however open ends.
+void WhileDisabled(QWidget *button, const std::function<void()> &open);
+
 class TKXChildForm : public QDialog {
     Q_OBJECT
 public:
@@ -81,6 +85,8 @@ public:
     QString RightProgram;
     void SetRightsKey(const QString &group, const QString &program);
     bool HasRightsKey() const { return !RightGroup.isEmpty() || !RightProgram.isEmpty(); }
+    // Rights handed over by the window that opens this one, used instead of a rights key.
+    void SetGivenRights(const TRightSet &rights);
     // Read when the window is shown; every right when the window has no rights key.
     TRightSet Rights;
 
@@ -110,6 +116,9 @@ protected:
     QWidget *NewButtonPanel(QLayout *layout, QLayout *buttons);
     // The pop-up list window keeps its queries' database name and day stamp.
     bool KeepQueryDatabase = false;
+
+private:
+    std::optional<TRightSet> m_givenRights;
 };
 
 class TKXBaseForm : public TKXChildForm {

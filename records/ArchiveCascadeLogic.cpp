@@ -4,27 +4,25 @@
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
+#include "records/AttachmentLogic.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <functional>
 
 namespace ArchiveCascade {
 
 namespace {
 
+constexpr TAttachmentKind kArchiveFiles{TAttachmentOwner::Archive, TAttachmentType::File};
+constexpr TAttachmentKind kArchivePictures{TAttachmentOwner::Archive, TAttachmentType::Picture};
+constexpr TAttachmentKind kItemFiles{TAttachmentOwner::Item, TAttachmentType::File};
+constexpr TAttachmentKind kItemPictures{TAttachmentOwner::Item, TAttachmentType::Picture};
 const QString kMasterTable = QStringLiteral("KX_ARCHIVE_MASTER_TABLE");
 const QString kSaveError = QStringLiteral("数据保存过程发生错误");
 const QString kDeleteError = QStringLiteral("数据删除过程发生错误");
-
-// One kind of attachment row: its table, key and title columns, and whose it is.
-struct Attachments {
-    const char *table;
-    const char *key;
-    const char *title;
-    QString failure;
-};
 
 // Deletes the dependants of archives and remembers the attachment files to remove afterwards.
 class Remover {
@@ -38,8 +36,10 @@ public:
             QStringLiteral("DETAIL_RECORD_ID IN (SELECT DETAIL_RECORD_ID FROM KX_ARCHIVE_DETAIL_TABLE WHERE ")
             + archive + u')';
         // Attachments of the archive, then those of its items while the items still exist.
-        return rows(archiveFiles(), archive) && rows(archivePictures(), archive) && rows(itemFiles(), items)
-               && rows(itemPictures(), items)
+        return rows(kArchiveFiles, archive, QStringLiteral("该档案的电子文档记录删除过程发生错误"))
+               && rows(kArchivePictures, archive, QStringLiteral("该档案的图片资料删除过程发生错误"))
+               && rows(kItemFiles, items, archiveItemFailure(QStringLiteral("的电子文档记录")))
+               && rows(kItemPictures, items, archiveItemFailure(QStringLiteral("的图片资料")))
                && exec(QStringLiteral("DELETE FROM KX_ARCHIVE_DETAIL_TABLE WHERE ") + archive,
                        QStringLiteral("该档案的") + DetailName + QStringLiteral("删除过程发生错误"))
                && exec(QStringLiteral("DELETE FROM KX_ARCHIVE_LEND_TABLE WHERE ") + archive,
@@ -51,7 +51,23 @@ public:
     {
         const QString gone =
             QStringLiteral("NOT(DETAIL_RECORD_ID IN( SELECT DETAIL_RECORD_ID FROM KX_ARCHIVE_DETAIL_TABLE))");
-        return rows(itemFiles(), gone) && rows(itemPictures(), gone);
+        return rows(kItemFiles, gone, archiveItemFailure(QStringLiteral("的电子文档记录")))
+               && rows(kItemPictures, gone, archiveItemFailure(QStringLiteral("的图片资料")));
+    }
+
+    // The files and pictures of one item.
+    bool itemDependants(const QString &itemKey)
+    {
+        const QString item = QStringLiteral("DETAIL_RECORD_ID = ") + Engine::QuotedStr(itemKey);
+        return rows(kItemFiles, item, QStringLiteral("该") + DetailName + QStringLiteral("的电子文档记录删除过程发生错误"))
+               && rows(kItemPictures, item, QStringLiteral("该") + DetailName + QStringLiteral("的图片资料删除过程发生错误"));
+    }
+
+    // The stored file of one attachment row, removed after the commit.
+    void forget(const QString &key, const QString &title)
+    {
+        if (!title.trimmed().isEmpty())
+            m_files << key;
     }
 
     bool master(const QString &archiveKey)
@@ -71,54 +87,34 @@ public:
         }
     }
 
-private:
-    static Attachments archiveFiles()
-    {
-        return {"KX_MARCHIVE_MASTER_FILE_TABLE", "FILE_RECORD_ID", "FILE_TITLE_NAME",
-                QStringLiteral("该档案的电子文档记录删除过程发生错误")};
-    }
-    static Attachments archivePictures()
-    {
-        return {"KX_MARCHIVE_MASTER_PICTURE_TABLE", "PICTURE_RECORD_ID", "PICTURE_TITLE_NAME",
-                QStringLiteral("该档案的图片资料删除过程发生错误")};
-    }
-    static Attachments itemFiles()
-    {
-        return {"KX_DARCHIVE_MASTER_FILE_TABLE", "FILE_RECORD_ID", "FILE_TITLE_NAME",
-                QStringLiteral("该档案的") + DetailName + QStringLiteral("的电子文档记录删除过程发生错误")};
-    }
-    static Attachments itemPictures()
-    {
-        return {"KX_DARCHIVE_MASTER_PICTURE_TABLE", "PICTURE_RECORD_ID", "PICTURE_TITLE_NAME",
-                QStringLiteral("该档案的") + DetailName + QStringLiteral("的图片资料删除过程发生错误")};
-    }
-
-    // The rows' files are remembered (a row with an empty title has none), then the rows go.
-    bool rows(const Attachments &a, const QString &condition)
-    {
-        const QString table = QLatin1StringView(a.table);
-        const QString where = QStringLiteral(" WHERE ") + condition;
-        try {
-            auto q = OpenSQL(kDatabaseName, QStringLiteral("SELECT ") + QLatin1StringView(a.key) + u','
-                                                + QLatin1StringView(a.title) + QStringLiteral(" FROM ") + table
-                                                + where);
-            while (q->next()) {
-                if (!q->value(1).toString().trimmed().isEmpty())
-                    m_files << q->value(0).toString();
-            }
-        } catch (const EDBEngineError &) {
-            message = a.failure;
-            return false;
-        }
-        return exec(QStringLiteral("DELETE FROM ") + table + where, a.failure);
-    }
-
     bool exec(const QString &sql, const QString &failure)
     {
         if (ExecSQL(kDatabaseName, sql))
             return true;
         message = failure;
         return false;
+    }
+
+private:
+    static QString archiveItemFailure(const QString &what)
+    {
+        return QStringLiteral("该档案的") + DetailName + what + QStringLiteral("删除过程发生错误");
+    }
+
+    // The rows' files are remembered (a row with an empty title has none), then the rows go.
+    bool rows(const TAttachmentKind &kind, const QString &condition, const QString &failure)
+    {
+        const QString where = QStringLiteral(" WHERE ") + condition;
+        try {
+            auto q = OpenSQL(kDatabaseName, QStringLiteral("SELECT ") + kind.KeyColumn() + u',' + kind.TitleColumn()
+                                                + QStringLiteral(" FROM ") + kind.Table() + where);
+            while (q->next())
+                forget(q->value(0).toString(), q->value(1).toString());
+        } catch (const EDBEngineError &) {
+            message = failure;
+            return false;
+        }
+        return exec(QStringLiteral("DELETE FROM ") + kind.Table() + where, failure);
     }
 
     QStringList m_files;
@@ -145,16 +141,21 @@ QStringList ListKeys(const QString &whereCondition)
     return keys;
 }
 
-bool DeleteCurrent(TKXQuery &query)
+namespace {
+
+// The current row of query after "请确认是否删除": what hangs on it (removed by dependants) and
+// the row itself in one transaction, the row leaving the query's list; files after the commit.
+bool DeleteCurrentWith(TKXQuery &query, const QString &keyField,
+                       const std::function<bool(Remover &, const QString &)> &dependants)
 {
     if (!query.IsActive() || query.IsEditing() || query.IsEmpty())
         return false;
     if (!AskYesNo(QStringLiteral("请确认是否删除")))
         return false;
-    const QString key = query.FieldText(QStringLiteral("ARCHIVE_RECORD_ID"));
+    const QString key = query.FieldText(keyField);
     Remover remover;
     Engine::TTransaction transaction;
-    if (!remover.dependantsOf(key) || !remover.orphans()) {
+    if (!dependants(remover, key)) {
         ShowInfo(remover.message);
         return false;
     }
@@ -165,6 +166,53 @@ bool DeleteCurrent(TKXQuery &query)
     if (!transaction.commit()) {
         ShowInfo(kDeleteError);
         query.Refresh();
+        return false;
+    }
+    remover.removeFiles();
+    return true;
+}
+
+} // namespace
+
+bool DeleteCurrent(TKXQuery &query)
+{
+    return DeleteCurrentWith(query, QStringLiteral("ARCHIVE_RECORD_ID"), [](Remover &remover, const QString &key) {
+        return remover.dependantsOf(key) && remover.orphans();
+    });
+}
+
+bool DeleteCurrentItem(TKXQuery &query)
+{
+    return DeleteCurrentWith(query, QStringLiteral("DETAIL_RECORD_ID"), [](Remover &remover, const QString &key) {
+        return remover.itemDependants(key);
+    });
+}
+
+bool DeleteCurrentAttachment(TKXQuery &query, const TAttachmentKind &kind)
+{
+    const QString title = query.FieldText(kind.TitleColumn());
+    return DeleteCurrentWith(query, kind.KeyColumn(), [&title](Remover &remover, const QString &key) {
+        remover.forget(key, title);
+        return true;
+    });
+}
+
+bool DeleteItems(const QStringList &keys, TProgress &progress)
+{
+    Remover remover;
+    Engine::TTransaction transaction;
+    for (int i = 0; i < keys.size(); ++i) {
+        if (!remover.itemDependants(keys[i])
+            || !remover.exec(QStringLiteral("DELETE FROM KX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID = ")
+                                 + Engine::QuotedStr(keys[i]),
+                             kDeleteError)) {
+            ShowInfo(kDeleteError);
+            return false;
+        }
+        progress.SetPosition(i + 1);
+    }
+    if (!transaction.commit()) {
+        ShowInfo(kDeleteError);
         return false;
     }
     remover.removeFiles();

@@ -1,14 +1,16 @@
 #pragma once
 // Deleting archives with everything that hangs on them (attachments of the archive and of its
-// items, the items, the lending records) and moving archives to another category. Each run is
-// one transaction: a failure leaves every table as it was. Attachment files are removed from
-// AppPath/DataFile only after the deletion has been committed. No widgets.
+// items, the items, the lending records), items with their attachments, single attachments, and
+// moving archives to another category. Each run is one transaction: a failure leaves every table
+// as it was. Attachment files are removed from AppPath/DataFile only after the deletion has been
+// committed, and only plain names inside that folder. No widgets.
 #include "data/ProgressUnit.h"
 
 #include <QString>
 #include <QStringList>
 
 class TKXQuery;
+struct TAttachmentKind;
 
 namespace ArchiveCascade {
 
@@ -29,6 +31,15 @@ bool DeleteCurrent(TKXQuery &query);
 // Archives by key with all their dependants, in one transaction; progress counts archives. False
 // with the message shown when a step failed; then nothing is deleted.
 bool DeleteArchives(const QStringList &keys, TProgress &progress = NoProgress());
+
+// The current item of query (key DETAIL_RECORD_ID), after "请确认是否删除", with its files and
+// pictures; as DeleteCurrent.
+bool DeleteCurrentItem(TKXQuery &query);
+// Items by key with their files and pictures, all or nothing; progress counts items. False with
+// "数据删除过程发生错误" shown when a step failed.
+bool DeleteItems(const QStringList &keys, TProgress &progress = NoProgress());
+// The current attachment row of query, after "请确认是否删除"; its stored file goes after the commit.
+bool DeleteCurrentAttachment(TKXQuery &query, const TAttachmentKind &kind);
 
 // Files every archive by key under the category, in one transaction ("数据保存过程发生错误" when
 // it fails, nothing moved).

@@ -10,15 +10,20 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
+#include "fields/DetailTitleLogic.h"
 #include "fields/SetArchiveFieldFormUnit.h"
+#include "lending/SelectArchivesLendFormUnit.h"
 #include "printing/ListPrintUnit.h"
 #include "records/ArchiveCascadeLogic.h"
 #include "records/ArchiveRegisterLogic.h"
+#include "records/SelectArchivesDetailFormUnit.h"
+#include "records/SelectAttachmentFormUnit.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -59,8 +64,6 @@ TArchiveForm::TArchiveForm(QWidget *owner)
         auto *button = new QPushButton(caption, Panel4);
         button->setObjectName(QLatin1StringView(name));
         button->setAutoDefault(false);
-        // Items, lendings, files and pictures open their windows once those are part of the program.
-        button->setEnabled(false);
         buttons->addWidget(button);
         return button;
     };
@@ -70,6 +73,32 @@ TArchiveForm::TArchiveForm(QWidget *owner)
     SpeedButton4 = speed("SpeedButton4", QStringLiteral("档案图片资料"));
     buttons->addStretch();
     RightLayout->addWidget(Panel4);
+    DS->SpeedButton1 = SpeedButton1;
+    DS->SpeedButton2 = SpeedButton2;
+    DS->SpeedButton3 = SpeedButton3;
+    DS->SpeedButton4 = SpeedButton4;
+    connect(SpeedButton1, &QPushButton::clicked, this, &TArchiveForm::SpeedButton1Click);
+    connect(SpeedButton2, &QPushButton::clicked, this, &TArchiveForm::SpeedButton2Click);
+    connect(SpeedButton3, &QPushButton::clicked, this, &TArchiveForm::SpeedButton3Click);
+    connect(SpeedButton4, &QPushButton::clicked, this, &TArchiveForm::SpeedButton4Click);
+    connect(DS, &TKXDataSource::stateChanged, this, &TArchiveForm::followCurrency);
+    // The administrator may rename the items while this window is open.
+    connect(&TDetailTitleNotifier::Instance(), &TDetailTitleNotifier::titleChanged, SpeedButton1, &QPushButton::setText);
+}
+
+void TArchiveForm::showEvent(QShowEvent *event)
+{
+    TArchiveListForm::showEvent(event);
+    followCurrency();
+}
+
+void TArchiveForm::followCurrency()
+{
+    // While an archive is being edited they keep their state.
+    if (Query->IsEditing())
+        return;
+    for (QPushButton *button : {SpeedButton2, SpeedButton3, SpeedButton4})
+        button->setEnabled(Rights.Currency);
 }
 
 void TArchiveForm::SetUpQuery() { ArchiveRegister::SetUpQuery(*Query, m_definitions, m_autoNumber); }
@@ -80,6 +109,62 @@ void TArchiveForm::Edit_FullTextReturn()
 {
     if (FullTextRequested)
         FullTextRequested(Edit_FullText->text());
+}
+
+// ---- the windows of the current archive ----
+
+TRecordMaster TArchiveForm::master() const
+{
+    return TRecordMaster(Query, QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("ARCHIVE_ID"),
+                         QStringLiteral("ARCHIVE_NAME"));
+}
+
+void TArchiveForm::openDependant(QPushButton *button, const QString &emptyMessage, const std::function<void()> &open)
+{
+    if (!Query->IsActive() || Query->IsEmpty())
+        ShowInfo(emptyMessage);
+    else
+        WhileDisabled(button, open);
+}
+
+void TArchiveForm::SpeedButton1Click()
+{
+    openDependant(SpeedButton1, QStringLiteral("没有档案记录不能有档案的") + DetailName, [this] {
+        TSelectArchivesDetailForm items(this);
+        items.Master = master();
+        items.TopCode = m_topCode;
+        items.NumberTitle = m_numberTitle;
+        items.NameTitle = m_nameTitle;
+        items.SetGivenRights(Rights);
+        ExecModal(&items);
+    });
+}
+
+void TArchiveForm::SpeedButton2Click()
+{
+    openDependant(SpeedButton2, QStringLiteral("没有档案资料,不能有档案借阅记录"), [this] {
+        TSelectArchivesLendForm lendings(this);
+        lendings.Master = master();
+        lendings.NumberTitle = m_numberTitle;
+        lendings.NameTitle = m_nameTitle;
+        ExecModal(&lendings);
+    });
+}
+
+void TArchiveForm::SpeedButton3Click()
+{
+    openDependant(SpeedButton3, QStringLiteral("没有档案资料,不能有档案电子文档"), [this] {
+        ShowAttachments(this, {TAttachmentOwner::Archive, TAttachmentType::File},
+                        {master(), m_numberTitle, m_nameTitle, Rights.Add});
+    });
+}
+
+void TArchiveForm::SpeedButton4Click()
+{
+    openDependant(SpeedButton4, QStringLiteral("没有档案资料,不能有档案图片资料"), [this] {
+        ShowAttachments(this, {TAttachmentOwner::Archive, TAttachmentType::Picture},
+                        {master(), m_numberTitle, m_nameTitle, Rights.Add});
+    });
 }
 
 // ---- records ----

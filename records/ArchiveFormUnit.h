@@ -2,6 +2,7 @@
 // "档案资料录入编辑窗口": the archive register. Archives are added and edited in
 // TEditArchivesForm; here they are searched, sorted, moved between categories and deleted with
 // everything that hangs on them, and the first-level category's fields are set.
+#include "data/RecordMasterUnit.h"
 #include "records/ArchiveListFormUnit.h"
 
 #include <functional>
@@ -33,8 +34,14 @@ public:
     // "设 置": the field definitions of the top category.
     void Button_OtherClick() override;
     void Edit_FullTextReturn();
+    // The items, lendings, files and pictures of the current archive.
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void SetUpQuery() override;
     QList<QToolButton *> FollowersOfAdd() const override;
     void OpenEditor(TEditArchivesForm::TStartMode mode) override;
@@ -43,4 +50,10 @@ protected:
 private:
     void batchMove();
     void batchDelete();
+    // Lendings, files and pictures follow the currency right while the list is browsed.
+    void followCurrency();
+    // A window of the current archive, opened from button (disabled meanwhile); on an empty list
+    // the message instead.
+    void openDependant(QPushButton *button, const QString &emptyMessage, const std::function<void()> &open);
+    TRecordMaster master() const;
 };

@@ -24,30 +24,6 @@ TFieldsData Entry(const QString &field, const QString &label, const QString &sea
     return f;
 }
 
-// The update statements name every column of the archive table; rows are found by their key.
-QString ModifySql(const QString &table)
-{
-    QStringList sets;
-    for (const Schema::Column &c : Schema::FindTable(table)->columns)
-        sets << c.name + QStringLiteral(" = :") + c.name;
-    return QStringLiteral("update ") + table + QStringLiteral("\nset ") + sets.join(QStringLiteral(", "))
-           + QStringLiteral("\nwhere ARCHIVE_RECORD_ID = :OLD_ARCHIVE_RECORD_ID");
-}
-
-QString InsertSql(const QString &table)
-{
-    QStringList names;
-    for (const Schema::Column &c : Schema::FindTable(table)->columns)
-        names << c.name;
-    return QStringLiteral("insert into ") + table + QStringLiteral("\n(") + names.join(QStringLiteral(", "))
-           + QStringLiteral(")\nvalues (:") + names.join(QStringLiteral(", :")) + u')';
-}
-
-QString DeleteSql(const QString &table)
-{
-    return QStringLiteral("delete from ") + table + QStringLiteral("\nwhere\n  ARCHIVE_RECORD_ID = :OLD_ARCHIVE_RECORD_ID");
-}
-
 } // namespace
 
 TFieldsDataArray FieldList(const TFieldDefinitions &definitions)
@@ -120,8 +96,7 @@ QString TitleOf(const TFieldDefinitions &definitions, const QString &fieldName, 
 
 void SetTable(TKXQuery &query, const QString &table)
 {
-    query.SetTableName(table, false);
-    query.SetUpdateSql(ModifySql(table), InsertSql(table), DeleteSql(table));
+    QuerySetup::WritesTable(query, table, {QStringLiteral("ARCHIVE_RECORD_ID")});
 }
 
 void SetUpQuery(TKXQuery &query, const TFieldDefinitions &definitions, bool autoNumber)

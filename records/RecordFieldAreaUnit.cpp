@@ -9,21 +9,22 @@
 
 #include <QLabel>
 
-TRecordFieldArea::TRecordFieldArea(bool detail, QWidget *parent) : QWidget(parent), m_detail(detail)
+TRecordFieldArea::TRecordFieldArea(bool detail, bool readOnly, QWidget *parent)
+    : QWidget(parent), m_detail(detail), m_readOnly(readOnly)
 {
     setObjectName(QStringLiteral("FieldArea"));
     setFixedSize(RecordLayout::kAreaWidth, RecordLayout::kAreaHeight);
     const QString prefix = FieldDefinitions::ColumnPrefix(detail);
     for (const TPoolColumn &column : FieldDefinitions::Pool()) {
         const QString field = prefix + column.BaseName;
-        if (column.Kind != TColumnKind::Date) {
+        if (column.Kind != TColumnKind::Date || readOnly) {
             auto *edit = new TKXDBEdit(this);
             edit->setObjectName(QStringLiteral("KXDBEdit_") + field);
             edit->setEditType(column.Kind == TColumnKind::Float ? etFloat : etString);
             edit->hide();
             m_plain.insert(field, edit);
         }
-        if (column.Kind == TColumnKind::Text || column.Kind == TColumnKind::Date) {
+        if (!readOnly && (column.Kind == TColumnKind::Text || column.Kind == TColumnKind::Date)) {
             const bool date = column.Kind == TColumnKind::Date;
             auto *edit = new TKXDBComboEdit(this);
             edit->setObjectName(QStringLiteral("KXDBComboEdit_") + field);
@@ -70,7 +71,7 @@ void TRecordFieldArea::Apply(const TRecordLayout &layout, TKXDataSource *source)
 
     QWidget *previous = nullptr;
     for (const TPlacedInput &placed : layout.Inputs) {
-        const bool drop = placed.Kind == TInputKind::Date || placed.Kind == TInputKind::ListText;
+        const bool drop = !m_readOnly && (placed.Kind == TInputKind::Date || placed.Kind == TInputKind::ListText);
         QLineEdit *input = nullptr;
         if (drop) {
             TKXDBComboEdit *edit = DropEdit(placed.FieldName);
@@ -107,7 +108,7 @@ QLineEdit *TRecordFieldArea::Input(const QString &fieldName) const
     const TPlacedInput *placed = m_layout.Input(fieldName);
     if (!placed)
         return nullptr;
-    if (placed->Kind == TInputKind::Date || placed->Kind == TInputKind::ListText)
+    if (!m_readOnly && (placed->Kind == TInputKind::Date || placed->Kind == TInputKind::ListText))
         return DropEdit(placed->FieldName);
     return PlainEdit(placed->FieldName);
 }

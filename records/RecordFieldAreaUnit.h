@@ -2,7 +2,7 @@
 // The field area of the record editors: one data-aware input per column of the pool (a plain
 // edit, and for text and date columns an edit with a button), Label1 … Label21, and the date and
 // pick-list commands of the buttons and of Enter. Apply() shows what a TRecordLayout places and
-// hides the rest.
+// hides the rest. A read-only area shows every column in a plain edit, dates and lists too.
 #include "records/RecordLayoutLogic.h"
 
 #include <QHash>
@@ -19,7 +19,7 @@ class TRecordFieldArea : public QWidget {
     Q_OBJECT
 public:
     // detail: the columns carry the prefix DETAIL_.
-    explicit TRecordFieldArea(bool detail, QWidget *parent = nullptr);
+    explicit TRecordFieldArea(bool detail, bool readOnly = false, QWidget *parent = nullptr);
 
     // First-level category whose pick lists the list buttons open.
     QString RootCode;
@@ -44,6 +44,7 @@ private:
     bool editing() const;
 
     bool m_detail;
+    bool m_readOnly;
     QHash<QString, TKXDBEdit *> m_plain;
     QHash<QString, TKXDBComboEdit *> m_drop;
     QList<QLabel *> m_labels;

@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -215,6 +216,7 @@ private slots:
     void withoutAddRightNoBatchOrMove();
     void printsThroughTheCategoryTemplates();
     void fullTextBoxHandsOverTheWords();
+    void buttonsOpenTheArchivesWindows();
 };
 
 void TestRecords::opensOnCategoryAndListsBranch()
@@ -521,6 +523,46 @@ void TestRecords::printsThroughTheCategoryTemplates()
     QVERIFY(texts.contains("WS-02"));
     QVERIFY(!texts.contains("WS-01"));
     QCOMPARE(w->Query->FieldText("ARCHIVE_RECORD_ID"), QString("K2"));
+void TestRecords::buttonsOpenTheArchivesWindows()
+{
+    World world;
+    QPointer<TArchiveForm> w = Open(Cancel);
+    const QList<QPushButton *> buttons{w->SpeedButton1, w->SpeedButton2, w->SpeedButton3, w->SpeedButton4};
+    QCOMPARE(w->SpeedButton1->text(), QString("档案明细资料"));
+    // Nothing listed: each says so.
+    for (QPushButton *button : buttons) {
+        QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+        button->click();
+    }
+    QCOMPARE(world.env.ui.texts(), QStringList({"没有档案记录不能有档案的档案明细资料", "没有档案资料,不能有档案借阅记录",
+                                                "没有档案资料,不能有档案电子文档", "没有档案资料,不能有档案图片资料"}));
+
+    // With an archive: each window opens on it, its button disabled while it is open.
+    Search(w, AllData);
+    QVERIFY(Row(w, "K2"));
+    const QStringList captions{"档案明细资料显示窗口", "档案借阅录入编辑窗口", "档案电子文档保存浏览窗口",
+                               "档案图片保存浏览窗口"};
+    for (int i = 0; i < buttons.size(); ++i) {
+        bool shown = false;
+        OnNextModal([&, i](QDialog *d) {
+            QCOMPARE(d->windowTitle(), captions[i]);
+            QVERIFY(!buttons[i]->isEnabled());
+            QVERIFY(d->findChild<QLabel *>()->text().startsWith("档案编号: WS-02"));
+            shown = true;
+            d->close();
+        });
+        buttons[i]->click();
+        QVERIFY(shown);
+        QVERIFY(buttons[i]->isEnabled());
+    }
+    delete w;
+
+    // Without the currency right, lendings, files and pictures stay shut.
+    Exec("UPDATE SYS_RIGHT_TABLE SET CURRENCY_RIGHT = '否'");
+    w = Open(AllData);
+    QVERIFY(w->SpeedButton1->isEnabled());
+    for (QPushButton *button : {w->SpeedButton2, w->SpeedButton3, w->SpeedButton4})
+        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
     delete w;
 }
 

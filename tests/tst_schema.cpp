@@ -231,6 +231,7 @@ void TestSchema::shippedRows()
                            "1 4 档案借阅记录查询管理 是 是 是 否 是",
                            "1 5 EXCEL资料导入管理 是 是 是 否 否",
                            "1 6 单位名称录入编辑 是 是 是 否 否",
+                           "1 7 档案借阅管理 是 是 是 否 否",
                            "2 1 数据备份管理 是 是 是 否 否",
                            "2 2 过时数据删除 是 是 是 否 否",
                        }));
@@ -265,7 +266,11 @@ void TestSchema::upgrade()
     QVERIFY(m.exec("UPDATE SYS_PROGRAM_TABLE SET PROGRAM_NAME = '卷内文件查询管理' WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 3"));
     QVERIFY(m.exec("DELETE FROM SYS_COMPOSE_TABLE WHERE COMPOSE_ID = 2"));
     QVERIFY(m.exec("DROP INDEX IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_TYPE_ID"));
-    QVERIFY(m.exec("PRAGMA user_version = 0"));
+    // Before the lending program: lendings went with the register's rights.
+    QVERIFY(m.exec("DELETE FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 7"));
+    QVERIFY(m.exec("INSERT INTO SYS_RIGHT_TABLE(USE_ID,COMPOSE_ID,PROGRAM_ID,ADD_RIGHT,BROWSE_RIGHT,CURRENCY_RIGHT) "
+                   "VALUES('U1',1,2,'是','是','否'), ('U2',1,1,'是','是','是')"));
+    QVERIFY(m.exec("PRAGMA user_version = 2"));
 
     QVERIFY2(Upgrade(m.db(), NoProgress(), &error), qPrintable(error));
     // Lists by category find their rows through an index again.
@@ -279,7 +284,19 @@ void TestSchema::upgrade()
     QCOMPARE(m.value("SELECT PROGRAM_NAME FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 3").toString(),
              QString("卷内文件查询管理"));
     QCOMPARE(m.value("SELECT COMPOSE_NAME FROM SYS_COMPOSE_TABLE WHERE COMPOSE_ID = 2").toString(), QString("系统管理"));
-    QCOMPARE(m.value("SELECT COUNT(*) FROM SYS_PROGRAM_TABLE").toInt(), 8);
+    QCOMPARE(m.value("SELECT COUNT(*) FROM SYS_PROGRAM_TABLE").toInt(), 9);
+    QCOMPARE(m.value("SELECT PROGRAM_NAME FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 7").toString(),
+             QString("档案借阅管理"));
+    // Whoever had the register's rights has them for lendings; nobody else gains any.
+    QCOMPARE(m.value("SELECT USE_ID || ADD_RIGHT || BROWSE_RIGHT || CURRENCY_RIGHT FROM SYS_RIGHT_TABLE "
+                     "WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 7").toString(),
+             QString("U1是是否"));
+    QCOMPARE(m.value("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE PROGRAM_ID = 7").toInt(), 1);
+    // Upgrading again changes nothing.
+    QVERIFY(m.exec("PRAGMA user_version = 3"));
+    QVERIFY(m.exec("DELETE FROM SYS_RIGHT_TABLE WHERE PROGRAM_ID = 7"));
+    QVERIFY(Upgrade(m.db(), NoProgress(), &error));
+    QCOMPARE(m.value("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE PROGRAM_ID = 7").toInt(), 0);
 
     // A database from a newer program is left alone.
     QVERIFY(m.exec(QString("PRAGMA user_version = %1").arg(Version() + 1)));

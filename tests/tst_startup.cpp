@@ -8,6 +8,7 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
+#include "framework/KXRightUnit.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>
@@ -66,7 +67,7 @@ void TestStartup::firstStartInstallsDatabase()
     QCOMPARE(DataPath, QDir(env.root()).filePath("install/Data"));
     QCOMPARE(AppPath, QDir(env.root()).filePath("install"));
     QVERIFY(NeedsFirstRunSetup());
-    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"), 8.0);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"), 9.0);
     QVERIFY(env.ui.messages.isEmpty());
     qunsetenv("KX_INSTALL_DIR");
 }
@@ -241,9 +242,13 @@ void TestStartup::enrolWritesOrganisationUserAndRights()
     QCOMPARE(GetSQLString(kDatabaseName, "SELECT SYS_USER FROM SYS_USER_TABLE"), QString("是"));
     QVERIFY(GetSQLString(kDatabaseName, "SELECT USE_PASSWORD FROM SYS_USER_TABLE").startsWith("$argon2id$"));
     QCOMPARE(GetSQLString(kDatabaseName, "SELECT CREATE_DATE FROM SYS_USER_TABLE"), WorkDate);
-    // Rights: every old row gone, eight rows with every right for the new administrator.
-    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_RIGHT_TABLE"), 8.0);
-    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID='A01' AND DELETE_RIGHT='是' AND BROWSE_RIGHT='是'"), 8.0);
+    // Rights: every old row gone, nine rows with every right for the new administrator, the
+    // lendings' program among them.
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_RIGHT_TABLE"), 9.0);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID='A01' AND DELETE_RIGHT='是' AND BROWSE_RIGHT='是'"), 9.0);
+    TRightSet lending;
+    QVERIFY(ReadRights(kDatabaseName, "档案管理", "档案借阅管理", "A01", lending));
+    QVERIFY(lending.Add && lending.Found);
     QVERIFY(IsSystemUser);
     QVERIFY(FirstRun);
     QCOMPARE(UserID, QString("A01"));
