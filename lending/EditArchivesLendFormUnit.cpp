@@ -64,17 +64,15 @@ TEditArchivesLendForm::TEditArchivesLendForm(QWidget *owner) : TKXBasePopEditSho
 
 void TEditArchivesLendForm::showEvent(QShowEvent *event)
 {
-    TKXBasePopEditShowForm::showEvent(event);
-    if (event->spontaneous())
-        return;
-    if (AutoNumber) {
-        // The number is generated: shown, never typed.
+    if (!event->spontaneous() && AutoNumber) {
+        // The number is generated: shown, never typed, no tab stop.
         SetControlTag(KXDBEdit1, 3);
-        KXDBEdit1->setInputReadOnly(true);
-        KXDBEdit1->setFocusPolicy(Qt::NoFocus);
         KXDBEdit1->setStyleSheet(QLatin1StringView(kGeneratedStyle));
         Label1->setStyleSheet(QLatin1StringView(kGeneratedStyle));
     }
+    TKXBasePopEditShowForm::showEvent(event);
+    if (event->spontaneous())
+        return;
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center().x() - width() / 2, 50);
     if (StartMode == TStartMode::Add)
