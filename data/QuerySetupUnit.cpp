@@ -105,6 +105,28 @@ TInsertData Counter(const QString &field, const QString &caption, const QString 
     return r;
 }
 
+namespace {
+template <typename Change> void ChangeRule(TKXQuery &query, const QString &field, Change change)
+{
+    TInsertDataArray rules = query.InsertData();
+    for (TInsertData &rule : rules) {
+        if (rule.FieldName.compare(field, Qt::CaseInsensitive) == 0)
+            change(rule);
+    }
+    query.SetInsertData(rules);
+}
+} // namespace
+
+void SetRuleValue(TKXQuery &query, const QString &field, const QString &value)
+{
+    ChangeRule(query, field, [&value](TInsertData &rule) { rule.Value = value; });
+}
+
+void SetRuleCondition(TKXQuery &query, const QString &field, const QString &condition)
+{
+    ChangeRule(query, field, [&condition](TInsertData &rule) { rule.Condition = condition; });
+}
+
 TInsertDataArray CreateStamps()
 {
     return {Fixed(kCreateName, QStringLiteral("建档人员"), UserName), Fixed(kCreateDate, QStringLiteral("建档日期"), WorkDate)};
@@ -118,14 +140,8 @@ TEditDataArray EditStamps()
 void RenewStamps(TKXQuery &query)
 {
     RefreshWorkDate();
-    TInsertDataArray rules = query.InsertData();
-    for (TInsertData &rule : rules) {
-        if (rule.FieldName == kCreateName)
-            rule.Value = UserName;
-        else if (rule.FieldName == kCreateDate)
-            rule.Value = WorkDate;
-    }
-    query.SetInsertData(rules);
+    SetRuleValue(query, kCreateName, UserName);
+    SetRuleValue(query, kCreateDate, WorkDate);
     query.SetEditData(EditStamps());
 }
 

@@ -38,6 +38,10 @@ TInsertData RecordKey(const QString &field, const QString &prefix);
 // counting only the rows condition selects.
 TInsertData Counter(const QString &field, const QString &caption, const QString &kind, int digits,
                     const QString &prefix = {}, const QString &condition = {});
+// The value (and the counting condition) a new row's field gets from the query's rule for it.
+void SetRuleValue(TKXQuery &query, const QString &field, const QString &value);
+void SetRuleCondition(TKXQuery &query, const QString &field, const QString &condition);
+
 // CREATE_NAME and CREATE_DATE of new rows: the current user and day.
 TInsertDataArray CreateStamps();
 // EDIT_NAME and EDIT_DATE of edited rows: the current user and day.

@@ -2,6 +2,8 @@
 
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "data/QuerySetupUnit.h"
+#include "data/SchemaUnit.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -280,12 +282,29 @@ QStringList SlotTitles(const TFieldDefinitions &defs, const QString &rootCode, b
 
 TFieldDefinitions SortKeys(const TFieldDefinitions &defs)
 {
+    constexpr int kMaxSortKeys = 12;
     TFieldDefinitions keys;
     for (const TFieldDefinition &d : defs) {
-        if (d.OrderType)
+        if (d.OrderType && keys.size() < kMaxSortKeys)
             keys << d;
     }
     return keys;
+}
+
+QString SortClause(const QString &fieldName, bool detail)
+{
+    // Only a column of the table is ever written into the statement.
+    const QString table = detail ? QStringLiteral("KX_ARCHIVE_DETAIL_TABLE") : QStringLiteral("KX_ARCHIVE_MASTER_TABLE");
+    const bool column = !fieldName.isEmpty() && Schema::FindColumn(table, fieldName);
+    return QStringLiteral(" ORDER BY ") + (column ? fieldName.toUpper() : ColumnPrefix(detail) + QStringLiteral("ARCHIVE_ID"));
+}
+
+TFieldsDataArray SearchedStamps()
+{
+    TFieldsDataArray stamps = QuerySetup::StampFields();
+    for (TFieldsData &stamp : stamps)
+        stamp.EditorKind = stamp.CheckType == QStringLiteral("D") ? QStringLiteral("D") : QStringLiteral("T");
+    return stamps;
 }
 
 QString CheckTypeOf(const QString &fieldType)

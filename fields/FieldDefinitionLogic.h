@@ -82,8 +82,15 @@ const TFieldDefinition *Find(const TFieldDefinitions &defs, const QString &field
 TFieldDefinition InSlot(const TFieldDefinitions &defs, const QString &rootCode, bool detail, int slot);
 // The 21 slot titles, "未定义" for an empty slot.
 QStringList SlotTitles(const TFieldDefinitions &defs, const QString &rootCode, bool detail);
-// Definitions offered as sort keys, in FIELD_ORDER order.
+// Definitions offered as sort keys, in FIELD_ORDER order; at most twelve, as many as the sort
+// window offers.
 TFieldDefinitions SortKeys(const TFieldDefinitions &defs);
+// " ORDER BY " + a sort key's column; the number column when the key is not a column of the
+// archive (or item) table.
+QString SortClause(const QString &fieldName, bool detail);
+// The four audit stamps as the lists built from definitions describe them: searched as text or
+// as dates.
+TFieldsDataArray SearchedStamps();
 
 // The field-list letter of a FIELD_TYPE: "String" "C", "Integer"/"Float" "N", "Date" "D", else "C".
 QString CheckTypeOf(const QString &fieldType);

@@ -122,12 +122,7 @@ bool SetArchiveRange(TKXQuery &query, TNumberScope scope, const QString &typeCod
         return false;
     if (scope == TNumberScope::NoCheck)
         return true;
-    TInsertDataArray rules = query.InsertData();
-    for (TInsertData &r : rules) {
-        if (r.FieldName == QStringLiteral("ARCHIVE_ID"))
-            r.Condition = SerialRange(scope, typeCode);
-    }
-    query.SetInsertData(rules);
+    QuerySetup::SetRuleCondition(query, QStringLiteral("ARCHIVE_ID"), SerialRange(scope, typeCode));
     // Every check but the record key runs within the range.
     TCheckDataArray checks = query.CheckData();
     for (TCheckData &c : checks) {
@@ -162,12 +157,7 @@ TCheckDataArray DetailCheckRules(const QString &numberTitle, const QString &arch
 
 void SetDetailArchive(TKXQuery &query, const QString &archiveKey)
 {
-    TInsertDataArray rules = query.InsertData();
-    for (TInsertData &r : rules) {
-        if (r.FieldName == QStringLiteral("DETAIL_ARCHIVE_ID"))
-            r.Condition = ArchiveCondition(archiveKey);
-    }
-    query.SetInsertData(rules);
+    QuerySetup::SetRuleCondition(query, QStringLiteral("DETAIL_ARCHIVE_ID"), ArchiveCondition(archiveKey));
     TCheckDataArray checks = query.CheckData();
     for (TCheckData &c : checks) {
         if (c.TriggerField == QStringLiteral("DETAIL_ARCHIVE_ID"))

@@ -55,23 +55,17 @@ TKXAppPopForm::TKXAppPopForm(QWidget *owner) : TKXChildForm(owner)
                           .Cancel = button_cancel, .Find = button_find, .Print = Button_Print});
 }
 
-std::array<QPushButton *, 4> TKXAppPopForm::NewWalkButtons(TRecordMaster &master,
-                                                           const std::function<void()> &reload)
+void TKXAppPopForm::AddWalkButtons(TRecordMaster &master, const std::function<void()> &reload)
 {
     using TWalk = TRecordMaster::TWalk;
-    const std::array<std::tuple<const char *, QString, TWalk>, 4> walks = {{
-        {"button1_first", QStringLiteral("首条"), TWalk::First},
-        {"button1_prior", QStringLiteral("前条"), TWalk::Prior},
-        {"button1_next", QStringLiteral("下条"), TWalk::Next},
-        {"button1_last", QStringLiteral("末条"), TWalk::Last},
-    }};
-    std::array<QPushButton *, 4> buttons{};
-    for (int i = 0; i < 4; ++i) {
-        const auto &[name, caption, step] = walks[i];
-        buttons[i] = NewCommandButton(ButtonPanel, name, caption, 0,
-                                      [&master, reload, step] { master.Walk(step, reload); });
-    }
-    return buttons;
+    const std::tuple<QPushButton **, const char *, QString, TWalk> walks[] = {
+        {&button1_first, "button1_first", QStringLiteral("首条"), TWalk::First},
+        {&button1_prior, "button1_prior", QStringLiteral("前条"), TWalk::Prior},
+        {&button1_next, "button1_next", QStringLiteral("下条"), TWalk::Next},
+        {&button1_last, "button1_last", QStringLiteral("末条"), TWalk::Last},
+    };
+    for (const auto &[button, name, caption, step] : walks)
+        *button = NewCommandButton(ButtonPanel, name, caption, 0, [&master, reload, step] { master.Walk(step, reload); });
 }
 
 void TKXAppPopForm::button_addClick() { CommandAdd(); }

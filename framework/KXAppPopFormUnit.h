@@ -5,8 +5,6 @@
 #include "data/RecordMasterUnit.h"
 #include "framework/KXBaseFormUnit.h"
 
-#include <array>
-
 class QVBoxLayout;
 class TKXNDBGrid;
 
@@ -30,6 +28,12 @@ public:
     QPushButton *Button_Print;
     QPushButton *button_Ok;
     QPushButton *button_close;
+    // The walk buttons of the windows that show what belongs to another window's current row
+    // (null elsewhere).
+    QPushButton *button1_first = nullptr;
+    QPushButton *button1_prior = nullptr;
+    QPushButton *button1_next = nullptr;
+    QPushButton *button1_last = nullptr;
 
     virtual void button_addClick();
     // Find and print belong to the window that derives; here they do nothing.
@@ -41,7 +45,7 @@ public:
 protected:
     // "首条", "前条", "下条", "末条" (button1_first, button1_prior, button1_next, button1_last) at
     // the end of the button panel: each moves master a step and then runs reload.
-    std::array<QPushButton *, 4> NewWalkButtons(TRecordMaster &master, const std::function<void()> &reload);
+    void AddWalkButtons(TRecordMaster &master, const std::function<void()> &reload);
     void showEvent(QShowEvent *event) override;
     TKXQuery *CommandQuery() const override { return Query; }
     QWidget *CommandFocusFirst() const override { return ButtonPanel; }

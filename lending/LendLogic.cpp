@@ -98,14 +98,8 @@ void SetUpQuery(TKXQuery &query, bool autoNumber)
 void SetArchive(TKXQuery &query, const QString &archiveKey)
 {
     QuerySetup::RenewStamps(query);
-    TInsertDataArray rules = query.InsertData();
-    for (TInsertData &rule : rules) {
-        if (rule.FieldName == kLendDate)
-            rule.Value = WorkDate;
-        else if (rule.FieldName == kArchiveKey)
-            rule.Value = archiveKey;
-    }
-    query.SetInsertData(rules);
+    QuerySetup::SetRuleValue(query, kLendDate, WorkDate);
+    QuerySetup::SetRuleValue(query, kArchiveKey, archiveKey);
 }
 
 TRefusal CheckBeforeSave(const QString &lendId, const QString &lendDate, const QString &lendName)

@@ -31,11 +31,7 @@ TSelectArchivesLendForm::TSelectArchivesLendForm(QWidget *owner) : TKXAppPopForm
     button_Ok->hide();
     DS->Button_Print = nullptr;
     Button_Print->setEnabled(false);
-    const auto walk = NewWalkButtons(Master, [this] { loadLendings(); });
-    button1_first = walk[0];
-    button1_prior = walk[1];
-    button1_next = walk[2];
-    button1_last = walk[3];
+    AddWalkButtons(Master, [this] { loadLendings(); });
     connect(DBGrid, &QAbstractItemView::doubleClicked, this, &TSelectArchivesLendForm::DBGridDblClick);
     DBGrid->OnApplyCellAttr = [this](const QModelIndex &index, const QString &, QStyleOptionViewItem &option) {
         DBGridApplyCellAttr(index, option);

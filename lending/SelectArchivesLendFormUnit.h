@@ -21,10 +21,6 @@ public:
     QString NameTitle = QStringLiteral("档案名称");
 
     QLabel *Label1; // the archive's number and name
-    QPushButton *button1_first;
-    QPushButton *button1_prior;
-    QPushButton *button1_next;
-    QPushButton *button1_last;
 
     void button_addClick() override;
     void button_editClick() override;

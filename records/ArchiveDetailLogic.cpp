@@ -4,14 +4,11 @@
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/QuerySetupUnit.h"
-#include "data/SchemaUnit.h"
 #include "fields/NumberingLogic.h"
 
 namespace ArchiveDetail {
 
 namespace {
-constexpr int kMaxSortKeys = 12;
-
 TFieldsData Hidden(const QString &field)
 {
     TFieldsData f = QuerySetup::Field(field, QString());
@@ -35,11 +32,7 @@ TFieldsDataArray FieldList(const TFieldDefinitions &definitions)
             f.FooterKind = QStringLiteral("@Sum");
         fields << f;
     }
-    for (TFieldsData stamp : QuerySetup::StampFields()) {
-        stamp.EditorKind = stamp.CheckType == QStringLiteral("D") ? QStringLiteral("D") : QStringLiteral("T");
-        fields << stamp;
-    }
-    fields << Hidden(QStringLiteral("ARCHIVE_RECORD_ID")) << Hidden(QStringLiteral("DETAIL_RECORD_ID"));
+    fields << FieldDefinitions::SearchedStamps() << Hidden(QStringLiteral("ARCHIVE_RECORD_ID")) << Hidden(QStringLiteral("DETAIL_RECORD_ID"));
     return fields;
 }
 
@@ -47,19 +40,6 @@ QString ListSql(const QString &archiveKey, const QString &sort)
 {
     return QStringLiteral("SELECT * FROM KX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = ")
            + Engine::QuotedStr(archiveKey) + u' ' + sort;
-}
-
-QString SortClause(const QString &fieldName)
-{
-    // Only a column of the item table is ever written into the statement.
-    if (fieldName.isEmpty() || !Schema::FindColumn(kDetailTable, fieldName))
-        return kDefaultSort;
-    return QStringLiteral(" ORDER BY ") + fieldName.toUpper();
-}
-
-TFieldDefinitions SortKeys(const TFieldDefinitions &definitions)
-{
-    return FieldDefinitions::SortKeys(definitions).mid(0, kMaxSortKeys);
 }
 
 void SetUpQuery(TKXQuery &query, const TFieldDefinitions &definitions, bool autoNumber, const QString &numberTitle,

@@ -19,12 +19,8 @@ inline const QString kDefaultSort = QStringLiteral(" ORDER BY DETAIL_ARCHIVE_ID"
 // counts, number columns sum), the stamps, then the hidden keys.
 TFieldsDataArray FieldList(const TFieldDefinitions &definitions);
 
-// The items of an archive, in the sort order given.
+// The items of an archive, in the sort order given (FieldDefinitions::SortClause).
 QString ListSql(const QString &archiveKey, const QString &sort);
-// " ORDER BY " + the sort key; the item number when the key is not an item column.
-QString SortClause(const QString &fieldName);
-// Definitions offered as sort keys, at most twelve.
-TFieldDefinitions SortKeys(const TFieldDefinitions &definitions);
 
 // The item query: item table and update statements, field list, the number check within the
 // archive and the record key check, the generated key, creation stamps, the number (when

@@ -17,6 +17,7 @@
 #include "fields/PickListLogic.h"
 #include "records/ArchiveCascadeLogic.h"
 #include "records/ArchiveRegisterLogic.h"
+#include "records/SortChoiceUnit.h"
 #include "search/FindFormDialogUnit.h"
 #include "search/SelectFormUnit.h"
 
@@ -223,19 +224,7 @@ void TArchiveListForm::ClearSearch()
     ReopenList();
 }
 
-QString TArchiveListForm::askSort()
-{
-    const TFieldDefinitions keys = SortKeys(m_definitions);
-    if (keys.size() <= 1)
-        return kDefaultSort;
-    TSelectItemForm dialog(this);
-    dialog.setWindowTitle(QStringLiteral("排序方式选择"));
-    for (const TFieldDefinition &key : keys)
-        dialog.AddItem(QStringLiteral("按") + key.DisplayName + QStringLiteral("排序"));
-    if (ExecModal(&dialog) != QDialog::Accepted || dialog.Choice() < 1)
-        return kDefaultSort;
-    return ArchiveRegister::SortClause(keys[dialog.Choice() - 1].FieldName);
-}
+QString TArchiveListForm::askSort() { return AskSortClause(this, m_definitions, false); }
 
 void TArchiveListForm::showCondition(const QString &text)
 {

@@ -3,7 +3,6 @@
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/QuerySetupUnit.h"
-#include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
 #include "fields/NumberingLogic.h"
 
@@ -44,12 +43,8 @@ TFieldsDataArray FieldList(const TFieldDefinitions &definitions)
         fields << f;
     }
 
-    // The stamps are searched like the fields of their kind.
-    for (TFieldsData stamp : QuerySetup::StampFields()) {
-        stamp.EditorKind = stamp.CheckType == QStringLiteral("D") ? QStringLiteral("D") : QStringLiteral("T");
-        fields << stamp;
-    }
-    fields << Entry(QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("记录编号"), QString(), 0, false)
+    fields << FieldDefinitions::SearchedStamps()
+           << Entry(QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("记录编号"), QString(), 0, false)
            << Entry(QStringLiteral("ARCHIVE_TYPE_ID"), QString(), QString(), 0, false);
     return fields;
 }
@@ -73,19 +68,6 @@ QString ListSql(const QString &where, const QString &table)
                             "WHERE KX_ARCHIVE_TYPE_TABLE.ARCHIVE_TYPE_ID = ")
            + table + QStringLiteral(".ARCHIVE_TYPE_ID) AS ARCHIVE_TYPE_NAME FROM ") + table + QStringLiteral("  WHERE ")
            + where;
-}
-
-QString SortClause(const QString &fieldName)
-{
-    // Only a column of the archive table is ever written into the statement.
-    if (fieldName.isEmpty() || !Schema::FindColumn(kMasterTable, fieldName))
-        return kDefaultSort;
-    return QStringLiteral(" ORDER BY ") + fieldName.toUpper();
-}
-
-TFieldDefinitions SortKeys(const TFieldDefinitions &definitions)
-{
-    return FieldDefinitions::SortKeys(definitions).mid(0, kMaxSortKeys);
 }
 
 QString TitleOf(const TFieldDefinitions &definitions, const QString &fieldName, const QString &fallback)

@@ -18,7 +18,6 @@ inline const QString kNoCategory = QStringLiteral("ARCHIVE_TYPE_ID = 'A'");
 inline const QString kLabelHead = QStringLiteral("查找条件：");
 inline const QString kLabelNothing = QStringLiteral("查找条件：不显示资料");
 inline const QString kDefaultSort = QStringLiteral(" ORDER BY ARCHIVE_ID");
-inline constexpr int kMaxSortKeys = 12;
 
 // Grid and search columns: the category name, the defined fields (the six defaults when there
 // are none), the creation and edit stamps, then the hidden keys.
@@ -31,10 +30,6 @@ QString WhereCondition(const QString &search, const QString &category);
 // The list statement: every column of the archive table (the register's, or the intake's) and
 // the category's name.
 QString ListSql(const QString &where, const QString &table = kMasterTable);
-// " ORDER BY " + the sort key; the archive number when the key is not a sortable column.
-QString SortClause(const QString &fieldName);
-// Definitions offered as sort keys, at most twelve.
-TFieldDefinitions SortKeys(const TFieldDefinitions &definitions);
 
 // The title a column has in the definitions, or fallback.
 QString TitleOf(const TFieldDefinitions &definitions, const QString &fieldName, const QString &fallback);

@@ -147,14 +147,8 @@ void SetUpQuery(TKXQuery &query, const TAttachmentKind &kind, const QString &own
 
 void SetOwner(TKXQuery &query, const TAttachmentKind &kind, const QString &ownerKey)
 {
-    TInsertDataArray rules = query.InsertData();
-    for (TInsertData &rule : rules) {
-        if (rule.FieldName == kind.OrderColumn())
-            rule.Condition = OwnerCondition(kind, ownerKey);
-        else if (rule.FieldName == kind.OwnerColumn())
-            rule.Value = ownerKey;
-    }
-    query.SetInsertData(rules);
+    QuerySetup::SetRuleCondition(query, kind.OrderColumn(), OwnerCondition(kind, ownerKey));
+    QuerySetup::SetRuleValue(query, kind.OwnerColumn(), ownerKey);
 }
 
 QString TitleOf(const QString &path)

@@ -16,9 +16,12 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TEditAttachmentForm::TEditAttachmentForm(const TAttachmentKind &kind, QWidget *owner)
+TEditAttachmentForm::TEditAttachmentForm(const TAttachmentKind &kind, const char *name, const QString &caption,
+                                         QWidget *owner)
     : TKXBasePopEditShowForm(owner), m_kind(kind)
 {
+    setObjectName(QLatin1StringView(name));
+    setWindowTitle(caption);
     auto *form = new QFormLayout;
     Body->addLayout(form);
     KXDBComboEdit1 = new TKXDBComboEdit(this);
@@ -153,15 +156,13 @@ bool TEditAttachmentForm::storeChosenFile()
 }
 
 TEditArchivesFileForm::TEditArchivesFileForm(TAttachmentOwner owner, QWidget *parent)
-    : TEditAttachmentForm({owner, TAttachmentType::File}, parent)
+    : TEditAttachmentForm({owner, TAttachmentType::File}, "EditArchivesFileForm", QStringLiteral("档案电子文档保存窗口"),
+                          parent)
 {
-    setObjectName(QStringLiteral("EditArchivesFileForm"));
-    setWindowTitle(QStringLiteral("档案电子文档保存窗口"));
 }
 
 TEditArchivePictureForm::TEditArchivePictureForm(TAttachmentOwner owner, QWidget *parent)
-    : TEditAttachmentForm({owner, TAttachmentType::Picture}, parent)
+    : TEditAttachmentForm({owner, TAttachmentType::Picture}, "EditArchivePictureForm",
+                          QStringLiteral("档案图片保存窗口"), parent)
 {
-    setObjectName(QStringLiteral("EditArchivePictureForm"));
-    setWindowTitle(QStringLiteral("档案图片保存窗口"));
 }

@@ -26,7 +26,7 @@ public:
     void KXDBComboEdit1ButtonClick();
 
 protected:
-    TEditAttachmentForm(const TAttachmentKind &kind, QWidget *owner);
+    TEditAttachmentForm(const TAttachmentKind &kind, const char *name, const QString &caption, QWidget *owner);
     void showEvent(QShowEvent *event) override;
 
 private:

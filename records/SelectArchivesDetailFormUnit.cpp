@@ -48,11 +48,7 @@ TSelectArchivesDetailForm::TSelectArchivesDetailForm(QWidget *owner) : TKXAppPop
     button_Picture = NewCommandButton(ButtonPanel, "button_Picture", QStringLiteral("图片资料"), 0,
                                       [this] { button_PictureClick(); });
     button_File = NewCommandButton(ButtonPanel, "button_File", QStringLiteral("电子文档"), 0, [this] { button_FileClick(); });
-    const auto walk = NewWalkButtons(Master, [this] { loadItems(); });
-    button1_first = walk[0];
-    button1_prior = walk[1];
-    button1_next = walk[2];
-    button1_last = walk[3];
+    AddWalkButtons(Master, [this] { loadItems(); });
     Button_AllDelete = NewCommandButton(ButtonPanel, "Button_AllDelete", QStringLiteral("批量删除"), 0,
                                         [this] { Button_AllDeleteClick(); });
     connect(DBGrid, &QAbstractItemView::doubleClicked, this, &TSelectArchivesDetailForm::DBGridDblClick);
@@ -100,7 +96,7 @@ void TSelectArchivesDetailForm::loadItems()
     Numbering::SetDetailArchive(*Query, archive);
     Label240->setText(MasterHeading(NumberTitle, Master.Number(), NameTitle, Master.Name()));
     if (m_sort.isEmpty())
-        m_sort = ArchiveDetail::SortClause(AskSortField(this, ArchiveDetail::SortKeys(m_definitions)));
+        m_sort = AskSortClause(this, m_definitions, true);
     Query->CloseQuery();
     Query->SetSql(ArchiveDetail::ListSql(archive, m_sort));
     if (!Query->OpenQuery())

@@ -25,10 +25,6 @@ public:
     QPushButton *button_Picture;   // "图片资料"
     QPushButton *button_File;      // "电子文档"
     QPushButton *Button_AllDelete; // "批量删除"
-    QPushButton *button1_first;
-    QPushButton *button1_prior;
-    QPushButton *button1_next;
-    QPushButton *button1_last;
 
     // The item number's and name's titles in the current definitions.
     QString ItemNumberTitle() const { return m_numberTitle; }

@@ -14,9 +14,12 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TSelectAttachmentForm::TSelectAttachmentForm(const TAttachmentKind &kind, QWidget *owner)
+TSelectAttachmentForm::TSelectAttachmentForm(const TAttachmentKind &kind, const char *name, const QString &caption,
+                                             QWidget *owner)
     : TKXAppPopForm(owner), m_kind(kind)
 {
+    setObjectName(QLatin1StringView(name));
+    setWindowTitle(caption);
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
@@ -26,11 +29,7 @@ TSelectAttachmentForm::TSelectAttachmentForm(const TAttachmentKind &kind, QWidge
     DS->Button_Print = nullptr;
     Button_Print->hide();
     button_Ok->hide();
-    const auto walk = NewWalkButtons(Master, [this] { loadRows(); });
-    button1_first = walk[0];
-    button1_prior = walk[1];
-    button1_next = walk[2];
-    button1_last = walk[3];
+    AddWalkButtons(Master, [this] { loadRows(); });
     connect(DBGrid, &QAbstractItemView::doubleClicked, this, &TSelectAttachmentForm::button_findClick);
 
     const bool picture = kind.IsPicture();
@@ -103,31 +102,23 @@ void TSelectAttachmentForm::button_deleteClick() { ArchiveCascade::DeleteCurrent
 void TSelectAttachmentForm::button_findClick() { AttachmentCommands::Choose(this, m_kind, Query, false); }
 
 TSelectArchivesMasterFileForm::TSelectArchivesMasterFileForm(QWidget *owner)
-    : TSelectAttachmentForm({TAttachmentOwner::Archive, TAttachmentType::File}, owner)
+    : TSelectAttachmentForm({TAttachmentOwner::Archive, TAttachmentType::File}, "SelectArchivesMasterFileForm", QStringLiteral("档案电子文档保存浏览窗口"), owner)
 {
-    setObjectName(QStringLiteral("SelectArchivesMasterFileForm"));
-    setWindowTitle(QStringLiteral("档案电子文档保存浏览窗口"));
 }
 
 TSelectArchivesDetailFileForm::TSelectArchivesDetailFileForm(QWidget *owner)
-    : TSelectAttachmentForm({TAttachmentOwner::Item, TAttachmentType::File}, owner)
+    : TSelectAttachmentForm({TAttachmentOwner::Item, TAttachmentType::File}, "SelectArchivesDetailFileForm", DetailName + QStringLiteral("电子文档保存浏览窗口"), owner)
 {
-    setObjectName(QStringLiteral("SelectArchivesDetailFileForm"));
-    setWindowTitle(DetailName + QStringLiteral("电子文档保存浏览窗口"));
 }
 
 TSelectArchiveMasterPictureForm::TSelectArchiveMasterPictureForm(QWidget *owner)
-    : TSelectAttachmentForm({TAttachmentOwner::Archive, TAttachmentType::Picture}, owner)
+    : TSelectAttachmentForm({TAttachmentOwner::Archive, TAttachmentType::Picture}, "SelectArchiveMasterPictureForm", QStringLiteral("档案图片保存浏览窗口"), owner)
 {
-    setObjectName(QStringLiteral("SelectArchiveMasterPictureForm"));
-    setWindowTitle(QStringLiteral("档案图片保存浏览窗口"));
 }
 
 TSelectArchiveDetailPictureForm::TSelectArchiveDetailPictureForm(QWidget *owner)
-    : TSelectAttachmentForm({TAttachmentOwner::Item, TAttachmentType::Picture}, owner)
+    : TSelectAttachmentForm({TAttachmentOwner::Item, TAttachmentType::Picture}, "SelectArchiveDetailPictureForm", DetailName + QStringLiteral("图片保存浏览窗口"), owner)
 {
-    setObjectName(QStringLiteral("SelectArchiveDetailPictureForm"));
-    setWindowTitle(DetailName + QStringLiteral("图片保存浏览窗口"));
 }
 
 void ShowAttachments(QWidget *owner, const TAttachmentKind &kind, const TAttachmentRequest &request)

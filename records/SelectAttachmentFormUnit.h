@@ -21,10 +21,6 @@ public:
     void SetAddRight(bool add);
 
     QLabel *Label1; // the owner's number and name
-    QPushButton *button1_first;
-    QPushButton *button1_prior;
-    QPushButton *button1_next;
-    QPushButton *button1_last;
 
     const TAttachmentKind &Kind() const { return m_kind; }
 
@@ -35,7 +31,7 @@ public:
     void button_findClick() override;
 
 protected:
-    TSelectAttachmentForm(const TAttachmentKind &kind, QWidget *owner);
+    TSelectAttachmentForm(const TAttachmentKind &kind, const char *name, const QString &caption, QWidget *owner);
     void showEvent(QShowEvent *event) override;
 
 private:

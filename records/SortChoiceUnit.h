@@ -4,6 +4,7 @@
 
 class QWidget;
 
-// One choice per key, "按" + its title + "排序"; the chosen key's column, or empty when there is
-// at most one key or the window was closed without a choice.
-QString AskSortField(QWidget *owner, const TFieldDefinitions &keys);
+// One choice per sort key of the definitions, "按" + its title + "排序"; " ORDER BY " + the
+// chosen key's column, or the number's when there is at most one key or the window was closed
+// without a choice. detail: the item table.
+QString AskSortClause(QWidget *owner, const TFieldDefinitions &definitions, bool detail);
