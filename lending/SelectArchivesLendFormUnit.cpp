@@ -8,6 +8,7 @@
 #include "data/SessionUnit.h"
 #include "data/SettingNamesUnit.h"
 #include "lending/LendLogic.h"
+#include "printing/ListPrintUnit.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -25,12 +26,10 @@ TSelectArchivesLendForm::TSelectArchivesLendForm(QWidget *owner) : TKXAppPopForm
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, Label1);
-    // No search here, nothing to pick; printing comes with the report templates.
+    // No search here, nothing to pick.
     DS->Button_Find = nullptr;
     button_find->hide();
     button_Ok->hide();
-    DS->Button_Print = nullptr;
-    Button_Print->setEnabled(false);
     AddWalkButtons(Master, [this] { loadLendings(); });
     connect(DBGrid, &QAbstractItemView::doubleClicked, this, &TSelectArchivesLendForm::DBGridDblClick);
     DBGrid->OnApplyCellAttr = [this](const QModelIndex &index, const QString &, QStyleOptionViewItem &option) {
@@ -96,6 +95,15 @@ void TSelectArchivesLendForm::button_editClick()
         return;
     }
     openEditor(TEditArchivesLendForm::TStartMode::Edit);
+}
+
+void TSelectArchivesLendForm::Button_PrintClick()
+{
+    if (Master.IsEmpty())
+        return;
+    DBGrid->setEnabled(false);
+    ListPrint::ArchiveLendings(this, Master.Query(), Query, TopCode);
+    DBGrid->setEnabled(true);
 }
 
 void TSelectArchivesLendForm::DBGridDblClick() { openEditor(TEditArchivesLendForm::TStartMode::Browse); }

@@ -17,6 +17,7 @@ public:
 
     // ---- what the opening window hands over ----
     TRecordMaster Master; // the archive: ARCHIVE_RECORD_ID, ARCHIVE_ID, ARCHIVE_NAME
+    QString TopCode;      // its first-level category: the report templates
     QString NumberTitle = QStringLiteral("档案编号");
     QString NameTitle = QStringLiteral("档案名称");
 
@@ -24,6 +25,8 @@ public:
 
     void button_addClick() override;
     void button_editClick() override;
+    // The archive with its lendings, through the category's report templates.
+    void Button_PrintClick() override;
     void DBGridDblClick();
     // Colours a cell by the state of its lending.
     void DBGridApplyCellAttr(const QModelIndex &index, QStyleOptionViewItem &option) const;

@@ -145,6 +145,7 @@ void TArchiveForm::SpeedButton2Click()
     openDependant(SpeedButton2, QStringLiteral("没有档案资料,不能有档案借阅记录"), [this] {
         TSelectArchivesLendForm lendings(this);
         lendings.Master = master();
+        lendings.TopCode = m_topCode;
         lendings.NumberTitle = m_numberTitle;
         lendings.NameTitle = m_nameTitle;
         ExecModal(&lendings);

@@ -11,6 +11,7 @@
 #include "data/SettingNamesUnit.h"
 #include "fields/NumberingLogic.h"
 #include "fields/SetArchiveDetailFieldFormUnit.h"
+#include "printing/ListPrintUnit.h"
 #include "records/ArchiveCascadeLogic.h"
 #include "records/ArchiveDetailLogic.h"
 #include "records/ArchiveRegisterLogic.h"
@@ -40,9 +41,6 @@ TSelectArchivesDetailForm::TSelectArchivesDetailForm(QWidget *owner) : TKXAppPop
     // The import of items from a workbook is not part of the program yet.
     DS->Button_Find = nullptr;
     button_find->setEnabled(false);
-    // Printing an archive with its items comes with the report templates.
-    DS->Button_Print = nullptr;
-    Button_Print->setEnabled(false);
     button_Ok->setText(QStringLiteral("设置"));
     button_Ok->setVisible(IsSystemUser);
     button_Picture = NewCommandButton(ButtonPanel, "button_Picture", QStringLiteral("图片资料"), 0,
@@ -178,6 +176,15 @@ void TSelectArchivesDetailForm::openAttachments(bool pictures)
         ShowAttachments(this, {TAttachmentOwner::Item, pictures ? TAttachmentType::Picture : TAttachmentType::File},
                         {item, m_numberTitle, m_nameTitle, Rights.Add, kAttachmentHeight});
     });
+}
+
+void TSelectArchivesDetailForm::Button_PrintClick()
+{
+    if (Master.IsEmpty())
+        return;
+    DBGrid->setEnabled(false);
+    ListPrint::ArchiveItems(this, Master.Query(), Query, TopCode);
+    DBGrid->setEnabled(true);
 }
 
 void TSelectArchivesDetailForm::button_PictureClick() { openAttachments(true); }

@@ -33,6 +33,8 @@ public:
     void button_addClick() override;
     void button_editClick() override;
     void button_deleteClick() override;
+    // The archive with its items, through the category's report templates.
+    void Button_PrintClick() override;
     // "设置": the item field definitions of the first-level category (administrator only).
     void button_OkClick() override;
     void button_PictureClick();

@@ -2,12 +2,14 @@
 // archive by archive, deleted one by one or all together with their files and pictures (all or
 // nothing), and the read-only archive view.
 #include "controls/KXDBEditUnit.h"
+#include "controls/KXNDBGridUnit.h"
 #include "controls/ModalUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
 #include "fields/NumberingLogic.h"
+#include "printing/SelectPrintTableFormUnit.h"
 #include "records/ArchiveCascadeLogic.h"
 #include "records/ArchiveDetailLogic.h"
 #include "records/ArchiveRegisterLogic.h"
@@ -18,6 +20,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QGroupBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +138,7 @@ private slots:
     void walkMovesThroughTheArchives();
     void batchDeleteIsAllOrNothing();
     void archiveViewIsReadOnly();
+    void printsTheArchiveWithItsItems();
 };
 
 void TestItems::numbersRunWithinTheArchive()
@@ -359,6 +363,27 @@ void TestItems::archiveViewIsReadOnly()
     });
     ExecModal(&gone);
     QCOMPARE(w.env.ui.texts(), QStringList({"没有档案资料,不能有档案电子文档", "没有档案资料,不能有档案图片资料"}));
+}
+
+void TestItems::printsTheArchiveWithItsItems()
+{
+    World w(false);
+    AddItem("K1", "C1", "0001");
+    bool asked = false;
+    WithItems(w, [&](TSelectArchivesDetailForm &items) {
+        QVERIFY(items.Button_Print->isEnabled());
+        OnNextModal([&](QDialog *d) {
+            auto *form = qobject_cast<TSelectPrintTableForm *>(d);
+            QVERIFY(form);
+            QCOMPARE(form->RadioGroup->title(), QString("设置档案明细资料报表(主从报表模版)"));
+            QVERIFY(!items.DBGrid->isEnabled());
+            asked = true;
+            form->Button_Close->click();
+        });
+        QTest::keyClick(&items, Qt::Key_F11);
+        QVERIFY(items.DBGrid->isEnabled());
+    });
+    QVERIFY(asked);
 }
 
 QTEST_MAIN(TestItems)

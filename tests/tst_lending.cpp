@@ -14,9 +14,11 @@
 #include "lending/EditArchivesLendFormUnit.h"
 #include "lending/LendLogic.h"
 #include "lending/SelectArchivesLendFormUnit.h"
+#include "printing/SelectPrintTableFormUnit.h"
 #include "records/ArchiveRegisterLogic.h"
 #include "support/TestSupport.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -158,6 +160,14 @@ void TestLending::generatedNumbersAndChecks()
             editor->close();
         });
         lendings.button_addClick();
+        // Printed with its archive through the category's templates.
+        OnNextModal([](QDialog *d) {
+            auto *form = qobject_cast<TSelectPrintTableForm *>(d);
+            QVERIFY(form);
+            QCOMPARE(form->RadioGroup->title(), QString("设置档案借阅报表(主从报表模版)"));
+            form->Button_Close->click();
+        });
+        QTest::keyClick(&lendings, Qt::Key_F11);
         // Due long ago and not returned: drawn overdue.
         QStyleOptionViewItem option;
         lendings.DBGridApplyCellAttr(lendings.Query->Model()->index(0, 0), option);

@@ -523,6 +523,9 @@ void TestRecords::printsThroughTheCategoryTemplates()
     QVERIFY(texts.contains("WS-02"));
     QVERIFY(!texts.contains("WS-01"));
     QCOMPARE(w->Query->FieldText("ARCHIVE_RECORD_ID"), QString("K2"));
+    delete w;
+}
+
 void TestRecords::buttonsOpenTheArchivesWindows()
 {
     World world;

@@ -293,7 +293,7 @@ void TestSchema::upgrade()
              QString("U1是是否"));
     QCOMPARE(m.value("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE PROGRAM_ID = 7").toInt(), 1);
     // Upgrading again changes nothing.
-    QVERIFY(m.exec("PRAGMA user_version = 3"));
+    QVERIFY(m.exec(QString("PRAGMA user_version = %1").arg(Version())));
     QVERIFY(m.exec("DELETE FROM SYS_RIGHT_TABLE WHERE PROGRAM_ID = 7"));
     QVERIFY(Upgrade(m.db(), NoProgress(), &error));
     QCOMPARE(m.value("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE PROGRAM_ID = 7").toInt(), 0);
