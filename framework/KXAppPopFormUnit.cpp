@@ -64,8 +64,12 @@ void TKXAppPopForm::AddWalkButtons(TRecordMaster &master, const std::function<vo
         {&button1_next, "button1_next", QStringLiteral("下条"), TWalk::Next},
         {&button1_last, "button1_last", QStringLiteral("末条"), TWalk::Last},
     };
+    auto *row = new QHBoxLayout;
+    ButtonPanel2 = NewButtonPanel(layout(), row);
+    ButtonPanel2->setObjectName(QStringLiteral("ButtonPanel2"));
+    row->addStretch();
     for (const auto &[button, name, caption, step] : walks)
-        *button = NewCommandButton(ButtonPanel, name, caption, 0, [&master, reload, step] { master.Walk(step, reload); });
+        *button = NewCommandButton(ButtonPanel2, name, caption, 0, [&master, reload, step] { master.Walk(step, reload); });
 }
 
 void TKXAppPopForm::button_addClick() { CommandAdd(); }

@@ -28,6 +28,8 @@ public:
     QPushButton *Button_Print;
     QPushButton *button_Ok;
     QPushButton *button_close;
+    // A second row of buttons under the first (null until AddWalkButtons makes it).
+    QWidget *ButtonPanel2 = nullptr;
     // The walk buttons of the windows that show what belongs to another window's current row
     // (null elsewhere).
     QPushButton *button1_first = nullptr;
@@ -43,8 +45,8 @@ public:
     virtual void button_closeClick();
 
 protected:
-    // "首条", "前条", "下条", "末条" (button1_first, button1_prior, button1_next, button1_last) at
-    // the end of the button panel: each moves master a step and then runs reload.
+    // "首条", "前条", "下条", "末条" (button1_first, button1_prior, button1_next, button1_last) on
+    // the second row of buttons: each moves master a step and then runs reload.
     void AddWalkButtons(TRecordMaster &master, const std::function<void()> &reload);
     void showEvent(QShowEvent *event) override;
     TKXQuery *CommandQuery() const override { return Query; }

@@ -43,11 +43,11 @@ TSelectArchivesDetailForm::TSelectArchivesDetailForm(QWidget *owner) : TKXAppPop
     button_find->setEnabled(false);
     button_Ok->setText(QStringLiteral("设置"));
     button_Ok->setVisible(IsSystemUser);
-    button_Picture = NewCommandButton(ButtonPanel, "button_Picture", QStringLiteral("图片资料"), 0,
-                                      [this] { button_PictureClick(); });
-    button_File = NewCommandButton(ButtonPanel, "button_File", QStringLiteral("电子文档"), 0, [this] { button_FileClick(); });
     AddWalkButtons(Master, [this] { loadItems(); });
-    Button_AllDelete = NewCommandButton(ButtonPanel, "Button_AllDelete", QStringLiteral("批量删除"), 0,
+    button_Picture = NewCommandButton(ButtonPanel2, "button_Picture", QStringLiteral("图片资料"), 0,
+                                      [this] { button_PictureClick(); });
+    button_File = NewCommandButton(ButtonPanel2, "button_File", QStringLiteral("电子文档"), 0, [this] { button_FileClick(); });
+    Button_AllDelete = NewCommandButton(ButtonPanel2, "Button_AllDelete", QStringLiteral("批量删除"), 0,
                                         [this] { Button_AllDeleteClick(); });
     connect(DBGrid, &QAbstractItemView::doubleClicked, this, &TSelectArchivesDetailForm::DBGridDblClick);
     connect(DS, &TKXDataSource::stateChanged, this, &TSelectArchivesDetailForm::followAddButton);

@@ -102,6 +102,15 @@ void InEditor(const std::function<void(TEditAttachmentForm &)> &steps)
     });
 }
 
+// The attachments of kind of archive K1, as a list window reads them.
+bool OpenRows(TKXQuery &rows, const TAttachmentKind &kind)
+{
+    rows.SetDatabaseName(kDatabaseName);
+    Attachment::SetUpQuery(rows, kind, "K1");
+    rows.SetSql(Attachment::ListSql(kind, "K1"));
+    return rows.OpenQuery();
+}
+
 // Counts what a copy reports.
 class CountingProgress : public TProgress {
 public:
@@ -210,10 +219,7 @@ void TestAttachments::orderWithinTheOwner()
     Exec("INSERT INTO KX_MARCHIVE_MASTER_PICTURE_TABLE(PICTURE_RECORD_ID,ARCHIVE_RECORD_ID,PICTURE_ORDER) "
          "VALUES('BX','K2',9)");
     TKXQuery q;
-    q.SetDatabaseName(kDatabaseName);
-    Attachment::SetUpQuery(q, kArchivePictures, "K1");
-    q.SetSql(Attachment::ListSql(kArchivePictures, "K1"));
-    QVERIFY(q.OpenQuery());
+    QVERIFY(OpenRows(q, kArchivePictures));
     auto add = [&q] {
         q.AppendRecord();
         const QString order = q.FieldText("PICTURE_ORDER");
@@ -394,10 +400,7 @@ void TestAttachments::largeFileKeepsTheScreenAlive()
     Exec("INSERT INTO KX_MARCHIVE_MASTER_FILE_TABLE(FILE_RECORD_ID,ARCHIVE_RECORD_ID,FILE_TITLE_NAME) "
          "VALUES('A9','K1','scan.tif')");
     TKXQuery rows;
-    rows.SetDatabaseName(kDatabaseName);
-    Attachment::SetUpQuery(rows, kArchiveFiles, "K1");
-    rows.SetSql(Attachment::ListSql(kArchiveFiles, "K1"));
-    QVERIFY(rows.OpenQuery());
+    QVERIFY(OpenRows(rows, kArchiveFiles));
     // A timer looks at the progress window while the copy runs.
     QList<int> seen;
     QTimer timer;
