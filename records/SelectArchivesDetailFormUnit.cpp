@@ -9,6 +9,7 @@
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
 #include "data/SettingNamesUnit.h"
+#include "excel/SelectArchivesDetailExcelIntoFormUnit.h"
 #include "fields/NumberingLogic.h"
 #include "fields/SetArchiveDetailFieldFormUnit.h"
 #include "printing/ListPrintUnit.h"
@@ -38,9 +39,8 @@ TSelectArchivesDetailForm::TSelectArchivesDetailForm(QWidget *owner) : TKXAppPop
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, Label240);
 
     button_find->setText(QStringLiteral("导入Excel"));
-    // The import of items from a workbook is not part of the program yet.
+    // The import follows the add button, not the browse state.
     DS->Button_Find = nullptr;
-    button_find->setEnabled(false);
     button_Ok->setText(QStringLiteral("设置"));
     button_Ok->setVisible(IsSystemUser);
     AddWalkButtons(Master, [this] { loadItems(); });
@@ -71,6 +71,7 @@ void TSelectArchivesDetailForm::followAddButton()
 {
     const bool add = button_add->isEnabled();
     Button_AllDelete->setEnabled(add);
+    button_find->setEnabled(add);
     // Files and pictures keep their state while an item is being edited.
     if (!Query->IsEditing()) {
         button_File->setEnabled(Rights.Currency);
@@ -176,6 +177,19 @@ void TSelectArchivesDetailForm::openAttachments(bool pictures)
         ShowAttachments(this, {TAttachmentOwner::Item, pictures ? TAttachmentType::Picture : TAttachmentType::File},
                         {item, m_numberTitle, m_nameTitle, Rights.Add, kAttachmentHeight});
     });
+}
+
+void TSelectArchivesDetailForm::button_findClick()
+{
+    if (Master.IsEmpty())
+        return;
+    TSelectArchivesDetailExcelIntoForm import(this);
+    import.ArchiveKey = Master.Key();
+    import.TypeCode = TopCode;
+    import.DetailQuery = Query;
+    DBGrid->setEnabled(false);
+    ExecModal(&import);
+    DBGrid->setEnabled(true);
 }
 
 void TSelectArchivesDetailForm::Button_PrintClick()

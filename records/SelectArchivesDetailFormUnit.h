@@ -33,6 +33,8 @@ public:
     void button_addClick() override;
     void button_editClick() override;
     void button_deleteClick() override;
+    // "导入Excel": items of the archive from a workbook.
+    void button_findClick() override;
     // The archive with its items, through the category's report templates.
     void Button_PrintClick() override;
     // "设置": the item field definitions of the first-level category (administrator only).

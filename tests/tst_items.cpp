@@ -9,6 +9,7 @@
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
 #include "fields/NumberingLogic.h"
+#include "excel/SelectArchivesDetailExcelIntoFormUnit.h"
 #include "printing/SelectPrintTableFormUnit.h"
 #include "records/ArchiveCascadeLogic.h"
 #include "records/ArchiveDetailLogic.h"
@@ -138,7 +139,7 @@ private slots:
     void walkMovesThroughTheArchives();
     void batchDeleteIsAllOrNothing();
     void archiveViewIsReadOnly();
-    void printsTheArchiveWithItsItems();
+    void printsAndImportsForTheArchive();
 };
 
 void TestItems::numbersRunWithinTheArchive()
@@ -365,7 +366,7 @@ void TestItems::archiveViewIsReadOnly()
     QCOMPARE(w.env.ui.texts(), QStringList({"没有档案资料,不能有档案电子文档", "没有档案资料,不能有档案图片资料"}));
 }
 
-void TestItems::printsTheArchiveWithItsItems()
+void TestItems::printsAndImportsForTheArchive()
 {
     World w(false);
     AddItem("K1", "C1", "0001");
@@ -382,8 +383,25 @@ void TestItems::printsTheArchiveWithItsItems()
         });
         QTest::keyClick(&items, Qt::Key_F11);
         QVERIFY(items.DBGrid->isEnabled());
+        // Items from a workbook, into this archive.
+        OnNextModal([&](QDialog *d) {
+            QCOMPARE(d->windowTitle(), QString("档案明细资料从Excel文件导入窗口"));
+            QCOMPARE(static_cast<TSelectArchivesDetailExcelIntoForm *>(d)->ArchiveKey, QString("K1"));
+            QVERIFY(!items.DBGrid->isEnabled());
+            d->close();
+        });
+        QCOMPARE(items.button_find->text(), QString("导入Excel"));
+        items.button_find->click();
+        QVERIFY(items.DBGrid->isEnabled());
     });
     QVERIFY(asked);
+    // Without the add right there is no import (nor "批量删除").
+    TRightSet browseOnly = AllRights();
+    browseOnly.Add = false;
+    WithItems(w, [&](TSelectArchivesDetailForm &items) {
+        QVERIFY(!items.button_find->isEnabled());
+        QVERIFY(!items.Button_AllDelete->isEnabled());
+    }, browseOnly);
 }
 
 QTEST_MAIN(TestItems)
