@@ -379,21 +379,27 @@ bool IsInsideFolder(const QString &path, const QString &folder)
     return p == f || p.startsWith(f.endsWith(u'/') ? f : f + u'/');
 }
 
+void RemoveOldTempFolders(const QString &prefix)
+{
+    const QDir base(TempPath.isEmpty() ? QDir::tempPath() : TempPath);
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    const QFileInfoList old = base.entryInfoList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo &info : old) {
+        if (!info.isSymLink() && info.isWritable() && info.lastModified() < dayAgo)
+            QDir(info.absoluteFilePath()).removeRecursively();
+    }
+}
+
 QString PrivateTempFolder()
 {
     static const QString prefix = QStringLiteral("kxarchive-");
     static QString folder;
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         return folder;
-    const QDir base(TempPath.isEmpty() ? QDir::tempPath() : TempPath);
-    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
-    const QFileInfoList old = base.entryInfoList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QFileInfo &info : old) {
-        if (info.isDir() && !info.isSymLink() && info.isWritable() && info.lastModified() < dayAgo)
-            QDir(info.absoluteFilePath()).removeRecursively();
-    }
+    RemoveOldTempFolders(prefix);
     // Made with the owner's rights only; kept after the run, since a program opened on one of its
     // files may still be reading it.
+    const QDir base(TempPath.isEmpty() ? QDir::tempPath() : TempPath);
     QTemporaryDir made(base.filePath(prefix + QStringLiteral("XXXXXX")));
     if (!made.isValid())
         return {};

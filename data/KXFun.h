@@ -69,6 +69,9 @@ QString GetTempDir();
 // The program's own temporary folder inside TempPath, readable by this user only, made once per
 // run (folders of earlier runs older than a day are removed then); empty when it cannot be made.
 QString PrivateTempFolder();
+// Removes the folders inside TempPath whose names start with prefix and that were last changed
+// more than a day ago: copies handed to the desktop's programs, long read by now.
+void RemoveOldTempFolders(const QString &prefix);
 // True when path is folder itself or lies below it.
 bool IsInsideFolder(const QString &path, const QString &folder);
 // Copies a file, or a folder with everything in it; a target inside the source folder is refused.

@@ -96,18 +96,6 @@ private:
     bool m_ok = true;
 };
 
-// Workbooks of earlier exports the spreadsheet program has long read.
-void RemoveOldFolders(const QString &tempPath)
-{
-    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
-    const QFileInfoList folders =
-        QDir(tempPath).entryInfoList({kFolderPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QFileInfo &folder : folders) {
-        if (folder.lastModified() < dayAgo)
-            QDir(folder.absoluteFilePath()).removeRecursively();
-    }
-}
-
 } // namespace
 
 bool TQueryExcelRows::IsOpen() const { return m_query.IsActive(); }
@@ -264,7 +252,8 @@ bool TKXExcel::Export(const TExcelFieldArray &columns, const TExcelFieldArray &t
         return false;
     }
     const QString tempPath = TempPath.isEmpty() ? QDir::tempPath() : TempPath;
-    RemoveOldFolders(tempPath);
+    // Workbooks of earlier exports the spreadsheet program has long read.
+    RemoveOldTempFolders(kFolderPrefix);
     // Only this user may read the list while it waits for the spreadsheet program.
     QTemporaryDir folder(QDir(tempPath).filePath(kFolderPrefix + QStringLiteral("XXXXXX")));
     if (!folder.isValid()) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <utime.h>
 
 class TestKXFun : public QObject {
     Q_OBJECT
@@ -23,6 +24,7 @@ private slots:
     void registrySettings();
     void backupFolder();
     void clearTableFiles();
+    void removeOldTempFolders();
 };
 
 void TestKXFun::sqlValueHelpers()
@@ -214,6 +216,30 @@ void TestKXFun::clearTableFiles()
     QVERIFY(dir.exists("SYS_BACK_TABLE.DB"));
     QVERIFY(dir.exists("keep.txt"));
     ClearTableFiles(dir.filePath("missing"));
+}
+
+// Only folders of the prefix untouched for more than a day go; files and other names stay.
+void TestKXFun::removeOldTempFolders()
+{
+    TestEnv env(false);
+    TempPath = env.root();
+    const QDir dir(env.root());
+    for (const char *name : {"kx-old", "kx-new", "other-old"})
+        QVERIFY(dir.mkpath(name));
+    QFile file(dir.filePath("kx-file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const utimbuf twoDaysAgo{time(nullptr) - 2 * 86400, time(nullptr) - 2 * 86400};
+    for (const char *name : {"kx-old", "other-old", "kx-file"})
+        QCOMPARE(utime(QFile::encodeName(dir.filePath(name)).constData(), &twoDaysAgo), 0);
+    QVERIFY(dir.mkpath("kx-old/inner"));
+    QCOMPARE(utime(QFile::encodeName(dir.filePath("kx-old")).constData(), &twoDaysAgo), 0);
+
+    RemoveOldTempFolders("kx-");
+    QVERIFY(!dir.exists("kx-old"));
+    QVERIFY(dir.exists("kx-new"));
+    QVERIFY(dir.exists("other-old"));
+    QVERIFY(dir.exists("kx-file"));
 }
 
 QTEST_GUILESS_MAIN(TestKXFun)
