@@ -46,16 +46,8 @@ QString Value(const QString &sql) { return GetSQLString(kDatabaseName, sql); }
 QString Write(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-        qFatal("write %s", qPrintable(path));
+    WriteTestFile(path, content);
     return path;
-}
-
-QByteArray Read(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // Archive K1 and the register's query on it.
@@ -159,7 +151,7 @@ void TestAttachments::storedUnderKeyAndReplacedSafely()
             editor.KXDBComboEdit1ButtonClick();
             key = list.Query->FieldText("FILE_RECORD_ID");
             QVERIFY(key.startsWith('A'));
-            QCOMPARE(Read(ArchiveCascade::AttachmentFile(key)), QByteArray("first"));
+            QCOMPARE(ReadTestFile(ArchiveCascade::AttachmentFile(key)), QByteArray("first"));
             QCOMPARE(editor.KXDBComboEdit1->text(), QString("合同.doc"));
             // The content is stored: the row can only be saved now.
             QVERIFY(!editor.button_cancel->isEnabled());
@@ -176,7 +168,7 @@ void TestAttachments::storedUnderKeyAndReplacedSafely()
             QCOMPARE(w.env.ui.texts().mid(w.env.ui.texts().size() - 2),
                      QStringList({"以前保存的电子文档\"合同.doc\"将被新选的电子文档替换，是否继续 ?", "电子文档保存过程发生错误"}));
             QCOMPARE(w.env.ui.messages.last().kind, TUiSeam::Kind::Error);
-            QCOMPARE(Read(ArchiveCascade::AttachmentFile(key)), QByteArray("first"));
+            QCOMPARE(ReadTestFile(ArchiveCascade::AttachmentFile(key)), QByteArray("first"));
             QCOMPARE(editor.KXDBComboEdit1->text(), QString("合同.doc"));
             // Declining the question changes nothing either.
             w.env.ui.answers << false;
@@ -200,7 +192,7 @@ void TestAttachments::storedUnderKeyAndReplacedSafely()
         QCOMPARE(list.Query->RecordCount(), 1);
     });
     QCOMPARE(Value("SELECT FILE_RECORD_ID || FILE_TITLE_NAME FROM KX_MARCHIVE_MASTER_FILE_TABLE"), key + "新合同.doc");
-    QCOMPARE(Read(ArchiveCascade::AttachmentFile(key)), QByteArray("second"));
+    QCOMPARE(ReadTestFile(ArchiveCascade::AttachmentFile(key)), QByteArray("second"));
     QCOMPARE(QDir(QDir(AppPath).filePath("DataFile")).entryList(QDir::Files), QStringList{key});
 
     // Deleted: the row after the question, the file after the commit.
@@ -256,12 +248,12 @@ void TestAttachments::exportAndOpenThroughPrivateFolder()
         QCOMPARE(copy.absolutePath(), PrivateTempFolder());
         QVERIFY(copy.absolutePath() != QDir::tempPath());
         QCOMPARE(QFile::permissions(copy.absolutePath()) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions{});
-        QCOMPARE(Read(copy.filePath()), QByteArray("one"));
+        QCOMPARE(ReadTestFile(copy.filePath()), QByteArray("one"));
         // Another row of the same name replaces the copy.
         list.Query->SetCurrentRow(1);
         AttachmentCommands::Browse(&list, kArchiveFiles, list.Query);
         QCOMPARE(w.env.ui.opened.last(), copy.filePath());
-        QCOMPARE(Read(copy.filePath()), QByteArray("two"));
+        QCOMPARE(ReadTestFile(copy.filePath()), QByteArray("two"));
 
         // Saved elsewhere through the choice window: option 1.
         w.env.ui.saveFiles << target;
@@ -272,7 +264,7 @@ void TestAttachments::exportAndOpenThroughPrivateFolder()
         });
         list.button_findClick();
         QCOMPARE(w.env.ui.last(), "电子文档成功导出到：" + QDir::toNativeSeparators(target));
-        QCOMPARE(Read(target), QByteArray("two"));
+        QCOMPARE(ReadTestFile(target), QByteArray("two"));
 
         // A row without content does nothing; one whose file is gone says so and stays.
         w.env.ui.clear();
@@ -285,7 +277,7 @@ void TestAttachments::exportAndOpenThroughPrivateFolder()
         AttachmentCommands::Export(kArchiveFiles, list.Query, true);
         QCOMPARE(w.env.ui.texts(), QStringList({"\"丢失.txt\"电子文档不存在", "\"丢失.txt\"电子文档不存在"}));
         QCOMPARE(list.Query->RecordCount(), 4);
-        QCOMPARE(Read(target), QByteArray("two"));
+        QCOMPARE(ReadTestFile(target), QByteArray("two"));
     });
 }
 

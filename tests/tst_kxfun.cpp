@@ -224,16 +224,12 @@ void TestKXFun::removeOldTempFolders()
     TestEnv env(false);
     TempPath = env.root();
     const QDir dir(env.root());
-    for (const char *name : {"kx-old", "kx-new", "other-old"})
+    for (const char *name : {"kx-old/inner", "kx-new", "other-old"})
         QVERIFY(dir.mkpath(name));
-    QFile file(dir.filePath("kx-file"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    WriteTestFile(dir.filePath("kx-file"), {}, QDateTime::currentDateTime().addDays(-2));
     const utimbuf twoDaysAgo{time(nullptr) - 2 * 86400, time(nullptr) - 2 * 86400};
-    for (const char *name : {"kx-old", "other-old", "kx-file"})
+    for (const char *name : {"kx-old", "other-old"})
         QCOMPARE(utime(QFile::encodeName(dir.filePath(name)).constData(), &twoDaysAgo), 0);
-    QVERIFY(dir.mkpath("kx-old/inner"));
-    QCOMPARE(utime(QFile::encodeName(dir.filePath("kx-old")).constData(), &twoDaysAgo), 0);
 
     RemoveOldTempFolders("kx-");
     QVERIFY(!dir.exists("kx-old"));
