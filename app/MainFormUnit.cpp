@@ -16,6 +16,7 @@
 #include "framework/KXMainUnit.h"
 #include "maintenance/BackupCommandUnit.h"
 #include "maintenance/DataRebuildFormUnit.h"
+#include "maintenance/DeleteFormUnit.h"
 #include "search/FullTextFormUnit.h"
 
 #include <QAbstractButton>
@@ -135,8 +136,7 @@ void TMainForm::buildMenus()
     };
     m_backupAction = maintenance(QStringLiteral("数据备份管理"), "N_Backup", &TMainForm::N_BackupClick);
     maintenance(QStringLiteral("数据恢复管理"), "N_Restore", &TMainForm::N_RestoreClick);
-    // The deletion window arrives with its own subsystem.
-    system->addAction(QStringLiteral("过时数据删除"))->setEnabled(false);
+    maintenance(QStringLiteral("过时数据删除"), "N_Delete", &TMainForm::N_DeleteClick);
     maintenance(QStringLiteral("数据修复管理"), "N_Repair", &TMainForm::N_RepairClick);
     QAction *numbering = system->addAction(QStringLiteral("编号方式设置修改"));
     numbering->setObjectName(QStringLiteral("N_Numbering"));
@@ -387,6 +387,23 @@ void TMainForm::N_RestoreClick()
         return;
     }
     BackupCommands::RunRestore();
+}
+
+void TMainForm::N_DeleteClick()
+{
+    if (m_main->OpenCount() > 0) {
+        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+        return;
+    }
+    const QString program = QStringLiteral("过时数据删除");
+    if (!m_main->HasBrowseRight(QStringLiteral("系统管理"), program, UserID)) {
+        ShowInfoOn(nullptr, NoRightMessage(program));
+        return;
+    }
+    m_main->BackupOpen = true;
+    TDeleteDataForm form(this);
+    ExecModal(&form);
+    m_main->BackupOpen = false;
 }
 
 void TMainForm::N_RepairClick()

@@ -42,9 +42,10 @@ public:
     void N_AboutClick();
     void N_HelpClick();
     void N_NumberingClick();
-    // The maintenance commands: backup, restore and repair.
+    // The maintenance commands: backup, restore, deletion of outdated data and repair.
     void N_BackupClick();
     void N_RestoreClick();
+    void N_DeleteClick();
     void N_RepairClick();
 
     // The offers made when the window is first shown after logon.

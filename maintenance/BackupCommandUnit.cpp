@@ -17,23 +17,23 @@ const QString kManualCopy =
     QStringLiteral("电子文档需要手工备份,如果要备份电子文档请将软件安装目录下的DataFile目录下的文件复制到其他地方保存起来");
 } // namespace
 
-void RunBackup(TBackupStart start)
+bool RunBackup(TBackupStart start)
 {
     const bool offer = start == TBackupStart::StartupOffer;
     QString location = GetBackupFolder(SettingName::BackupFolder, !offer);
     if (location.isEmpty()) {
         ShowInfo(QStringLiteral("没有指定保存备份文件的位置,不能备份数据"));
-        return;
+        return false;
     }
     if (QDir::cleanPath(location) == QDir::cleanPath(DataPath))
         location = AppPath + u'/';
     const QString folder = CheckBackupFolder(SettingName::BackupFolder, location, offer);
     if (folder.isEmpty())
-        return;
+        return false;
     const QString refusal = BackupLogic::FolderRefusal(folder);
     if (!refusal.isEmpty()) {
         ShowInfo(refusal);
-        return;
+        return false;
     }
     const QString stamp = BackupLogic::Stamp(QDateTime::currentDateTime());
     const QString fileName = BackupLogic::BackupFileName(folder, CompanyName, stamp);
@@ -46,7 +46,7 @@ void RunBackup(TBackupStart start)
         if (!outcome.error.isEmpty())
             ShowError(outcome.error);
         ShowInfo(QStringLiteral("数据备份失败"));
-        return;
+        return false;
     }
     QString message = QStringLiteral("数据库成功备份到：") + fileName;
     const QString attachments = QDir(AppPath).filePath(QStringLiteral("DataFile"));
@@ -60,6 +60,7 @@ void RunBackup(TBackupStart start)
             message += QStringLiteral("\r\n") + (offer ? QStringLiteral("zuze单机版") : QStringLiteral("zuze")) + kManualCopy;
     }
     ShowInfo(message);
+    return true;
 }
 
 bool RunRestore()

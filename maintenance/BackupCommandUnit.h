@@ -7,7 +7,8 @@ namespace BackupCommands {
 
 enum class TBackupStart { Menu, StartupOffer };
 
-void RunBackup(TBackupStart start);
+// True when the backup was written and checked.
+bool RunBackup(TBackupStart start);
 // True when a backup was restored: the session no longer matches any user until the restart.
 bool RunRestore();
 

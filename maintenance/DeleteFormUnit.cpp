@@ -1,0 +1,114 @@
+#include "maintenance/DeleteFormUnit.h"
+
+#include "controls/ModalUnit.h"
+#include "controls/ProgressScopeUnit.h"
+#include "data/KXFun.h"
+#include "maintenance/BackupCommandUnit.h"
+#include "maintenance/DeleteArchivesFormUnit.h"
+#include "maintenance/DeleteDataLogic.h"
+#include "maintenance/YearFormUnit.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TDeleteDataForm::TDeleteDataForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DeleteDataForm"));
+    setWindowTitle(QStringLiteral("数据删除选择窗口"));
+    RadioGroup1 = new QGroupBox(QStringLiteral("删除选项"), this);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1Items = new QButtonGroup(this);
+    auto *options = new QVBoxLayout(RadioGroup1);
+    const QString captions[] = {QStringLiteral("删除指定年份的档案借阅纪录和档案归还纪录"),
+                                QStringLiteral("删除指定条件的档案纪录"), QStringLiteral("删除全部档案资料")};
+    for (int i = 0; i < 3; ++i) {
+        auto *option = new QRadioButton(captions[i], RadioGroup1);
+        options->addWidget(option);
+        RadioGroup1Items->addButton(option, i);
+    }
+    Button_ok = new QPushButton(QStringLiteral("确定"), this);
+    Button_ok->setObjectName(QStringLiteral("Button_ok"));
+    Button_Close = new QPushButton(QStringLiteral("关闭"), this);
+    Button_Close->setObjectName(QStringLiteral("Button_Close"));
+    for (QPushButton *b : {Button_ok, Button_Close})
+        b->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button_ok);
+    buttons->addWidget(Button_Close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(RadioGroup1);
+    layout->addLayout(buttons);
+    setFixedWidth(380);
+
+    connect(Button_ok, &QPushButton::clicked, this, &TDeleteDataForm::Button_okClick);
+    connect(Button_Close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TDeleteDataForm::Button_okClick()
+{
+    switch (RadioGroup1Items->checkedId()) {
+    case 0:
+        deleteLendings();
+        break;
+    case 1:
+        deleteArchives();
+        break;
+    case 2:
+        deleteEverything();
+        break;
+    default:
+        ShowInfo(QStringLiteral("必须选择删除选项"));
+    }
+}
+
+void TDeleteDataForm::deleteLendings()
+{
+    if (!m_yearForm)
+        m_yearForm = new TYearForm(this);
+    if (ExecModal(m_yearForm) != QDialog::Accepted)
+        return;
+    ShowInfo(QStringLiteral("如果借出的档案未归还，该档案借阅纪录就不能删除"));
+    const int year = m_yearForm->Year();
+    run([year](TProgress &progress) { return DeleteData::DeleteReturnedLendings(year, progress); });
+}
+
+void TDeleteDataForm::deleteArchives()
+{
+    TDeleteArchivesForm form(this);
+    if (ExecModal(&form) != QDialog::Accepted)
+        return;
+    const QString condition = form.DeleteCondition();
+    run([&condition](TProgress &progress) { return DeleteData::DeleteArchivesWhere(condition, progress); });
+}
+
+void TDeleteDataForm::deleteEverything()
+{
+    if (AskYesNo(QStringLiteral("删除全部档案资料(包括档案电子文档资料、档案借阅资料)")))
+        run(&DeleteData::DeleteEverything);
+}
+
+bool TDeleteDataForm::offerBackup()
+{
+    return !AskYesNo(QStringLiteral("删除数据前是否先备份数据"))
+           || BackupCommands::RunBackup(BackupCommands::TBackupStart::Menu);
+}
+
+void TDeleteDataForm::run(const std::function<bool(TProgress &)> &deletion)
+{
+    if (!offerBackup())
+        return;
+    bool deleted = false;
+    {
+        TProgressScope progress(QStringLiteral("正在删除数据....."), false, crDelete);
+        deleted = deletion(progress);
+    }
+    if (deleted)
+        ShowInfo(QStringLiteral("数据成功删除"));
+    else
+        ShowError(QStringLiteral("数据删除过程发生错误"));
+}
