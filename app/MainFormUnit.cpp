@@ -17,6 +17,7 @@
 #include "maintenance/BackupCommandUnit.h"
 #include "maintenance/DataRebuildFormUnit.h"
 #include "maintenance/DeleteFormUnit.h"
+#include "records/QueryArchiveLendFormUnit.h"
 #include "search/FullTextFormUnit.h"
 
 #include <QAbstractButton>
@@ -64,6 +65,15 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     connect(&TDetailTitleNotifier::Instance(), &TDetailTitleNotifier::titleChanged, this,
             &TMainForm::renameDetailQuery);
     RunBackup = [] { BackupCommands::RunBackup(BackupCommands::TBackupStart::StartupOffer); };
+    OpenOverdueLendings = [this](const QString &filter) {
+        TMainCommand command = m_commands[3];
+        command.create = [filter](QWidget *owner) -> QWidget * {
+            auto *form = new TQueryArchiveLendForm(owner);
+            form->Preset = filter;
+            return form;
+        };
+        OpenDataWindow(*m_main, command, m_actions[3]);
+    };
 }
 
 TMainForm::~TMainForm() { delete m_picture; }

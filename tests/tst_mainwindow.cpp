@@ -174,12 +174,12 @@ void TestMainWindow::startupOffers()
 void TestMainWindow::iconsAndDisabledCommands()
 {
     // A command whose window is not part of the program yet is disabled; its icon says so.
-    QAction *lending = m_main->CommandAction("档案借阅记录查询管理");
-    QVERIFY(lending);
-    QVERIFY(!lending->isEnabled());
-    emit m_main->PanelArchives->itemDoubleClicked(m_main->PanelArchives->item(3));
+    QAction *items = m_main->CommandAction("档案明细资料查询管理");
+    QVERIFY(items);
+    QVERIFY(!items->isEnabled());
+    emit m_main->PanelArchives->itemDoubleClicked(m_main->PanelArchives->item(2));
     QCOMPARE(m_env->ui.last(), QString("请先关闭打开的其它窗口"));
-    QVERIFY(m_main->CommandAction("档案明细资料查询管理"));
+    QVERIFY(m_main->CommandAction("档案借阅记录查询管理")->isEnabled());
 }
 
 void TestMainWindow::numberingCommand()

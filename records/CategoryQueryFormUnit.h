@@ -1,0 +1,67 @@
+#pragma once
+// What the two query windows share with the register's layout: the category tree on the left,
+// the condition label and the result grid on the right, the first-level category asked at the
+// opening, the first search, the list of the selected branch, the node change. The windows say
+// which columns a top category has, how the list reads and how it is sorted.
+#include "framework/KXDFormUnit.h"
+
+class QHBoxLayout;
+class QTreeWidgetItem;
+class TFindFormDialog;
+class TKX3DLabel;
+class TKXTreeView;
+
+class TCategoryQueryForm : public TKXDForm {
+    Q_OBJECT
+public:
+    TKXTreeView *KXTreeView;
+    TKX3DLabel *KX3DLabel1; // "查找条件：" + the condition
+    TKXNDBGrid *DBGrid1;
+    TFindFormDialog *FindFormDialog;
+
+    // ---- what the window works on (read by tests) ----
+    bool Opened() const { return m_opened; }
+    QString TopCode() const { return m_topCode; }
+    QString SearchCondition() const { return m_search; }
+    QString SortClause() const { return m_sort; }
+    QString ConditionLabel() const;
+
+    void KXTreeViewChange(QTreeWidgetItem *node);
+
+protected:
+    // nothing: the condition no row meets.
+    TCategoryQueryForm(QWidget *owner, const QString &nothing);
+    void showEvent(QShowEvent *event) override;
+
+    // Columns, search fields and titles of a first-level category.
+    virtual void LoadTopCategory() = 0;
+    // The first condition: false keeps the match-nothing condition.
+    virtual bool InitialSearch(QString *condition, QString *label);
+    virtual QString ListSql(const QString &search, const QString &category) const = 0;
+    // After a search: the sort clause to use from now on.
+    virtual QString AskSort() = 0;
+
+    // A new search condition and its label; the list is read again.
+    void SetSearch(const QString &condition, const QString &label);
+    // The search dialog: false when cancelled.
+    bool RunSearch(QString *condition, QString *label);
+    void SetSort(const QString &sort) { m_sort = sort; }
+    void RefreshList();
+
+    // Buttons under the grid.
+    QHBoxLayout *ButtonRow;
+    QString m_topCode;
+    QString m_topName;
+    QString m_nothing;
+
+private:
+    void formOpen();
+
+    bool m_opened = false;
+    bool m_opening = false;
+    QString m_nodeCode;
+    int m_nodeLevel = 0;
+    QString m_search;
+    QString m_label;
+    QString m_sort;
+};

@@ -1,0 +1,89 @@
+#include "records/QueryArchiveLendFormUnit.h"
+
+#include "catalogue/SelectItemFormUnit.h"
+#include "controls/KXNDBGridUnit.h"
+#include "controls/ModalUnit.h"
+#include "data/EngineUnit.h"
+#include "data/KXQueryUnit.h"
+#include "data/SessionUnit.h"
+#include "fields/FieldDefinitionLogic.h"
+#include "lending/FindStatusFormUnit.h"
+#include "lending/LendQueryLogic.h"
+#include "printing/ListPrintUnit.h"
+#include "records/ArchiveRegisterLogic.h"
+#include "search/FindFormDialogUnit.h"
+
+TQueryArchiveLendForm::TQueryArchiveLendForm(QWidget *owner) : TCategoryQueryForm(owner, LendQuery::kNothing)
+{
+    setObjectName(QStringLiteral("QueryArchiveLendForm"));
+    setWindowTitle(QStringLiteral("档案借阅记录查询管理窗口"));
+    SetRightsKey(QStringLiteral("档案管理"), QStringLiteral("档案借阅记录查询管理"));
+    DBGrid1->SetLayoutStore(QStringLiteral("SYS_QUERY_ARCHIVE_LEND_TABLE"), QStringLiteral("QueryArchiveLendForm"),
+                            false);
+    FindFormDialog->Caption = QStringLiteral("档案借阅");
+    FindFormDialog->TableName = QStringLiteral("KX_ARCHIVE_LEND_TABLE");
+    FindFormDialog->PopupWindow = [this](QString &value, QString &id, const QString &field) {
+        if (field == QLatin1StringView("STATUS"))
+            PickLendStatus(this, value, id, QStringLiteral("A"));
+    };
+}
+
+void TQueryArchiveLendForm::LoadTopCategory()
+{
+    const TFieldDefinitions definitions = LoadFieldDefinitions(m_topCode, false);
+    m_numberTitle = ArchiveRegister::TitleOf(definitions, QStringLiteral("ARCHIVE_ID"), QStringLiteral("档案编号"));
+    m_nameTitle = ArchiveRegister::TitleOf(definitions, QStringLiteral("ARCHIVE_NAME"), QStringLiteral("档案名称"));
+    Query->CloseQuery();
+    Query->SetFieldsData(LendQuery::FieldList(m_numberTitle, m_nameTitle));
+    DBGrid1->SetColumnDescription(Query->FieldsData());
+    FindFormDialog->SetFields(Query->FieldsData());
+}
+
+bool TQueryArchiveLendForm::InitialSearch(QString *condition, QString *label)
+{
+    bool found = true;
+    if (!Preset.isEmpty()) {
+        *condition = Preset;
+        *label = LendQuery::OverdueLabel(Engine::ParseDate(WorkDate));
+        // Only the first showing; a later search replaces it.
+        Preset.clear();
+    } else {
+        found = RunSearch(condition, label);
+    }
+    SetSort(AskSort());
+    return found;
+}
+
+QString TQueryArchiveLendForm::ListSql(const QString &search, const QString &category) const
+{
+    return LendQuery::ListSql(search, category);
+}
+
+QString TQueryArchiveLendForm::AskSort()
+{
+    TSelectItemForm dialog(this);
+    dialog.setWindowTitle(QStringLiteral("排序选择窗口"));
+    dialog.SetItems(LendQuery::SortCaptions(m_numberTitle, m_nameTitle));
+    dialog.SetItemIndex(0);
+    if (ExecModal(&dialog) != QDialog::Accepted)
+        return SortClause();
+    return LendQuery::SortClause(dialog.Choice());
+}
+
+void TQueryArchiveLendForm::button_findClick()
+{
+    QString condition, label;
+    if (!RunSearch(&condition, &label))
+        return;
+    SetSort(AskSort());
+    SetSearch(condition, label);
+}
+
+void TQueryArchiveLendForm::button_printClick()
+{
+    if (!Query->IsActive())
+        return;
+    DBGrid1->setEnabled(false);
+    ListPrint::LendQuery(this, Query, m_topCode, m_numberTitle, m_nameTitle);
+    DBGrid1->setEnabled(true);
+}

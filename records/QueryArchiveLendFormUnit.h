@@ -1,0 +1,30 @@
+#pragma once
+// "档案借阅记录查询管理窗口": the lendings of a category branch with each archive's number and
+// name, found by status and search conditions; opened by the main window, also on the overdue
+// list at start-up. It changes no lending.
+#include "records/CategoryQueryFormUnit.h"
+
+class TQueryArchiveLendForm : public TCategoryQueryForm {
+    Q_OBJECT
+public:
+    explicit TQueryArchiveLendForm(QWidget *owner = nullptr);
+
+    // Set by the main window before the first showing: the condition the list opens with.
+    QString Preset;
+
+    QString NumberTitle() const { return m_numberTitle; }
+    QString NameTitle() const { return m_nameTitle; }
+
+    void button_findClick() override;
+    void button_printClick() override;
+
+protected:
+    void LoadTopCategory() override;
+    bool InitialSearch(QString *condition, QString *label) override;
+    QString ListSql(const QString &search, const QString &category) const override;
+    QString AskSort() override;
+
+private:
+    QString m_numberTitle;
+    QString m_nameTitle;
+};
