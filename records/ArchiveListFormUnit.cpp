@@ -17,6 +17,7 @@
 #include "fields/PickListLogic.h"
 #include "records/ArchiveCascadeLogic.h"
 #include "records/ArchiveRegisterLogic.h"
+#include "records/CategoryQueryFormUnit.h"
 #include "records/SortChoiceUnit.h"
 #include "search/FindFormDialogUnit.h"
 #include "search/SelectFormUnit.h"
@@ -50,49 +51,23 @@ TArchiveListForm::TArchiveListForm(QWidget *owner, const QString &table, const Q
     KeyPreview->Bind(Qt::Key_F12, close);
     connect(DS, &TKXDataSource::stateChanged, this, &TArchiveListForm::FollowAddButton);
 
-    auto *layout = new QHBoxLayout(Panel1);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *splitter = new QSplitter(Panel1);
-    layout->addWidget(splitter);
-    Panel2 = new QWidget(splitter);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    auto *treeLayout = new QVBoxLayout(Panel2);
-    treeLayout->setContentsMargins(0, 0, 0, 0);
-    KXTreeView = new TKXTreeView(Panel2);
-    KXTreeView->setObjectName(QStringLiteral("KXTreeView"));
-    treeLayout->addWidget(KXTreeView);
-
-    auto *right = new QWidget(splitter);
-    RightLayout = new QVBoxLayout(right);
-    RightLayout->setContentsMargins(5, 0, 5, 0);
-    KX3DLabel1 = new TKX3DLabel(right);
-    KX3DLabel1->setObjectName(QStringLiteral("KX3DLabel1"));
-    KX3DLabel1->setAutoSize(false);
-    KX3DLabel1->setAlignment(Qt::AlignCenter);
-    KX3DLabel1->setFixedHeight(24);
-    RightLayout->addWidget(KX3DLabel1);
-    DBGrid1 = new TKXNDBGrid(right);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->SetDataSet(Query);
+    const TCategoryPanes panes = BuildCategoryPanes(Panel1, Query);
+    Panel2 = panes.Tree;
+    KXTreeView = panes.Tree;
+    RightLayout = panes.Right;
+    KX3DLabel1 = panes.Label;
+    DBGrid1 = panes.Grid;
     DBGrid1->SetLayoutStore(QStringLiteral("SYS_ARCHIVE_DBGRID_TABLE"), QString(), false);
-    RightLayout->addWidget(DBGrid1, 1);
-    splitter->setStretchFactor(1, 4);
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TArchiveListForm::DBGrid1DblClick);
 
-    FindFormDialog = new TFindFormDialog(this);
+    FindFormDialog = NewFindDialog(this);
     FindFormDialog->Caption = searchCaption;
     FindFormDialog->TableName = table;
-    FindFormDialog->ColorOnFocus = FocusColor;
-    FindFormDialog->Color = EditColor;
-    FindFormDialog->ImeName = ImeName;
     FindFormDialog->PopupWindow = [this](QString &value, QString &id, const QString &field) {
         if (PickList::ForColumn(field))
             PickList::Lookup(field, value, id, TitleOf(m_definitions, field, field), m_topCode, SelectValue);
     };
 
-    KXTreeView->SetNodeSql(TKXTreeView::ChildCountSql, ArchiveTypeLogic::kChildCountSql, QStringLiteral("C"),
-                           QString());
-    connect(KXTreeView, &TKXTreeView::nodeExpanding, KXTreeView, &TKXTreeView::SetCategorySql);
     connect(KXTreeView, &TKXTreeView::nodeChanged, this, &TArchiveListForm::KXTreeViewChange);
 
     m_autoNumber = IsSettingYes(SettingName::AutoArchiveId);
@@ -117,16 +92,7 @@ void TArchiveListForm::showEvent(QShowEvent *event)
 
 void TArchiveListForm::formOpen()
 {
-    KXTreeView->SetNodeSql(TKXTreeView::ChildSql, TopLevelSql(), QString(), ArchiveTypeLogic::kOrderClause);
-    KXTreeView->LoadChildren(nullptr);
-    if (KXTreeView->topLevelItemCount() > 0) {
-        KXTreeView->setCurrentItem(KXTreeView->topLevelItem(0));
-        TSelectArchivesTypeRootForm root(this);
-        if (ExecModal(&root) == QDialog::Accepted) {
-            if (QTreeWidgetItem *node = KXTreeView->FindNode(root.SelectedCode()))
-                KXTreeView->setCurrentItem(node);
-        }
-    }
+    LoadTopCategories(KXTreeView, TopLevelSql(), this);
     const QTreeWidgetItem *node = KXTreeView->SelectedNode();
     if (node) {
         m_nodeCode = TKXTreeView::NodeCode(node);

@@ -18,6 +18,58 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+TCategoryPanes BuildCategoryPanes(QWidget *panel, TKXQuery *query)
+{
+    TCategoryPanes panes{};
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *splitter = new QSplitter(panel);
+    layout->addWidget(splitter);
+    panes.Tree = new TKXTreeView(splitter);
+    panes.Tree->setObjectName(QStringLiteral("KXTreeView"));
+    panes.Tree->SetNodeSql(TKXTreeView::ChildCountSql, ArchiveTypeLogic::kChildCountSql, QStringLiteral("C"),
+                           QString());
+    QObject::connect(panes.Tree, &TKXTreeView::nodeExpanding, panes.Tree, &TKXTreeView::SetCategorySql);
+    auto *right = new QWidget(splitter);
+    panes.Right = new QVBoxLayout(right);
+    panes.Right->setContentsMargins(5, 0, 5, 0);
+    panes.Label = new TKX3DLabel(right);
+    panes.Label->setObjectName(QStringLiteral("KX3DLabel1"));
+    panes.Label->setAutoSize(false);
+    panes.Label->setAlignment(Qt::AlignCenter);
+    panes.Label->setFixedHeight(24);
+    panes.Right->addWidget(panes.Label);
+    panes.Grid = new TKXNDBGrid(right);
+    panes.Grid->setObjectName(QStringLiteral("DBGrid1"));
+    panes.Grid->SetDataSet(query);
+    panes.Right->addWidget(panes.Grid, 1);
+    splitter->setStretchFactor(1, 4);
+    return panes;
+}
+
+TFindFormDialog *NewFindDialog(QWidget *owner)
+{
+    auto *dialog = new TFindFormDialog(owner);
+    dialog->ColorOnFocus = FocusColor;
+    dialog->Color = EditColor;
+    dialog->ImeName = ImeName;
+    return dialog;
+}
+
+void LoadTopCategories(TKXTreeView *tree, const QString &topLevelSql, QWidget *owner)
+{
+    tree->SetNodeSql(TKXTreeView::ChildSql, topLevelSql, QString(), ArchiveTypeLogic::kOrderClause);
+    tree->LoadChildren(nullptr);
+    if (tree->topLevelItemCount() == 0)
+        return;
+    tree->setCurrentItem(tree->topLevelItem(0));
+    TSelectArchivesTypeRootForm root(owner);
+    if (ExecModal(&root) == QDialog::Accepted) {
+        if (QTreeWidgetItem *node = tree->FindNode(root.SelectedCode()))
+            tree->setCurrentItem(node);
+    }
+}
+
 TCategoryQueryForm::TCategoryQueryForm(QWidget *owner, const QString &nothing) : TKXDForm(owner), m_nothing(nothing)
 {
     if (owner)
@@ -28,38 +80,15 @@ TCategoryQueryForm::TCategoryQueryForm(QWidget *owner, const QString &nothing) :
     for (QToolButton *b : {button_add, button_edit, button_delete, button_save, button_cancel, button_check})
         SetButtonVisible(b, false);
 
-    auto *layout = new QHBoxLayout(Panel1);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *splitter = new QSplitter(Panel1);
-    layout->addWidget(splitter);
-    KXTreeView = new TKXTreeView(splitter);
-    KXTreeView->setObjectName(QStringLiteral("KXTreeView"));
-    auto *right = new QWidget(splitter);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(5, 0, 5, 0);
-    KX3DLabel1 = new TKX3DLabel(right);
-    KX3DLabel1->setObjectName(QStringLiteral("KX3DLabel1"));
-    KX3DLabel1->setAutoSize(false);
-    KX3DLabel1->setAlignment(Qt::AlignCenter);
-    KX3DLabel1->setFixedHeight(24);
-    rightLayout->addWidget(KX3DLabel1);
-    DBGrid1 = new TKXNDBGrid(right);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->SetDataSet(Query);
-    rightLayout->addWidget(DBGrid1, 1);
+    const TCategoryPanes panes = BuildCategoryPanes(Panel1, Query);
+    KXTreeView = panes.Tree;
+    KX3DLabel1 = panes.Label;
+    DBGrid1 = panes.Grid;
     ButtonRow = new QHBoxLayout;
     ButtonRow->addStretch();
-    rightLayout->addLayout(ButtonRow);
-    splitter->setStretchFactor(1, 4);
+    panes.Right->addLayout(ButtonRow);
+    FindFormDialog = NewFindDialog(this);
 
-    FindFormDialog = new TFindFormDialog(this);
-    FindFormDialog->ColorOnFocus = FocusColor;
-    FindFormDialog->Color = EditColor;
-    FindFormDialog->ImeName = ImeName;
-
-    KXTreeView->SetNodeSql(TKXTreeView::ChildCountSql, ArchiveTypeLogic::kChildCountSql, QStringLiteral("C"),
-                           QString());
-    connect(KXTreeView, &TKXTreeView::nodeExpanding, KXTreeView, &TKXTreeView::SetCategorySql);
     connect(KXTreeView, &TKXTreeView::nodeChanged, this, &TCategoryQueryForm::KXTreeViewChange);
 }
 
@@ -77,17 +106,7 @@ void TCategoryQueryForm::showEvent(QShowEvent *event)
 
 void TCategoryQueryForm::formOpen()
 {
-    KXTreeView->SetNodeSql(TKXTreeView::ChildSql, ArchiveTypeLogic::kTopChildSql, QString(),
-                           ArchiveTypeLogic::kOrderClause);
-    KXTreeView->LoadChildren(nullptr);
-    if (KXTreeView->topLevelItemCount() > 0) {
-        KXTreeView->setCurrentItem(KXTreeView->topLevelItem(0));
-        TSelectArchivesTypeRootForm root(this);
-        if (ExecModal(&root) == QDialog::Accepted) {
-            if (QTreeWidgetItem *node = KXTreeView->FindNode(root.SelectedCode()))
-                KXTreeView->setCurrentItem(node);
-        }
-    }
+    LoadTopCategories(KXTreeView, ArchiveTypeLogic::kTopChildSql, this);
     const QTreeWidgetItem *node = KXTreeView->SelectedNode();
     m_search = m_nothing;
     m_label = ArchiveRegister::kLabelNothing;

@@ -7,9 +7,25 @@
 
 class QHBoxLayout;
 class QTreeWidgetItem;
+class QVBoxLayout;
 class TFindFormDialog;
 class TKX3DLabel;
 class TKXTreeView;
+
+// The register's layout inside panel: the category tree on the left; on the right the condition
+// label over the grid of query, in Right.
+struct TCategoryPanes {
+    TKXTreeView *Tree;
+    QVBoxLayout *Right;
+    TKX3DLabel *Label;
+    TKXNDBGrid *Grid;
+};
+TCategoryPanes BuildCategoryPanes(QWidget *panel, TKXQuery *query);
+// The search dialog of a list window, in the user's colours and input method.
+TFindFormDialog *NewFindDialog(QWidget *owner);
+// The first-level categories from topLevelSql, the first one selected, then the one chosen in
+// the first-level picker.
+void LoadTopCategories(TKXTreeView *tree, const QString &topLevelSql, QWidget *owner);
 
 class TCategoryQueryForm : public TKXDForm {
     Q_OBJECT
