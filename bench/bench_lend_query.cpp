@@ -2,6 +2,7 @@
 // opened through its query component up to the first rows a grid shows, the whole category and
 // the overdue list, next to the same SQL stepped through a plain QSqlQuery on the same database.
 #include "app/StartupOffersLogic.h"
+#include "data/JoinedListUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"

@@ -57,12 +57,6 @@ bool RenameProgram(const QString &newName, const QString &composeId, const QStri
 QString TypeCodeCondition(const QString &code, int level, const QString &alias = {});
 QString TypeCodeConditionOf(const QString &code, const QString &alias = {});
 QString TypeCodeRoot(const QString &code);
-// Rows joined with their archive under alias "B", in the category branch of a tree node: the
-// branch test on B's code, or, with no node, a code no archive has.
-QString ArchiveBranchCondition(const QString &nodeCode, int nodeLevel);
-// join (a statement ending in its WHERE conditions) + " AND " + search (may be empty) + " AND " +
-// category; an empty category condition lists nothing.
-QString JoinedListSql(const QString &join, const QString &search, const QString &category);
 QString ArchiveTypePath(const QString &typeId);
 
 // ---- Small helpers ----

@@ -1,5 +1,6 @@
 #include "lending/LendQueryLogic.h"
 
+#include "data/JoinedListUnit.h"
 #include "data/KXFun.h"
 
 namespace LendQuery {

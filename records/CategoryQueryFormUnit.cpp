@@ -6,6 +6,7 @@
 #include "controls/KX3DLABELUnit.h"
 #include "controls/KXNDBGridUnit.h"
 #include "controls/ModalUnit.h"
+#include "data/JoinedListUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
@@ -127,13 +128,7 @@ void TCategoryQueryForm::formOpen()
     RefreshList();
 }
 
-bool TCategoryQueryForm::InitialSearch(QString *condition, QString *label)
-{
-    if (!RunSearch(condition, label))
-        return false;
-    m_sort = AskSort();
-    return true;
-}
+bool TCategoryQueryForm::InitialSearch(QString *condition, QString *label) { return RunSearch(condition, label); }
 
 bool TCategoryQueryForm::RunSearch(QString *condition, QString *label)
 {
@@ -178,6 +173,8 @@ void TCategoryQueryForm::RefreshList()
 {
     const QString category =
         KXTreeView->SelectedNode() ? ArchiveBranchCondition(m_nodeCode, m_nodeLevel) : ArchiveBranchCondition({}, 0);
+    if (m_sort.isEmpty())
+        m_sort = SortWhenNone();
     Query->CloseQuery();
     Query->SetSql(ListSql(m_search, category) + m_sort);
     Query->OpenQuery();

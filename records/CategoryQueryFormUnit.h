@@ -54,8 +54,8 @@ protected:
     // The first condition: false keeps the match-nothing condition.
     virtual bool InitialSearch(QString *condition, QString *label);
     virtual QString ListSql(const QString &search, const QString &category) const = 0;
-    // After a search: the sort clause to use from now on.
-    virtual QString AskSort() = 0;
+    // The sort clause of a refresh while there is none.
+    virtual QString SortWhenNone() { return {}; }
 
     // A new search condition and its label; the list is read again.
     void SetSearch(const QString &condition, const QString &label);

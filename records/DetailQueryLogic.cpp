@@ -1,6 +1,6 @@
 #include "records/DetailQueryLogic.h"
 
-#include "data/KXFun.h"
+#include "data/JoinedListUnit.h"
 #include "records/ArchiveRegisterLogic.h"
 
 namespace DetailQuery {

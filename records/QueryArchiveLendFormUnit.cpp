@@ -50,7 +50,7 @@ bool TQueryArchiveLendForm::InitialSearch(QString *condition, QString *label)
     } else {
         found = RunSearch(condition, label);
     }
-    SetSort(AskSort());
+    SetSort(askSort());
     return found;
 }
 
@@ -59,7 +59,7 @@ QString TQueryArchiveLendForm::ListSql(const QString &search, const QString &cat
     return LendQuery::ListSql(search, category);
 }
 
-QString TQueryArchiveLendForm::AskSort()
+QString TQueryArchiveLendForm::askSort()
 {
     TSelectItemForm dialog(this);
     dialog.setWindowTitle(QStringLiteral("排序选择窗口"));
@@ -75,7 +75,7 @@ void TQueryArchiveLendForm::button_findClick()
     QString condition, label;
     if (!RunSearch(&condition, &label))
         return;
-    SetSort(AskSort());
+    SetSort(askSort());
     SetSearch(condition, label);
 }
 

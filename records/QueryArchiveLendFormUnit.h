@@ -22,9 +22,11 @@ protected:
     void LoadTopCategory() override;
     bool InitialSearch(QString *condition, QString *label) override;
     QString ListSql(const QString &search, const QString &category) const override;
-    QString AskSort() override;
 
 private:
+    // "排序选择窗口"; closed, the sort stays as it was.
+    QString askSort();
+
     QString m_numberTitle;
     QString m_nameTitle;
 };

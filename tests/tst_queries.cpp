@@ -9,6 +9,7 @@
 #include "records/QueryArchiveLendFormUnit.h"
 #include "search/KXFindFormUnit.h"
 #include "controls/KXEditUnit.h"
+#include "data/JoinedListUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
