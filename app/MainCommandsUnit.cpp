@@ -5,6 +5,7 @@
 #include "catalogue/ArchiveTypeFormUnit.h"
 #include "records/ArchiveFormUnit.h"
 #include "records/IntoArchiveFormUnit.h"
+#include "records/QueryArchiveDetailFormUnit.h"
 #include "records/QueryArchiveLendFormUnit.h"
 #include "search/FullTextFormUnit.h"
 
@@ -91,6 +92,7 @@ QList<TMainCommand> ArchiveCommands()
             form->FullTextRequested = [main](const QString &words) { main->OpenFullText(words); };
         return form;
     };
+    list[2].create = [](QWidget *owner) -> QWidget * { return new TQueryArchiveDetailForm(owner); };
     list[3].create = [](QWidget *owner) -> QWidget * { return new TQueryArchiveLendForm(owner); };
     list[4].create = [](QWidget *owner) -> QWidget * { return new TIntoArchiveForm(owner); };
     list[5].create = [](QWidget *owner) -> QWidget * {

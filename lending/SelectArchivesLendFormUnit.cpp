@@ -1,5 +1,7 @@
 #include "lending/SelectArchivesLendFormUnit.h"
 
+#include "lending/LendColoursUnit.h"
+
 #include "controls/KXDataSourceUnit.h"
 #include "controls/KXNDBGridUnit.h"
 #include "controls/ModalUnit.h"
@@ -33,7 +35,7 @@ TSelectArchivesLendForm::TSelectArchivesLendForm(QWidget *owner) : TKXAppPopForm
     AddWalkButtons(Master, [this] { loadLendings(); });
     connect(DBGrid, &QAbstractItemView::doubleClicked, this, &TSelectArchivesLendForm::DBGridDblClick);
     DBGrid->OnApplyCellAttr = [this](const QModelIndex &index, const QString &, QStyleOptionViewItem &option) {
-        DBGridApplyCellAttr(index, option);
+        PaintLendState(*Query, index.row(), option);
     };
     DBGrid->SetLayoutStore(QStringLiteral("SYS_ARCHIVE_LEND_TABLE"), QStringLiteral("SelectArchivesLendForm"), false);
     m_autoNumber = IsSettingYes(SettingName::AutoLendId);
@@ -58,21 +60,6 @@ void TSelectArchivesLendForm::loadLendings()
         ShowInfo(QStringLiteral("数据库打开错误"));
 }
 
-void TSelectArchivesLendForm::DBGridApplyCellAttr(const QModelIndex &index, QStyleOptionViewItem &option) const
-{
-    const int row = index.row();
-    const Lending::TLendState state = Lending::StateOf(
-        TKXQuery::VariantText(Query->ValueAt(row, QStringLiteral("RETURN_DATE"))),
-        TKXQuery::VariantText(Query->ValueAt(row, QStringLiteral("RETURN_LIMIT_DATE"))), WorkDate);
-    const Lending::TCellColours colours =
-        Lending::CellColours(state, option.state.testFlag(QStyle::State_Selected));
-    if (colours.HasBackground)
-        option.backgroundBrush = QColor::fromRgb(QRgb(colours.Background));
-    if (colours.HasText) {
-        option.palette.setColor(QPalette::Text, QColor::fromRgb(QRgb(colours.Text)));
-        option.palette.setColor(QPalette::HighlightedText, QColor::fromRgb(QRgb(colours.Text)));
-    }
-}
 
 void TSelectArchivesLendForm::openEditor(TEditArchivesLendForm::TStartMode mode)
 {

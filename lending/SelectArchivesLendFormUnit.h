@@ -7,8 +7,6 @@
 #include "lending/EditArchivesLendFormUnit.h"
 
 class QLabel;
-class QModelIndex;
-class QStyleOptionViewItem;
 
 class TSelectArchivesLendForm : public TKXAppPopForm {
     Q_OBJECT
@@ -28,8 +26,6 @@ public:
     // The archive with its lendings, through the category's report templates.
     void Button_PrintClick() override;
     void DBGridDblClick();
-    // Colours a cell by the state of its lending.
-    void DBGridApplyCellAttr(const QModelIndex &index, QStyleOptionViewItem &option) const;
 
 protected:
     void showEvent(QShowEvent *event) override;

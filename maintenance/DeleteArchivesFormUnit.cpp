@@ -1,13 +1,13 @@
 #include "maintenance/DeleteArchivesFormUnit.h"
 
 #include "catalogue/SelectArchivesTypeRootFormUnit.h"
-#include "catalogue/SelectItemFormUnit.h"
 #include "controls/KXNDBGridUnit.h"
 #include "controls/ModalUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
 #include "records/ArchiveRegisterLogic.h"
+#include "records/SortChoiceUnit.h"
 #include "search/FindFormDialogUnit.h"
 
 #include <QLabel>
@@ -73,23 +73,10 @@ void TDeleteArchivesForm::chooseAndList()
     else if (QString condition; FindFormDialog->Search(&condition, &description))
         m_search = condition;
     Label24->setText(kLabelHead + description);
-    Query->SetSql(ListSql(DeleteCondition()) + askSort());
+    Query->SetSql(ListSql(DeleteCondition()) + AskSortClause(this, m_definitions, false));
     Query->OpenQuery();
 }
 
-QString TDeleteArchivesForm::askSort()
-{
-    const TFieldDefinitions keys = SortKeys(m_definitions);
-    if (keys.size() <= 1)
-        return kDefaultSort;
-    TSelectItemForm dialog(this);
-    dialog.setWindowTitle(QStringLiteral("排序方式选择"));
-    for (const TFieldDefinition &key : keys)
-        dialog.AddItem(QStringLiteral("按") + key.DisplayName + QStringLiteral("排序"));
-    if (ExecModal(&dialog) != QDialog::Accepted || dialog.Choice() < 1)
-        return kDefaultSort;
-    return ArchiveRegister::SortClause(keys[dialog.Choice() - 1].FieldName);
-}
 
 void TDeleteArchivesForm::button_findClick() { chooseAndList(); }
 

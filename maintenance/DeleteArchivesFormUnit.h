@@ -29,7 +29,6 @@ protected:
 private:
     // The category, its columns, the search and the list.
     void chooseAndList();
-    QString askSort();
 
     bool m_opened = false;
     QString m_topCode;

@@ -4,14 +4,21 @@
 #include "controls/KXNDBGridUnit.h"
 #include "controls/ModalUnit.h"
 #include "data/EngineUnit.h"
+#include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
 #include "fields/FieldDefinitionLogic.h"
 #include "lending/FindStatusFormUnit.h"
 #include "lending/LendQueryLogic.h"
 #include "printing/ListPrintUnit.h"
+#include "lending/LendColoursUnit.h"
 #include "records/ArchiveRegisterLogic.h"
+#include "records/SelectArchivesDetailFormUnit.h"
+#include "records/ShowArchivesFormUnit.h"
 #include "search/FindFormDialogUnit.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
 
 TQueryArchiveLendForm::TQueryArchiveLendForm(QWidget *owner) : TCategoryQueryForm(owner, LendQuery::kNothing)
 {
@@ -26,6 +33,59 @@ TQueryArchiveLendForm::TQueryArchiveLendForm(QWidget *owner) : TCategoryQueryFor
         if (field == QLatin1StringView("STATUS"))
             PickLendStatus(this, value, id, QStringLiteral("A"));
     };
+    DBGrid1->OnApplyCellAttr = [this](const QModelIndex &index, const QString &, QStyleOptionViewItem &option) {
+        PaintLendState(*Query, index.row(), option);
+    };
+    SpeedButton1 = new QPushButton(QStringLiteral("档案资料"), this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton2 = new QPushButton(DetailName, this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    ButtonRow->addWidget(SpeedButton1);
+    ButtonRow->addWidget(SpeedButton2);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TQueryArchiveLendForm::SpeedButton1Click);
+    connect(SpeedButton2, &QPushButton::clicked, this, &TQueryArchiveLendForm::SpeedButton2Click);
+}
+
+TRecordMaster TQueryArchiveLendForm::master() const
+{
+    return TRecordMaster(Query, QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("ARCHIVE_ID"),
+                         QStringLiteral("ARCHIVE_NAME"));
+}
+
+void TQueryArchiveLendForm::SpeedButton1Click()
+{
+    if (master().IsEmpty()) {
+        ShowInfo(QStringLiteral("没有档案借阅记录,不能显示档案资料"));
+        return;
+    }
+    WhileDisabled(SpeedButton1, [this] {
+        TShowArchivesForm archive(this);
+        archive.ArchiveKey = Query->FieldText(QStringLiteral("ARCHIVE_RECORD_ID"));
+        archive.RootCode = m_topCode;
+        archive.CurrencyRight = Rights.Currency;
+        ExecModal(&archive);
+    });
+}
+
+void TQueryArchiveLendForm::SpeedButton2Click()
+{
+    if (master().IsEmpty()) {
+        ShowInfo(QStringLiteral("没有档案记录不能有档案的") + DetailName);
+        return;
+    }
+    WhileDisabled(SpeedButton2, [this] {
+        TSelectArchivesDetailForm items(this);
+        items.Master = master();
+        items.TopCode = m_topCode;
+        items.NumberTitle = m_numberTitle;
+        items.NameTitle = m_nameTitle;
+        // Items are looked at here: no adding, no printing, no settings.
+        TRightSet rights = Rights;
+        rights.Add = rights.Print = false;
+        items.SetGivenRights(rights);
+        items.button_Ok->hide();
+        ExecModal(&items);
+    });
 }
 
 void TQueryArchiveLendForm::LoadTopCategory()

@@ -2,7 +2,10 @@
 // "档案借阅记录查询管理窗口": the lendings of a category branch with each archive's number and
 // name, found by status and search conditions; opened by the main window, also on the overdue
 // list at start-up. It changes no lending.
+#include "data/RecordMasterUnit.h"
 #include "records/CategoryQueryFormUnit.h"
+
+class QPushButton;
 
 class TQueryArchiveLendForm : public TCategoryQueryForm {
     Q_OBJECT
@@ -15,8 +18,13 @@ public:
     QString NumberTitle() const { return m_numberTitle; }
     QString NameTitle() const { return m_nameTitle; }
 
+    QPushButton *SpeedButton1; // "档案资料"
+    QPushButton *SpeedButton2; // DetailName
+
     void button_findClick() override;
     void button_printClick() override;
+    void SpeedButton1Click();
+    void SpeedButton2Click();
 
 protected:
     void LoadTopCategory() override;
@@ -24,6 +32,8 @@ protected:
     QString ListSql(const QString &search, const QString &category) const override;
 
 private:
+    // The lending's archive: key, number and name of the current row.
+    TRecordMaster master() const;
     // "排序选择窗口"; closed, the sort stays as it was.
     QString askSort();
 

@@ -170,7 +170,7 @@ void TestLending::generatedNumbersAndChecks()
         QTest::keyClick(&lendings, Qt::Key_F11);
         // Due long ago and not returned: drawn overdue.
         QStyleOptionViewItem option;
-        lendings.DBGridApplyCellAttr(lendings.Query->Model()->index(0, 0), option);
+        lendings.DBGrid->OnApplyCellAttr(lendings.Query->Model()->index(0, 0), QString(), option);
         QCOMPARE(option.backgroundBrush.color().rgb() & 0xFFFFFF, 0xFFCACAu);
         done = true;
     });

@@ -31,7 +31,7 @@ private slots:
     void closeGuard();
     void organisationWindow();
     void startupOffers();
-    void iconsAndDisabledCommands();
+    void iconsFollowTheirCommands();
     void numberingCommand();
     void detailTitleRenamesCommand();
     void fullTextCommand();
@@ -171,15 +171,14 @@ void TestMainWindow::startupOffers()
     FirstRun = false;
 }
 
-void TestMainWindow::iconsAndDisabledCommands()
+void TestMainWindow::iconsFollowTheirCommands()
 {
-    // A command whose window is not part of the program yet is disabled; its icon says so.
-    QAction *items = m_main->CommandAction("档案明细资料查询管理");
-    QVERIFY(items);
-    QVERIFY(!items->isEnabled());
+    // Every centre icon's command has its window; an icon of a disabled menu item says so.
+    for (int i = 0; i < 5; ++i)
+        QVERIFY2(m_main->CommandAction(m_main->PanelArchives->item(i)->text())->isEnabled(), qPrintable(QString::number(i)));
+    m_main->CommandAction("档案明细资料查询管理")->setEnabled(false);
     emit m_main->PanelArchives->itemDoubleClicked(m_main->PanelArchives->item(2));
     QCOMPARE(m_env->ui.last(), QString("请先关闭打开的其它窗口"));
-    QVERIFY(m_main->CommandAction("档案借阅记录查询管理")->isEnabled());
 }
 
 void TestMainWindow::numberingCommand()

@@ -6,7 +6,11 @@
 #include "catalogue/SelectArchivesTypeRootFormUnit.h"
 #include "catalogue/SelectItemFormUnit.h"
 #include "framework/KXMainUnit.h"
+#include "records/QueryArchiveDetailFormUnit.h"
 #include "records/QueryArchiveLendFormUnit.h"
+#include "records/SelectArchivesDetailFormUnit.h"
+#include "records/SelectAttachmentFormUnit.h"
+#include "records/ShowArchivesFormUnit.h"
 #include "search/KXFindFormUnit.h"
 #include "controls/KXEditUnit.h"
 #include "data/JoinedListUnit.h"
@@ -113,7 +117,8 @@ void PickFirst(QDialog *d) { static_cast<TSelectArchivesTypeRootForm *>(d)->butt
 std::function<void(QDialog *)> Choose(int n)
 {
     return [n](QDialog *d) {
-        auto *choice = static_cast<TSelectItemForm *>(d);
+        auto *choice = qobject_cast<TSelectItemForm *>(d);
+        QVERIFY2(choice, qPrintable(d->windowTitle()));
         choice->SetItemIndex(n - 1);
         choice->button_okClick();
     };
@@ -132,6 +137,8 @@ private slots:
     void statusChooser();
     void lendingWindowFromTheMenu();
     void overdueReminderOpensTheList();
+    void lendingWindowOpensArchiveAndItems();
+    void detailWindow();
 };
 
 void TestQueries::detailConditions_data()
@@ -309,6 +316,121 @@ void TestQueries::overdueReminderOpensTheList()
     // Of 文书档案, only the lending due yesterday: not the one due today.
     QCOMPARE(Listed(w->Query), QStringList{"L3"});
     QCOMPARE(w->ConditionLabel(), "查找条件：归还期限 小于 " + ChineseDate(Engine::ParseDate(WorkDate)));
+    w->close();
+}
+
+void TestQueries::lendingWindowOpensArchiveAndItems()
+{
+    World world;
+    AddLendings();
+    world.env.grant(UserID, 1, 4);
+    TMainForm main;
+    QVERIFY(main.Create());
+    OnNextModal(PickFirst);
+    OnNextModal([](QDialog *d) { d->reject(); }); // no search: nothing listed
+    OnNextModal(Choose(1));
+    main.RunCommand("档案借阅记录查询管理");
+    auto *w = main.findChild<TQueryArchiveLendForm *>();
+    QTRY_VERIFY(w && w->Opened());
+    QCOMPARE(w->ConditionLabel(), QString("查找条件：不显示资料"));
+    world.env.ui.clear();
+    w->SpeedButton1->click();
+    w->SpeedButton2->click();
+    QCOMPARE(world.env.ui.texts(), QStringList({"没有档案借阅记录,不能显示档案资料", "没有档案记录不能有档案的档案明细资料"}));
+
+    OnNextModal([](QDialog *d) { static_cast<TKXFindForm *>(d)->AllDataButtonClick(); });
+    OnNextModal(Choose(1));
+    w->button_findClick();
+    QCOMPARE(w->Query->FieldText("LEND_ID"), QString("L1"));
+    OnNextModal([&](QDialog *d) {
+        auto *archive = qobject_cast<TShowArchivesForm *>(d);
+        QVERIFY(archive);
+        QCOMPARE(archive->ArchiveKey, QString("K1"));
+        QVERIFY(!w->SpeedButton1->isEnabled());
+        d->reject();
+    });
+    w->SpeedButton1->click();
+    QVERIFY(w->SpeedButton1->isEnabled());
+    OnNextModal([](QDialog *d) {
+        auto *items = qobject_cast<TSelectArchivesDetailForm *>(d);
+        QVERIFY(items);
+        QCOMPARE(items->Master.Key(), QString("K1"));
+        QTRY_COMPARE(items->Query->RecordCount(), 2);
+        QVERIFY(!items->button_add->isEnabled());
+        QVERIFY(!items->button_Ok->isVisible());
+        d->reject();
+    });
+    w->SpeedButton2->click();
+    w->close();
+}
+
+void TestQueries::detailWindow()
+{
+    World world;
+    world.env.grant(UserID, 1, 3);
+    Exec("INSERT INTO KX_DARCHIVE_MASTER_FILE_TABLE(FILE_RECORD_ID,DETAIL_RECORD_ID,FILE_TITLE_NAME) "
+         "VALUES('C1','D11','页.pdf')");
+    TMainForm main;
+    QVERIFY(main.Create());
+    // By archive fields: every item of the matching archives in the branch (the default item
+    // fields have one sort key: no sort choice).
+    OnNextModal(PickFirst);
+    OnNextModal(Choose(2));
+    OnNextModal([](QDialog *d) {
+        auto *find = static_cast<TKXFindForm *>(d);
+        find->ComboBox1->setCurrentIndex(find->ComboBox1->findText("档案名称"));
+        find->ComboBox2->setCurrentIndex(find->ComboBox2->findText("相似"));
+        find->TextEdit->setText("采购");
+        find->DownButtonClick();
+        find->SureButtonClick();
+    });
+    main.RunCommand("档案明细资料查询管理");
+    auto *w = main.findChild<TQueryArchiveDetailForm *>();
+    QTRY_VERIFY(w && w->Opened());
+    QCOMPARE(w->windowTitle(), QString("档案明细资料查询窗口"));
+    QCOMPARE(w->SearchMode(), 2);
+    QStringList items;
+    for (int row = 0; row < w->Query->RecordCount(); ++row)
+        items << w->Query->ValueAt(row, "DETAIL_RECORD_ID").toString();
+    QCOMPARE(items, QStringList({"D11", "D12"}));
+
+    // The item's files: shown, nothing to add.
+    OnNextModal([](QDialog *d) {
+        auto *files = qobject_cast<TSelectArchivesDetailFileForm *>(d);
+        QVERIFY(files);
+        QTRY_COMPARE(files->Query->RecordCount(), 1);
+        QVERIFY(!files->button_add->isEnabled());
+        d->reject();
+    });
+    w->SpeedButton2->click();
+
+    // Back to item fields, cancelled: the condition stays; nothing found leaves the buttons refusing.
+    OnNextModal(Choose(1));
+    OnNextModal([](QDialog *d) {
+        QVERIFY(static_cast<TKXFindForm *>(d)->Lines().IsEmpty());
+        d->reject();
+    });
+    w->button_findClick();
+    QCOMPARE(w->SearchMode(), 1);
+    QCOMPARE(w->Query->RecordCount(), 2);
+    OnNextModal(Choose(1));
+    OnNextModal([](QDialog *d) {
+        auto *find = static_cast<TKXFindForm *>(d);
+        find->ComboBox1->setCurrentIndex(0);
+        find->ComboBox2->setCurrentIndex(find->ComboBox2->findText("等于"));
+        find->TextEdit->setText("没有这个");
+        find->DownButtonClick();
+        find->SureButtonClick();
+    });
+    w->button_findClick();
+    QCOMPARE(w->Query->RecordCount(), 0);
+    world.env.ui.clear();
+    w->SpeedButton1->click();
+    w->SpeedButton2->click();
+    w->SpeedButton3->click();
+    QCOMPARE(world.env.ui.texts(), QStringList({"没有档案明细资料,不能显示档案资料",
+                                                "没有档案明细资料,不能有档案明细资料电子文档",
+                                                "没有档案明细资料,不能有档案明细资料图片资料"}));
     w->close();
 }
 
