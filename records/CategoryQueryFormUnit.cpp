@@ -11,6 +11,7 @@
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
 #include "records/ArchiveRegisterLogic.h"
+#include "records/ShowArchivesFormUnit.h"
 #include "search/FindFormDialogUnit.h"
 
 #include <QHBoxLayout>
@@ -160,6 +161,17 @@ void TCategoryQueryForm::KXTreeViewChange(QTreeWidgetItem *node)
         LoadTopCategory();
     }
     RefreshList();
+}
+
+void TCategoryQueryForm::ShowRowArchive(QWidget *button)
+{
+    WhileDisabled(button, [this] {
+        TShowArchivesForm archive(this);
+        archive.ArchiveKey = Query->FieldText(QStringLiteral("ARCHIVE_RECORD_ID"));
+        archive.RootCode = m_topCode;
+        archive.CurrencyRight = Rights.Currency;
+        ExecModal(&archive);
+    });
 }
 
 void TCategoryQueryForm::SetSearch(const QString &condition, const QString &label)

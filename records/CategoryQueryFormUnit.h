@@ -57,6 +57,8 @@ protected:
     // The sort clause of a refresh while there is none.
     virtual QString SortWhenNone() { return {}; }
 
+    // "档案资料": the archive of the current row, read only, with the button disabled meanwhile.
+    void ShowRowArchive(QWidget *button);
     // A new search condition and its label; the list is read again.
     void SetSearch(const QString &condition, const QString &label);
     // The search dialog: false when cancelled.

@@ -12,7 +12,6 @@
 #include "records/ArchiveRegisterLogic.h"
 #include "records/DetailQueryLogic.h"
 #include "records/SelectAttachmentFormUnit.h"
-#include "records/ShowArchivesFormUnit.h"
 #include "records/SortChoiceUnit.h"
 #include "search/FindFormDialogUnit.h"
 #include "search/SelectFormUnit.h"
@@ -147,13 +146,7 @@ void TQueryArchiveDetailForm::SpeedButton1Click()
 {
     if (refuseEmpty(QStringLiteral("没有") + DetailName + QStringLiteral(",不能显示档案资料")))
         return;
-    WhileDisabled(SpeedButton1, [this] {
-        TShowArchivesForm archive(this);
-        archive.ArchiveKey = Query->FieldText(QStringLiteral("ARCHIVE_RECORD_ID"));
-        archive.RootCode = m_topCode;
-        archive.CurrencyRight = Rights.Currency;
-        ExecModal(&archive);
-    });
+    ShowRowArchive(SpeedButton1);
 }
 
 void TQueryArchiveDetailForm::openAttachments(QPushButton *button, bool pictures)

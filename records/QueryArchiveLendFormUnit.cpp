@@ -14,7 +14,6 @@
 #include "lending/LendColoursUnit.h"
 #include "records/ArchiveRegisterLogic.h"
 #include "records/SelectArchivesDetailFormUnit.h"
-#include "records/ShowArchivesFormUnit.h"
 #include "search/FindFormDialogUnit.h"
 
 #include <QHBoxLayout>
@@ -58,13 +57,7 @@ void TQueryArchiveLendForm::SpeedButton1Click()
         ShowInfo(QStringLiteral("没有档案借阅记录,不能显示档案资料"));
         return;
     }
-    WhileDisabled(SpeedButton1, [this] {
-        TShowArchivesForm archive(this);
-        archive.ArchiveKey = Query->FieldText(QStringLiteral("ARCHIVE_RECORD_ID"));
-        archive.RootCode = m_topCode;
-        archive.CurrencyRight = Rights.Currency;
-        ExecModal(&archive);
-    });
+    ShowRowArchive(SpeedButton1);
 }
 
 void TQueryArchiveLendForm::SpeedButton2Click()
