@@ -6,6 +6,7 @@
 #include "records/ArchiveFormUnit.h"
 #include "records/IntoArchiveFormUnit.h"
 #include "records/QueryArchiveDetailFormUnit.h"
+#include "records/FullTextHitUnit.h"
 #include "records/QueryArchiveLendFormUnit.h"
 #include "search/FullTextFormUnit.h"
 
@@ -104,7 +105,11 @@ QList<TMainCommand> ArchiveCommands()
     TMainCommand fullText = command(kFullTextCommand, "FullTextForm");
     // Its hits are the register's archives and items: the register's right admits to it.
     fullText.program = QStringLiteral("档案资料录入编辑管理");
-    fullText.create = [](QWidget *owner) -> QWidget * { return new TFullTextForm(owner); };
+    fullText.create = [](QWidget *owner) -> QWidget * {
+        auto *form = new TFullTextForm(owner);
+        form->OpenHit = [form](const FullTextSearch::THit &hit) { OpenFullTextHit(form, hit); };
+        return form;
+    };
     list << fullText;
     return list;
 }

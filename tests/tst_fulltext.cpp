@@ -9,6 +9,9 @@
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
 #include "maintenance/RepairLogic.h"
+#include "records/FullTextHitUnit.h"
+#include "records/SelectArchivesDetailFormUnit.h"
+#include "records/ShowArchivesFormUnit.h"
 #include "search/FullTextFormUnit.h"
 #include "search/FullTextSearchLogic.h"
 #include "support/TestSupport.h"
@@ -110,6 +113,7 @@ private slots:
     void repairMakesTheIndexAnew_data();
     void repairMakesTheIndexAnew();
     void window();
+    void hitOpensTheArchiveOrItsItems();
     void windowOfAUserWithCategories();
 };
 
@@ -692,6 +696,44 @@ void TestFullText::windowOfAUserWithCategories()
     form.SearchFor("通知");
     QCOMPARE(form.Label_Count->text(), QString("共找到 1 条，第 1/1 页"));
     QCOMPARE(form.Grid_Hits->item(0, 0)->text(), QString("人事档案"));
+}
+
+void TestFullText::hitOpensTheArchiveOrItsItems()
+{
+    TestEnv env;
+    AddCategory("001", "G001", "文书档案");
+    AddCategory("001001", "001", "财务");
+    AddArchive("P1", "001001", "CW-1", "年度决算报告");
+    AddArchive("P2", "001001", "CW-2", "季度报告");
+    AddItem("P2", "D1", "0001", "决算附表");
+    AddItem("P2", "D2", "0002", "说明");
+    TFullTextForm form;
+    form.show();
+    TPage page;
+    QString error;
+    QVERIFY(Search(ParseQuery("决算"), {}, 0, 10, &page, &error));
+    QCOMPARE(page.hits.size(), 2);
+    for (const THit &hit : page.hits) {
+        QString shown;
+        int items = -1;
+        OnNextModal([&](QDialog *dialog) {
+            if (auto *archive = qobject_cast<TShowArchivesForm *>(dialog)) {
+                shown = archive->Query->FieldText("ARCHIVE_ID");
+            } else if (auto *list = qobject_cast<TSelectArchivesDetailForm *>(dialog)) {
+                shown = list->Label240->text();
+                items = list->Query->RecordCount();
+                QVERIFY(!list->button_add->isEnabled());
+            }
+            dialog->reject();
+        });
+        OpenFullTextHit(&form, hit);
+        if (hit.item) {
+            QCOMPARE(shown, QString("档案编号: CW-2  档案名称: 季度报告"));
+            QCOMPARE(items, 2);
+        } else {
+            QCOMPARE(shown, QString("CW-1"));
+        }
+    }
 }
 
 QTEST_MAIN(TestFullText)

@@ -1,0 +1,8 @@
+#pragma once
+// What a double-click on a full-text hit opens: an archive in the read-only archive view, an
+// item in the items window of its archive, to look at (no adding, printing or settings).
+#include "search/FullTextSearchLogic.h"
+
+class TKXBaseForm;
+
+void OpenFullTextHit(TKXBaseForm *owner, const FullTextSearch::THit &hit);
