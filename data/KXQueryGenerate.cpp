@@ -4,27 +4,57 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryModel.h"
+#include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
 
 using namespace KXQueryPrivate;
 
-namespace KXQueryPrivate {
-
-QString NextTimeStamp()
+// Keys "yymmddhhnnss" behind the prefix, never ahead of the clock (they tell when a row was made).
+// A second already taken, stored or handed out in this run to a row not yet saved, gets a short
+// sequence behind it, as far as the key column's width allows.
+TKXQuery::Impl::Outcome TKXQuery::Impl::TimeStamp(TKXQuery &q, const TInsertData &entry)
 {
-    static QDateTime last;
-    QDateTime now = QDateTime::currentDateTime();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    if (last.isValid() && now <= last)
-        now = last.addSecs(1);
-    last = now;
-    return now.toString(QStringLiteral("yyMMddhhmmss"));
+    static QString second;
+    static QSet<QString> issued; // keys of that second handed out in this run
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyMMddhhmmss"));
+    if (now != second) {
+        second = now;
+        issued.clear();
+    }
+    const QString stamp = entry.Prefix + now;
+    const Schema::Column *column = q.m_tableName.isEmpty() ? nullptr : Schema::FindColumn(q.m_tableName, entry.FieldName);
+    const int width = column && column->type == Schema::ColType::Text && column->width > 0 ? column->width : kKeyWidth;
+    const int digits = std::clamp(width - int(stamp.size()), 0, 3);
+    QSqlQuery stored(QSqlDatabase::database(q.m_databaseName));
+    if (column && !stored.prepare("SELECT COUNT(*) FROM " + q.m_tableName + " WHERE " + column->name + " = ?"))
+        return Outcome::Error;
+    const int last = digits == 0 ? 0 : int(std::pow(10, digits)) - 1;
+    for (int n = 0; n <= last; ++n) {
+        const QString key = n == 0 ? stamp : stamp + ZeroPad(QString::number(n), digits);
+        if (issued.contains(key))
+            continue;
+        if (column) {
+            stored.addBindValue(key);
+            if (!stored.exec() || !stored.next())
+                return Outcome::Error;
+            const bool taken = stored.value(0).toLongLong() > 0;
+            stored.finish();
+            if (taken)
+                continue;
+        }
+        issued.insert(key);
+        q.SetFieldValue(entry.FieldName, key);
+        return Outcome::Ok;
+    }
+    ShowInfo(entry.Caption + "的自动编号已超过" + QString::number(digits) + "位");
+    return Outcome::Refused;
 }
-
-} // namespace KXQueryPrivate
 
 TKXQuery::Impl::Outcome TKXQuery::Impl::Counter(TKXQuery &q, const TInsertData &entry, const QString &kind)
 {
@@ -108,7 +138,7 @@ TKXQuery::Impl::Outcome TKXQuery::Impl::ApplyEntry(TKXQuery &q, const TInsertDat
         }
         q.SetFieldValue(entry.FieldName, entry.Value);
     } else if (kind == "T") {
-        q.SetFieldValue(entry.FieldName, entry.Prefix + NextTimeStamp());
+        return TimeStamp(q, entry);
     } else if (kind == "L") {
         q.SetFieldValue(entry.FieldName, entry.Value == QStringLiteral("是"));
     } else if (kind == "B") {

@@ -19,8 +19,8 @@ using ValueMap = QHash<QString, QVariant>; // upper-case field name -> value
 bool IsPlainName(const QString &name);
 // Runs an update statement: :OLD_X takes X from oldValues, :X from values.
 bool ExecUpdate(QSqlQuery &q, const QString &statement, const ValueMap &values, const ValueMap &oldValues);
-// Time stamps "yymmddhhnnss" used as keys; never the same twice in one run, even within a second.
-QString NextTimeStamp();
+// Width of the record key columns that time-stamp keys go into.
+inline constexpr int kKeyWidth = 16;
 
 } // namespace KXQueryPrivate
 
@@ -47,6 +47,7 @@ struct TKXQuery::Impl {
 
     // ---- values for new rows (KXQueryGenerate.cpp) ----
     static Outcome Counter(TKXQuery &q, const TInsertData &entry, const QString &kind);
+    static Outcome TimeStamp(TKXQuery &q, const TInsertData &entry);
     static bool IsGeneratedKind(const QString &kind);
     static Outcome ApplyEntry(TKXQuery &q, const TInsertData &entry);
     static bool ApplyInsertData(TKXQuery &q, bool reportError);
