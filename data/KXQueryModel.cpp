@@ -227,7 +227,8 @@ bool TKXQueryModel::fetchBlock(int row) const
     } else {
         const qint64 from = *std::min_element(wanted.cbegin(), wanted.cend());
         const qint64 to = *std::max_element(wanted.cbegin(), wanted.cend());
-        if (!q.exec(QString("SELECT * FROM (%1) LIMIT %2 OFFSET %3").arg(m_rowsSql).arg(to - from + 1).arg(from)))
+        if (!q.exec("SELECT * FROM (" + m_rowsSql + ") LIMIT " + QString::number(to - from + 1) + " OFFSET "
+                    + QString::number(from)))
             return false;
         qint64 position = from;
         while (q.next()) {
@@ -270,6 +271,11 @@ void TKXQueryModel::trimCache() const
         else
             ++it;
     }
+}
+
+qint64 TKXQueryModel::RowIdOf(int row) const
+{
+    return m_identity && row >= 0 && row < m_ids.size() && m_ids.at(row) > 0 ? m_ids.at(row) : 0;
 }
 
 void TKXQueryModel::ShowInsertRow(bool shown)
@@ -383,11 +389,13 @@ void TKXQueryModel::DeleteLocal(int row, const QVariantList &oldValues)
 QList<TKXQueryModel::PendingChange> TKXQueryModel::PendingChanges() const
 {
     QList<PendingChange> changes;
-    for (const QVariantList &old : m_localDeleted)
-        changes.append({PendingChange::Delete, old, {}});
+    for (int i = 0; i < m_localDeleted.size(); ++i) {
+        const qint64 id = m_localDeletedIds.at(i);
+        changes.append({PendingChange::Delete, m_localDeleted.at(i), {}, m_identity && id > 0 ? id : 0});
+    }
     for (qint64 id : m_ids) {
         if (id >= 0 && m_localOld.contains(id))
-            changes.append({PendingChange::Modify, m_localOld.value(id), m_local.value(id)});
+            changes.append({PendingChange::Modify, m_localOld.value(id), m_local.value(id), m_identity && id > 0 ? id : 0});
     }
     for (qint64 id : m_ids) {
         if (id < 0)

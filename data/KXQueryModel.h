@@ -44,6 +44,8 @@ public:
     bool HasRowIdentity() const { return m_identity; }
     // The base table whose rowids name the rows (empty without identity).
     QString IdentityTable() const { return m_identityTable; }
+    // The rowid of a listed row in IdentityTable(); 0 without identity or for a row not stored.
+    qint64 RowIdOf(int row) const;
 
     // The row being inserted is shown after the last row.
     void ShowInsertRow(bool shown);
@@ -66,6 +68,7 @@ public:
         enum Kind { Delete, Modify, Insert } kind;
         QVariantList oldValues;
         QVariantList values;
+        qint64 rowId = 0; // as RowIdOf
     };
     // Deletes first, then modifications, then new rows.
     QList<PendingChange> PendingChanges() const;

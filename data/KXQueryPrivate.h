@@ -41,7 +41,16 @@ struct TKXQuery::Impl {
     // "COL = value" in the SQL form of the column's kind.
     static QString Term(const QString &column, QChar kind, const QString &value);
     // The row's key from the modify statement's "COL = :OLD_COL" terms, with the values given.
-    static QString KeyCondition(const TKXQuery &q, const QVariantList &values);
+    // emptyTerm tells whether a term's value is empty (such a term matches every row without one).
+    static QString KeyCondition(const TKXQuery &q, const QVariantList &values, bool *emptyTerm = nullptr);
+    // How a stored row is found for writing or deleting: by its key, or by its rowid (byRowId)
+    // when the key is empty; refused when the key is empty and the rowid unknown (0).
+    struct RowKey {
+        QString condition;
+        bool byRowId = false;
+        bool refused = false;
+    };
+    static RowKey StoredRowKey(const TKXQuery &q, const QVariantList &values, qint64 rowId);
     // The update statement of one kind, naming TableName when UpDateTable asks for it.
     static QString Statement(const TKXQuery &q, const QString &statement);
 
@@ -66,11 +75,14 @@ struct TKXQuery::Impl {
     // ---- writing (KXQueryWrite.cpp) ----
     // Writes one row to TableName found by key: an existing row is updated (an edited row whose
     // row is gone is refused), a new one inserted and read back. rowId receives the row's rowid.
-    static WriteResult WriteThrough(TKXQuery &q, const QVariantList &values, const QString &key, bool isNew, qint64 *rowId);
+    static WriteResult WriteThrough(TKXQuery &q, const QVariantList &values, const RowKey &key, bool isNew, qint64 *rowId);
     // Statements for a query that was given none: every column the row and the table share.
     static QString GeneratedUpdate(const TKXQuery &q, const QSqlRecord &columns, const QString &key);
     static QString GeneratedInsert(const TKXQuery &q, const QSqlRecord &columns, const ValueMap &visible);
     // A query without table name or key: its own update statements, keyed by the snapshot.
     static bool WriteByStatements(TKXQuery &q, const QVariantList &values, const QVariantList &oldValues, bool isNew);
-    static bool DeleteStored(TKXQuery &q, const QVariantList &oldValues);
+    // rowId: the row's rowid in TableName, 0 when unknown.
+    static bool DeleteStored(TKXQuery &q, const QVariantList &oldValues, qint64 rowId);
+    // The rowid of a listed row in TableName; 0 when the list is not read by TableName's rowids.
+    static qint64 RowIdOf(const TKXQuery &q, int row);
 };

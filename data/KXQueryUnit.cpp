@@ -339,16 +339,22 @@ bool TKXQuery::SaveRecord()
     if (!BatchMode && (!Impl::ValidateFields(*this) || !Impl::RunChecks(*this, isNew)))
         return false;
 
-    const QString key = Impl::KeyCondition(*this, isNew ? m_buffer : m_snapshot);
+    // A row kept in the cache only is posted all the same: the window still prepares it.
+    if (Handlers.BeforePost && !Handlers.BeforePost())
+        return false;
+    // Key and values are read after the handler: what it set is part of the row, cached or not.
+    const Impl::RowKey key = isNew ? Impl::RowKey{Impl::KeyCondition(*this, m_buffer)}
+                                   : Impl::StoredRowKey(*this, m_snapshot, Impl::RowIdOf(*this, m_currentRow));
+    if (key.refused && !LocalOnly) {
+        ShowInfo(kSaveError);
+        return false;
+    }
     const QVariantList stored = Impl::StorageRow(*this, m_buffer);
     enum class Path { Local, ByKey, ByStatements } path = Path::ByStatements;
     if (LocalOnly)
         path = Path::Local;
-    else if (!m_tableName.isEmpty() && !key.isEmpty())
+    else if (!m_tableName.isEmpty() && !key.condition.isEmpty())
         path = Path::ByKey;
-    // A row kept in the cache only is posted all the same: the window still prepares it.
-    if (Handlers.BeforePost && !Handlers.BeforePost())
-        return false;
     qint64 rowId = 0;
     if (path == Path::ByKey) {
         const Impl::WriteResult result = Impl::WriteThrough(*this, m_buffer, key, isNew, &rowId);
@@ -442,7 +448,7 @@ bool TKXQuery::DeleteRecord()
         m_model->DeleteLocal(m_currentRow, m_snapshot);
     } else {
         // The table first: a row that could not be deleted stays in the list.
-        if (!Impl::DeleteStored(*this, m_snapshot)) {
+        if (!Impl::DeleteStored(*this, m_snapshot, Impl::RowIdOf(*this, m_currentRow))) {
             m_snapshot.clear();
             ShowInfo(kDeleteError);
             return false;
@@ -470,12 +476,17 @@ bool TKXQuery::ApplyCachedUpdates()
     }
     for (const TKXQueryModel::PendingChange &change : changes) {
         bool ok = false;
+        const bool named = m_model->IdentityTable().compare(m_tableName, Qt::CaseInsensitive) == 0;
+        const qint64 storedRowId = named ? change.rowId : 0;
         if (change.kind == TKXQueryModel::PendingChange::Delete) {
-            ok = Impl::DeleteStored(*this, change.oldValues);
+            ok = Impl::DeleteStored(*this, change.oldValues, storedRowId);
         } else {
             const bool isNew = change.kind == TKXQueryModel::PendingChange::Insert;
-            const QString key = Impl::KeyCondition(*this, isNew ? change.values : change.oldValues);
-            if (!m_tableName.isEmpty() && !key.isEmpty()) {
+            const Impl::RowKey key = isNew ? Impl::RowKey{Impl::KeyCondition(*this, change.values)}
+                                           : Impl::StoredRowKey(*this, change.oldValues, storedRowId);
+            if (key.refused) {
+                ok = false;
+            } else if (!m_tableName.isEmpty() && !key.condition.isEmpty()) {
                 qint64 rowId = 0;
                 const Impl::WriteResult result = Impl::WriteThrough(*this, change.values, key, isNew, &rowId);
                 if (result == Impl::WriteResult::Refused)

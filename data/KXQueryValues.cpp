@@ -124,8 +124,10 @@ QString TKXQuery::Impl::Term(const QString &column, QChar kind, const QString &v
 }
 
 // The row's key from the modify statement's "COL = :OLD_COL" terms, with the values given.
-QString TKXQuery::Impl::KeyCondition(const TKXQuery &q, const QVariantList &values)
+QString TKXQuery::Impl::KeyCondition(const TKXQuery &q, const QVariantList &values, bool *emptyTerm)
 {
+    if (emptyTerm)
+        *emptyTerm = false;
     QString modify = q.m_modifySql;
     modify.replace('\r', ' ').replace('\n', ' ');
     modify = modify.toUpper();
@@ -140,9 +142,37 @@ QString TKXQuery::Impl::KeyCondition(const TKXQuery &q, const QVariantList &valu
     for (auto it = term.globalMatch(modify.mid(at)); it.hasNext();) {
         const auto m = it.next();
         const QString field = m.captured(2);
-        terms << Term(m.captured(1), ColumnKind(q, field), TextOf(q, values, field));
+        const QString value = TextOf(q, values, field);
+        if (emptyTerm && value.trimmed().isEmpty())
+            *emptyTerm = true;
+        terms << Term(m.captured(1), ColumnKind(q, field), value);
     }
     return terms.join(QStringLiteral(" AND "));
+}
+
+TKXQuery::Impl::RowKey TKXQuery::Impl::StoredRowKey(const TKXQuery &q, const QVariantList &values, qint64 rowId)
+{
+    RowKey key;
+    bool empty = false;
+    key.condition = KeyCondition(q, values, &empty);
+    if (!empty)
+        return key;
+    if (rowId > 0 && !q.m_tableName.isEmpty()) {
+        key.condition = "rowid = " + QString::number(rowId);
+        key.byRowId = true;
+    } else {
+        key.condition.clear();
+        key.refused = true;
+    }
+    return key;
+}
+
+qint64 TKXQuery::Impl::RowIdOf(const TKXQuery &q, int row)
+{
+    const TKXQueryModel *model = q.m_model;
+    if (q.m_tableName.isEmpty() || model->IdentityTable().compare(q.m_tableName, Qt::CaseInsensitive) != 0)
+        return 0;
+    return model->RowIdOf(row);
 }
 
 // The update statement of one kind, naming TableName when UpDateTable asks for it.

@@ -67,8 +67,9 @@ bool ExecUpdate(QSqlQuery &q, const QString &statement, const ValueMap &values, 
 
 // Writes one row to TableName found by key: an existing row is updated (an edited row whose
 // row is gone is refused), a new one inserted and read back. rowId receives the row's rowid.
-TKXQuery::Impl::WriteResult TKXQuery::Impl::WriteThrough(TKXQuery &q, const QVariantList &values, const QString &key, bool isNew, qint64 *rowId)
+TKXQuery::Impl::WriteResult TKXQuery::Impl::WriteThrough(TKXQuery &q, const QVariantList &values, const RowKey &rowKey, bool isNew, qint64 *rowId)
 {
+    const QString &key = rowKey.condition;
     QSqlDatabase db = QSqlDatabase::database(q.m_databaseName);
     Engine::TTransaction transaction(db);
     if (!transaction.active())
@@ -101,7 +102,8 @@ TKXQuery::Impl::WriteResult TKXQuery::Impl::WriteThrough(TKXQuery &q, const QVar
             ShowInfo(QStringLiteral("该记录已经存在，不能作为新记录保存"));
             return WriteResult::Refused;
         }
-        const QString statement = q.m_modifySql.trimmed().isEmpty()
+        // The window's statement finds the row by its key, which a row found by rowid lacks.
+        const QString statement = q.m_modifySql.trimmed().isEmpty() || rowKey.byRowId
                                       ? GeneratedUpdate(q, columns, key)
                                       : Statement(q, q.m_modifySql);
         if (!ExecUpdate(exec, statement, newValues, oldValues) || exec.numRowsAffected() < 1)
@@ -167,13 +169,16 @@ bool TKXQuery::Impl::WriteByStatements(TKXQuery &q, const QVariantList &values, 
     return transaction.commit();
 }
 
-bool TKXQuery::Impl::DeleteStored(TKXQuery &q, const QVariantList &oldValues)
+bool TKXQuery::Impl::DeleteStored(TKXQuery &q, const QVariantList &oldValues, qint64 rowId)
 {
     QSqlDatabase db = QSqlDatabase::database(q.m_databaseName);
     QSqlQuery exec(db);
-    const QString key = KeyCondition(q, oldValues);
-    if (!q.m_tableName.isEmpty() && !key.isEmpty())
-        return exec.exec(Engine::TranslateSql("DELETE FROM " + q.m_tableName + "  WHERE " + key));
+    // An empty key would match every row without one.
+    const RowKey key = StoredRowKey(q, oldValues, rowId);
+    if (key.refused)
+        return false;
+    if (!q.m_tableName.isEmpty() && !key.condition.isEmpty())
+        return exec.exec(Engine::TranslateSql("DELETE FROM " + q.m_tableName + "  WHERE " + key.condition));
     const QString statement = Statement(q, q.m_deleteSql);
     return !statement.trimmed().isEmpty() && ExecUpdate(exec, statement, {}, ToMap(q, oldValues));
 }

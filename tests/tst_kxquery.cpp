@@ -6,6 +6,7 @@
 #include "data/SessionUnit.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -110,6 +111,7 @@ private slots:
     void validationMessages();
     void deleteConfirmation();
     void deleteFailure();
+    void rowWithEmptyKeyIsOneRow();
     void masterMustHaveRows();
     void newRowNotFoundAfterSave();
     void statementsWithoutTableName();
@@ -192,19 +194,28 @@ void TestKXQuery::insertRuleFailures()
 void TestKXQuery::timeStampKeysAreUnique()
 {
     TestEnv env;
+    // Keys of this second and the next two are stored already (a run before a restart, a clock
+    // set back): new keys take a sequence behind the second instead of colliding or running ahead.
+    const QDateTime start = QDateTime::currentDateTime();
+    for (int s = 0; s < 3; ++s)
+        AddType("K" + start.addSecs(s).toString("yyMMddhhmmss"));
     auto q = TypeQuery({"ARCHIVE_TYPE_ID", "分类", {}, 0, {}, nullptr, "T", "K"});
     QVERIFY(q->OpenQuery());
     QStringList keys;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 30; ++i) {
         QVERIFY(q->AppendRecord());
         keys << q->FieldText("ARCHIVE_TYPE_ID");
-        QVERIFY(q->SaveRecord());
+        QVERIFY2(q->SaveRecord(), qPrintable(env.ui.texts().join('|')));
+        // Never ahead of the clock: the key tells when the row was made.
+        const QString stamp = QDateTime::currentDateTime().toString("yyMMddhhmmss");
+        QVERIFY2(keys.last().mid(1, 12) <= stamp, qPrintable(keys.last() + " > " + stamp));
     }
-    static const QRegularExpression form("^K\\d{12}$");
+    static const QRegularExpression form("^K\\d{12}(\\d{3})?$");
     for (const QString &key : keys)
         QVERIFY2(form.match(key).hasMatch(), qPrintable(key));
-    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 3);
-    QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_TYPE_TABLE"), 3);
+    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 30);
+    QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_TYPE_TABLE"), 33);
+    QVERIFY(env.ui.messages.isEmpty());
 }
 
 void TestKXQuery::appendSaveStampsAndEditFindsRowBySnapshot()
@@ -516,6 +527,52 @@ void TestKXQuery::deleteFailure()
     QVERIFY(!q.DeleteRecord());
     QCOMPARE(env.ui.texts(), QStringList{"数据删除过程发生错误"});
     QCOMPARE(q.RecordCount(), 1);
+}
+
+void TestKXQuery::rowWithEmptyKeyIsOneRow()
+{
+    TestEnv env;
+    // Two rows without a number and one with an empty one: a key condition would match all three.
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME) VALUES "
+                                   "(NULL, '甲'), (NULL, '乙'), ('', '丙'), ('U1', '丁')"));
+    auto names = [] {
+        QStringList out;
+        auto rows = OpenSQL(kDatabaseName, "SELECT USE_NAME || '/' || COALESCE(NOTE, '') FROM SYS_USER_TABLE "
+                                           "ORDER BY USE_NAME");
+        while (rows->next())
+            out << rows->value(0).toString();
+        return out;
+    };
+    auto q = UserQuery();
+    q->SetSql("SELECT * FROM SYS_USER_TABLE ORDER BY USE_NAME"); // 丁 丙 乙 甲
+    q->SetFieldsData({});
+    q->SetCheckData({});
+    QVERIFY(q->OpenQuery());
+    QVERIFY(q->SetCurrentRow(1));
+    QVERIFY(q->EditRecord());
+    QVERIFY(q->SetFieldText("NOTE", "改"));
+    QVERIFY2(q->SaveRecord(), qPrintable(env.ui.texts().join('|')));
+    QCOMPARE(names(), (QStringList{"丁/", "丙/改", "乙/", "甲/"}));
+    q->NoDeleteConfirm = true;
+    QVERIFY(q->DeleteRecord()); // 丙
+    QVERIFY(q->SetCurrentRow(1));
+    q->NoDeleteConfirm = true;
+    QVERIFY(q->DeleteRecord()); // 乙
+    QCOMPARE(names(), (QStringList{"丁/", "甲/"}));
+
+    // A list read by position has no row id to find such a row by: refused, nothing deleted.
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME) VALUES (NULL, '戊')"));
+    env.ui.clear();
+    TKXQuery distinct;
+    distinct.SetSql("SELECT DISTINCT * FROM SYS_USER_TABLE ORDER BY USE_NAME"); // 丁 戊 甲
+    distinct.SetTableName("SYS_USER_TABLE", false);
+    distinct.SetUpdateSql(q->ModifySql(), q->InsertSql(), q->DeleteSql());
+    QVERIFY(distinct.OpenQuery());
+    QVERIFY(distinct.SetCurrentRow(1));
+    distinct.NoDeleteConfirm = true;
+    QVERIFY(!distinct.DeleteRecord());
+    QCOMPARE(env.ui.texts(), QStringList{"数据删除过程发生错误"});
+    QCOMPARE(names(), (QStringList{"丁/", "戊/", "甲/"}));
 }
 
 void TestKXQuery::masterMustHaveRows()

@@ -60,6 +60,8 @@ private slots:
     void newRowJoinsListAtTheEnd();
     void localOnlyDeletesApplyAtOnce();
     void localOnlyRowsAreNeverWritten();
+    void cachedRowsKeepWhatBeforePostSet();
+    void percentInListSqlReadByPosition();
 };
 
 void TestKXQueryList::largeListReadsOnlyWhatIsShown_data()
@@ -277,6 +279,47 @@ void TestKXQueryList::localOnlyRowsAreNeverWritten()
     q.CloseQuery();
     QVERIFY(q.OpenQuery());
     QCOMPARE(q.RecordCount(), 0);
+}
+
+void TestKXQueryList::cachedRowsKeepWhatBeforePostSet()
+{
+    TestEnv env;
+    FillArchives(1);
+    TKXQuery q;
+    ArchiveQuery(q, "SELECT * FROM KX_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_RECORD_ID");
+    q.Handlers.BeforePost = [&q] { return q.SetFieldText("ARCHIVE_TYPE_ID", "009"); };
+    QVERIFY(q.OpenQuery());
+    q.LocalOnly = true;
+    QVERIFY(q.EditRecord());
+    QVERIFY(q.SetFieldText("ARCHIVE_NAME", "改"));
+    QVERIFY(q.SaveRecord());
+    QVERIFY(q.AppendRecord());
+    QVERIFY(q.SetFieldText("ARCHIVE_RECORD_ID", "R9"));
+    QVERIFY(q.SaveRecord());
+    // The cache shows the rows as the handler left them, and applying writes those.
+    QCOMPARE(q.ValueAt(0, "ARCHIVE_TYPE_ID").toString(), QString("009"));
+    QCOMPARE(q.ValueAt(1, "ARCHIVE_TYPE_ID").toString(), QString("009"));
+    QVERIFY(q.ApplyCachedUpdates());
+    QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID = '009'"), 2);
+    QCOMPARE(GetSQLString(kDatabaseName, "SELECT ARCHIVE_NAME FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'R000000'"),
+             QString("改"));
+}
+
+// A condition holding "%" (a 相似 search) in a list that is read in blocks by position.
+void TestKXQueryList::percentInListSqlReadByPosition()
+{
+    TestEnv env;
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_NAME) VALUES "
+                                   "('R1', '12'), ('R2', '23'), ('R3', 'x2'), ('R4', '3x'), ('R5', '%1')"));
+    TKXQuery q;
+    q.SetSql("SELECT DISTINCT ARCHIVE_RECORD_ID, ARCHIVE_NAME FROM KX_ARCHIVE_MASTER_TABLE "
+             "WHERE ARCHIVE_NAME LIKE '%2%' OR ARCHIVE_NAME LIKE '!%%' ESCAPE '!' ORDER BY ARCHIVE_RECORD_ID");
+    QVERIFY(q.OpenQuery());
+    QVERIFY(!q.QueryModel()->HasRowIdentity());
+    QStringList names;
+    for (int row = 0; row < q.RecordCount(); ++row)
+        names << q.ValueAt(row, "ARCHIVE_NAME").toString();
+    QCOMPARE(names, (QStringList{"12", "23", "x2", "%1"}));
 }
 
 QTEST_MAIN(TestKXQueryList)
