@@ -7,6 +7,7 @@
 #include "fields/NumberingLogic.h"
 #include "support/TestSupport.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -207,10 +208,9 @@ void TestNumbering::sameSecondKeysStayUnique()
     // Unchecked numbers may repeat; record keys never do.
     QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = '同号'"), 3.0);
     QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(DISTINCT ARCHIVE_RECORD_ID) FROM KX_ARCHIVE_MASTER_TABLE"), 3.0);
-    for (const QString &key : keys) {
-        QCOMPARE(key.size(), 13);
-        QVERIFY(key.startsWith('A'));
-    }
+    static const QRegularExpression form("^A\\d{12}(\\d{3})?$"); // a second taken gets a sequence
+    for (const QString &key : keys)
+        QVERIFY2(form.match(key).hasMatch(), qPrintable(key));
     // A key that is already stored is refused when it cannot be generated again.
     Propose(*q, "001");
     TInsertDataArray rules = q->InsertData();
@@ -230,7 +230,7 @@ void TestNumbering::manualNumberingLeavesNumberEmpty()
     QCOMPARE(Propose(*q, "001"), QString());
     QCOMPARE(q->FieldText("CREATE_NAME"), UserName);
     QCOMPARE(q->FieldText("CREATE_DATE"), WorkDate);
-    QCOMPARE(q->FieldText("ARCHIVE_RECORD_ID").size(), 13);
+    QVERIFY(QRegularExpression("^A\\d{12}(\\d{3})?$").match(q->FieldText("ARCHIVE_RECORD_ID")).hasMatch());
 }
 
 void TestNumbering::repeatedTextIsAsked()
