@@ -44,11 +44,8 @@ void handleEngineError(const EDBEngineError &e)
     ShowInfo(QStringLiteral("数据库操作错误"));
     const int native = e.nativeCode();
     ShowError(QStringLiteral("EDBEngineError:ErrorCode: (%1,%2,%3,%4)\t%5\r")
-                  .arg(native & 0xFF)
-                  .arg(int(e.error.type()))
-                  .arg(native >> 8)
-                  .arg(native)
-                  .arg(e.error.text()));
+                  .arg(QString::number(native & 0xFF), QString::number(int(e.error.type())),
+                       QString::number(native >> 8), QString::number(native), e.error.text()));
 }
 } // namespace
 

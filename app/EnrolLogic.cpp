@@ -89,9 +89,7 @@ bool TEnrolment::Run(const TEnrolInput &in)
                     QStringLiteral("INSERT INTO SYS_RIGHT_TABLE(USE_ID,COMPOSE_ID,PROGRAM_ID,ADD_RIGHT,EDIT_RIGHT,"
                                    "DElETE_RIGHT,BROWSE_RIGHT,PRINT_RIGHT,VERIFY_RIGHT,CURRENCY_RIGHT)VALUES(%1,%2,%3,"
                                    "'是','是','是','是','是','是','是')")
-                        .arg(Engine::QuotedStr(id))
-                        .arg(pair[0])
-                        .arg(pair[1]));
+                        .arg(Engine::QuotedStr(id), QString::number(pair[0]), QString::number(pair[1])));
     }
     return true;
 }

@@ -47,7 +47,7 @@ bool Fill()
             const QString child = top + QString("%1").arg(c, 3, 10, QChar('0'));
             q.addBindValue(child);
             q.addBindValue(top);
-            q.addBindValue(QString("子类%1-%2").arg(t).arg(c));
+            q.addBindValue(QString("子类%1-%2").arg(QString::number(t), QString::number(c)));
             q.addBindValue(c);
             q.exec();
             leaves << child;
@@ -62,12 +62,12 @@ bool Fill()
         q.addBindValue(QString("A%1").arg(i, 12, 10, QChar('0')));
         q.addBindValue(leaves[i % leaves.size()]);
         q.addBindValue(QString("WS-%1").arg(number, 8, 10, QChar('0')));
-        q.addBindValue(QString("%1第%2号关于某项工作的文件材料").arg(i % 10 == 0 ? "合同" : "档案").arg(i));
+        q.addBindValue(QString("%1第%2号关于某项工作的文件材料").arg(QString(i % 10 == 0 ? "合同" : "档案"), QString::number(i)));
         q.addBindValue("秘密");
         q.addBindValue(QString("库房%1柜").arg(i % 50));
         q.addBindValue("备注内容");
         q.addBindValue(i % 300);
-        q.addBindValue(QString("2023-%1-%2").arg(i % 12 + 1, 2, 10, QChar('0')).arg(i % 28 + 1, 2, 10, QChar('0')));
+        q.addBindValue("2023-" + ZeroPad(QString::number(i % 12 + 1), 2) + "-" + ZeroPad(QString::number(i % 28 + 1), 2));
         q.addBindValue("管理员");
         q.addBindValue("2024-01-01");
         if (!q.exec()) {

@@ -2,6 +2,7 @@
 // open and show the first rows, time to reach the last row, peak memory.
 // Each measure runs in its own child process so that peak memory belongs to it alone.
 #include "data/EngineUnit.h"
+#include "data/KXFun.h"
 #include "data/KXQueryModel.h"
 #include "data/KXQueryUnit.h"
 #include "data/SchemaUnit.h"
@@ -55,7 +56,7 @@ bool Fill(const QString &dir)
         q.addBindValue("长期");
         q.addBindValue("备注内容");
         q.addBindValue(i % 300);
-        q.addBindValue(QString("2023-%1-%2").arg(i % 12 + 1, 2, 10, QChar('0')).arg(i % 28 + 1, 2, 10, QChar('0')));
+        q.addBindValue("2023-" + ZeroPad(QString::number(i % 12 + 1), 2) + "-" + ZeroPad(QString::number(i % 28 + 1), 2));
         q.addBindValue("管理员");
         q.addBindValue("2024-01-01");
         if (!q.exec()) {

@@ -42,7 +42,8 @@ QString NextCode(const QString &parentCode)
     QString sql = QStringLiteral("SELECT MAX(SUBSTRING(ARCHIVE_TYPE_ID FROM %1 FOR 3)) FROM KX_ARCHIVE_TYPE_TABLE WHERE ")
                       .arg(n + 1);
     if (n > 0)
-        sql += QStringLiteral("SUBSTRING(ARCHIVE_TYPE_ID FROM 1 FOR %1) = %2 AND ").arg(n).arg(Engine::QuotedStr(prefix));
+        sql += QStringLiteral("SUBSTRING(ARCHIVE_TYPE_ID FROM 1 FOR %1) = %2 AND ")
+                   .arg(QString::number(n), Engine::QuotedStr(prefix));
     sql += priorCondition(parentCode);
     const QString highest = GetSQLString(kDatabaseName, sql);
     const int serial = int(MoneyToNumber((highest + QStringLiteral("000000000")).left(3))) + 1;

@@ -256,8 +256,7 @@ namespace {
 QString programCondition(const QString &composeId, const QString &programId)
 {
     return QStringLiteral(" WHERE COMPOSE_ID = %1 AND PROGRAM_ID = %2")
-        .arg(MoneyToNumber(composeId))
-        .arg(MoneyToNumber(programId));
+        .arg(QString::number(MoneyToNumber(composeId)), QString::number(MoneyToNumber(programId)));
 }
 } // namespace
 

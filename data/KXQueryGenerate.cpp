@@ -84,12 +84,13 @@ TKXQuery::Impl::Outcome TKXQuery::Impl::Counter(TKXQuery &q, const TInsertData &
         sql = "SELECT MAX(" + f + ") From " + q.m_tableName;
     } else {
         sql = QString("SELECT MAX(SubString(%1 FROM %2 FOR %3)) From %4")
-                  .arg(f).arg(n + d + 1).arg(width).arg(q.m_tableName);
+                  .arg(f, QString::number(n + d + 1), QString::number(width), q.m_tableName);
         QStringList conditions;
         if (n > 0)
-            conditions << QString("SubString(%1 FROM 1 FOR %2) = ").arg(f).arg(n) + Engine::QuotedStr(entry.Prefix);
+            conditions << QString("SubString(%1 FROM 1 FOR %2) = ").arg(f, QString::number(n))
+                              + Engine::QuotedStr(entry.Prefix);
         if (d > 0)
-            conditions << QString("SubString(%1 FROM %2 FOR %3) = ").arg(f).arg(n + 1).arg(d)
+            conditions << QString("SubString(%1 FROM %2 FOR %3) = ").arg(f, QString::number(n + 1), QString::number(d))
                               + Engine::QuotedStr(datePart);
         if (!conditions.isEmpty())
             sql += " WHERE " + conditions.join(QStringLiteral(" AND  "));

@@ -37,13 +37,13 @@ QList<Column> UserColumns(const QString &prefix, int longTextWidth)
 {
     QList<Column> cols;
     for (int i = 1; i <= 4; ++i)
-        cols << Date(QString("%1DATE_FIELD%2").arg(prefix).arg(i));
+        cols << Date(prefix + "DATE_FIELD" + QString::number(i));
     for (int i = 1; i <= 12; ++i)
-        cols << Text(QString("%1TEXT_FIELD%2").arg(prefix).arg(i),
+        cols << Text(prefix + "TEXT_FIELD" + QString::number(i),
                      i <= 10 ? TextFieldWidth(i) : longTextWidth);
     cols << Text(prefix + "TEXT_NOTE", 255);
     for (int i = 1; i <= 6; ++i)
-        cols << Number(QString("%1NUMBER_FIELD%2").arg(prefix).arg(i));
+        cols << Number(prefix + "NUMBER_FIELD" + QString::number(i));
     return cols;
 }
 
@@ -134,7 +134,7 @@ QList<Table> BuildTables()
     t << Table{"SYS_ARCHIVE_DETAIL_FIELD_TABLE", FieldDefinitionColumns(), {"ARCHIVE_TYPE_ID", "FIELD_NAME"}};
     for (const QString &prefix : {QString(), QString("DETAIL_")}) {
         for (int i = 1; i <= 12; ++i) {
-            const QString column = QString("%1TEXT_FIELD%2").arg(prefix).arg(i);
+            const QString column = prefix + "TEXT_FIELD" + QString::number(i);
             t << Table{"KX_" + column + "_TABLE",
                        QList<Column>{Text("ARCHIVE_TYPE_ID", 16), Text(column, TextFieldWidth(i))} + Audit(),
                        {"ARCHIVE_TYPE_ID", column}};
@@ -450,7 +450,8 @@ bool Upgrade(QSqlDatabase db, TProgress &progress, QString *error)
     if (current == Version())
         return true;
     if (current > Version())
-        return Fail(error, QString("数据库的版本(%1)比本程序的版本(%2)新,请使用新版本的程序").arg(current).arg(Version()));
+        return Fail(error, QString("数据库的版本(%1)比本程序的版本(%2)新,请使用新版本的程序")
+                                  .arg(QString::number(current), QString::number(Version())));
 
     return InTransaction(db, error, [&] {
         QSqlQuery alter(db);

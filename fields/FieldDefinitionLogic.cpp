@@ -90,9 +90,8 @@ QString InsertSql(const QString &table, const TFieldDefinition &d)
         .arg(table, Engine::QuotedStr(d.ArchiveTypeId), Engine::QuotedStr(d.FieldName),
              Engine::QuotedStr(d.DisplayName), Engine::QuotedStr(d.FieldType), QString::number(d.FieldWidth),
              QString::number(d.DisplayWidth), Engine::QuotedStr(d.FindType),
-             Engine::QuotedStr(d.OrderType ? kYes : kNo))
-        .arg(d.Order)
-        .arg(d.Iteration ? 1 : 0);
+             Engine::QuotedStr(d.OrderType ? kYes : kNo), QString::number(d.Order),
+             QString::number(d.Iteration ? 1 : 0));
 }
 
 QString UpdateSql(const QString &table, const TFieldDefinition &d)
@@ -102,8 +101,8 @@ QString UpdateSql(const QString &table, const TFieldDefinition &d)
                           "FIELD_ITERATION = %9")
                .arg(table, Engine::QuotedStr(d.DisplayName), Engine::QuotedStr(d.FieldType),
                     QString::number(d.FieldWidth), QString::number(d.DisplayWidth), Engine::QuotedStr(d.FindType),
-                    Engine::QuotedStr(d.OrderType ? kYes : kNo), QString::number(d.Order))
-               .arg(d.Iteration ? 1 : 0)
+                    Engine::QuotedStr(d.OrderType ? kYes : kNo), QString::number(d.Order),
+                    QString::number(d.Iteration ? 1 : 0))
         + CategoryCondition(d.ArchiveTypeId) + QStringLiteral(" AND FIELD_NAME = ") + Engine::QuotedStr(d.FieldName);
 }
 

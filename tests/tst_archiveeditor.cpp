@@ -47,12 +47,9 @@ QStringList Placed(const TRecordLayout &layout)
     QStringList out;
     for (const TPlacedInput &i : layout.Inputs)
         out << QString("%1@%2:%3:%4,%5,%6")
-                   .arg(i.FieldName)
-                   .arg(i.Slot)
-                   .arg(kinds[int(i.Kind)])
-                   .arg(i.Geometry.left())
-                   .arg(i.Geometry.top())
-                   .arg(i.Geometry.width());
+                   .arg(i.FieldName, QString::number(i.Slot), QLatin1StringView(kinds[int(i.Kind)]),
+                        QString::number(i.Geometry.left()), QString::number(i.Geometry.top()),
+                        QString::number(i.Geometry.width()));
     return out;
 }
 

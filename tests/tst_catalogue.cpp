@@ -33,8 +33,8 @@ void addType(const QString &code, const QString &name, int order = 0)
         order = code.right(3).toInt();
     QVERIFY(ExecSQL(kDatabaseName, QStringLiteral("INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,PRIOR_ID,"
                                                   "ARCHIVE_TYPE_NAME,ORDER_ID) VALUES(%1,%2,%3,%4)")
-                                       .arg(Engine::QuotedStr(code), Engine::QuotedStr(prior), Engine::QuotedStr(name))
-                                       .arg(order)));
+                                       .arg(Engine::QuotedStr(code), Engine::QuotedStr(prior), Engine::QuotedStr(name),
+                                            QString::number(order))));
 }
 
 void addTypes(const QStringList &codes)

@@ -200,9 +200,16 @@ void TestFields::changingAndClearingSlots()
     QCOMPARE(editor.Apply(21, "TEXT_NOTE", Choice("附注", "TEXT_NOTE")).outcome, TSlotResult::Saved);
     QCOMPARE(Rows("001").value("TEXT_NOTE"), qMakePair(21, QString("附注")));
 
-    // A quote in a title is stored as typed.
+    // A quote or a percent sign in a title is stored as typed, on insert and on update.
     QCOMPARE(editor.Apply(10, "", Choice("O'Neil's", "TEXT_FIELD9")).outcome, TSlotResult::Saved);
     QCOMPARE(Rows("001").value("TEXT_FIELD9").second, QString("O'Neil's"));
+    for (const QString &title : {QStringLiteral("t%10"), QStringLiteral("%9"), QStringLiteral("%1")}) {
+        QCOMPARE(editor.Apply(11, "", Choice(title, "TEXT_FIELD10")).outcome, TSlotResult::Saved);
+        QCOMPARE(Rows("001").value("TEXT_FIELD10"), qMakePair(11, title));
+        QCOMPARE(editor.Apply(11, "TEXT_FIELD10", Choice(title + "x", "TEXT_FIELD10")).outcome, TSlotResult::Saved);
+        QCOMPARE(Rows("001").value("TEXT_FIELD10"), qMakePair(11, title + "x"));
+        QCOMPARE(editor.Apply(11, "TEXT_FIELD10", Choice("", "TEXT_FIELD10")).outcome, TSlotResult::Cleared);
+    }
 }
 
 void TestFields::inputKindStoredPerColumn_data()

@@ -84,9 +84,8 @@ int rowCount(const QString &where = QStringLiteral("1=1"))
 void store(const QString &user, const QString &fieldName, int width, int order = -1)
 {
     QVERIFY(ExecSQL(kDatabaseName, QStringLiteral("INSERT INTO %1 VALUES('%2','001','DBGrid1','%3',%4,%5)")
-                                       .arg(kTable, user, fieldName)
-                                       .arg(width)
-                                       .arg(order < 0 ? QStringLiteral("NULL") : QString::number(order))));
+                                       .arg(kTable, user, fieldName, QString::number(width),
+                                            order < 0 ? QStringLiteral("NULL") : QString::number(order))));
 }
 
 // An archive list with its grid, as a list window sets them up.

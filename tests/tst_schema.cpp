@@ -190,10 +190,10 @@ void TestSchema::keysAreUnique()
     MemoryDb m;
     QVERIFY(Create(m.db()));
     const QString right = "INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID) VALUES ('%1', 1, %2)";
-    QVERIFY(m.exec(right.arg("0001").arg(1)));
-    QVERIFY(m.exec(right.arg("0001").arg(2)));
-    QVERIFY(m.exec(right.arg("0002").arg(1)));
-    QVERIFY(!m.exec(right.arg("0001").arg(1)));
+    QVERIFY(m.exec(right.arg("0001", "1")));
+    QVERIFY(m.exec(right.arg("0001", "2")));
+    QVERIFY(m.exec(right.arg("0002", "1")));
+    QVERIFY(!m.exec(right.arg("0001", "1")));
     // Keys compare exactly: a differently cased text is another row.
     QVERIFY(m.exec("INSERT INTO KX_LEND_NAME_TABLE (LEND_NAME) VALUES ('abc')"));
     QVERIFY(m.exec("INSERT INTO KX_LEND_NAME_TABLE (LEND_NAME) VALUES ('ABC')"));

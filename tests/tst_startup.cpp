@@ -40,6 +40,7 @@ private slots:
     void enrolChecks_data();
     void enrolChecks();
     void enrolWritesOrganisationUserAndRights();
+    void enrolRightsForNumbersWithPercent();
     void enrolWindowCompletes();
 };
 
@@ -255,6 +256,18 @@ void TestStartup::enrolWritesOrganisationUserAndRights()
     TLogonUser user;
     QVERIFY(TLogonCheck::Find("A01", "pw1", &user));
     QVERIFY(!TEnrolment::ConfirmationText({"x", "A01", "王五", "pw1", "pw1", {}}).contains("pw1"));
+}
+
+void TestStartup::enrolRightsForNumbersWithPercent()
+{
+    for (const QString &id : {QStringLiteral("b%2"), QStringLiteral("a%1")}) {
+        TestEnv env;
+        QVERIFY(TEnrolment().Run({"单位%1", id, "王%3", "pw", "pw", {}}));
+        QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID = " + Engine::QuotedStr(id)),
+                 8.0);
+        QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_RIGHT_TABLE"), 8.0);
+        QCOMPARE(GetSQLString(kDatabaseName, "SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE"), QString("单位%1"));
+    }
 }
 
 namespace {
