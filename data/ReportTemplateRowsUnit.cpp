@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlQuery>
 
@@ -132,9 +133,10 @@ bool IsPlainFileName(const QString &name)
 
 bool IsTemplateFileName(const QString &name)
 {
-    const QString db = kDatabaseFileName;
-    return IsPlainFileName(name) && !IsTemplateSource(name) && name.compare(db, Qt::CaseInsensitive) != 0
-           && !name.startsWith(db + u'-', Qt::CaseInsensitive);
+    // The form alone keeps out the database and its companions; anything else a row might name
+    // (a restored or edited database) is not ours to remove.
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9]{1,26}$"));
+    return form.match(name).hasMatch() && !IsTemplateSource(name);
 }
 
 bool IsRemovableTemplateFile(const QString &directory, const QString &id)

@@ -38,8 +38,9 @@ bool CreateMissingCategoryTemplates(QSqlDatabase db, const QString &dataPath);
 
 // A name that stays inside its folder: no separator, not "." or "..".
 bool IsPlainFileName(const QString &name);
-// A name under which a template's content may be written: plain, and none of the program's own
-// files (the database, the shipped template sources).
+// A name under which a template's content may be written: of the template form (PRINT_ID: letters
+// and digits, an index with its suffix or a time-stamp key), and none of the program's own files
+// (the database, the shipped template sources).
 bool IsTemplateFileName(const QString &name);
 // A template file the program may delete: such a name, and a file in that folder.
 bool IsRemovableTemplateFile(const QString &directory, const QString &id);

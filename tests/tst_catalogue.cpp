@@ -234,6 +234,15 @@ void TestCatalogue::templatesFollowFirstLevelCategory()
 
     QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) "
                                    "VALUES('006','../outside','x','M')"));
+    // Rows naming the program's own files (a restored or edited database): only names of the
+    // template form are removed, never the live database or a shipped source.
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) "
+                                   "VALUES('006N','" + kDatabaseFileName + "','x','M'), ('006L','200700000007','x','M'), "
+                                   "('006D','notes.txt','x','M')"));
+    QFile notes(data.filePath("notes.txt"));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    QVERIFY(data.exists(kDatabaseFileName));
     QFile outside(QDir(env.root()).filePath("outside"));
     QVERIFY(outside.open(QIODevice::WriteOnly));
     outside.close();
@@ -245,6 +254,9 @@ void TestCatalogue::templatesFollowFirstLevelCategory()
     // A stored name never reaches outside the data folder.
     QVERIFY(outside.exists());
     QVERIFY(data.exists("200700000007"));
+    QVERIFY(data.exists(kDatabaseFileName));
+    QVERIFY(data.exists("notes.txt"));
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_USER_TABLE"), 0.0); // the database still answers
 }
 
 void TestCatalogue::treeLoadsBranchesWhenOpened()
