@@ -88,7 +88,6 @@ bool TMainForm::Create()
         if (!dm.ConnectMainDatabase(upgrade))
             return false;
     }
-    ClearTableFiles(AppPath);
     if (!m_main->Start())
         return false;
     CompanyName = GetSQLString(kDatabaseName, QStringLiteral("SELECT COMPANY_NAME FROM  SYS_COMPANY_TABLE "));

@@ -430,20 +430,6 @@ bool CopyFiles(const QString &source, const QString &target)
     return true;
 }
 
-void ClearTableFiles(const QString &folder)
-{
-    QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
-        return;
-    const QFileInfoList files = dir.entryInfoList(QDir::Files);
-    for (const QFileInfo &file : files) {
-        const QString suffix = file.suffix().toUpper();
-        if ((suffix == u"DB" || suffix == u"MB")
-            && file.fileName().compare(QStringLiteral("SYS_BACK_TABLE.DB"), Qt::CaseInsensitive) != 0)
-            QFile::remove(file.absoluteFilePath());
-    }
-}
-
 void RefreshWorkDate() { WorkDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
 QString ChineseDate(const QDate &date) { return date.toString(QStringLiteral("yyyy年MM月dd日")); }

@@ -76,7 +76,6 @@ void RemoveOldTempFolders(const QString &prefix);
 bool IsInsideFolder(const QString &path, const QString &folder);
 // Copies a file, or a folder with everything in it; a target inside the source folder is refused.
 bool CopyFiles(const QString &source, const QString &target);
-void ClearTableFiles(const QString &folder);
 void RefreshWorkDate();
 // The date as the user reads it: YYYY年MM月DD日.
 QString ChineseDate(const QDate &date);

@@ -23,7 +23,6 @@ private slots:
     void programNames();
     void registrySettings();
     void backupFolder();
-    void clearTableFiles();
     void removeOldTempFolders();
 };
 
@@ -200,22 +199,6 @@ void TestKXFun::backupFolder()
     env.ui.answers.enqueue(true);
     env.ui.folders.enqueue(folder);
     QCOMPARE(CheckBackupFolder("KXBArchivesData", "/no/such/dir/x", true), folder + "/");
-}
-
-void TestKXFun::clearTableFiles()
-{
-    TestEnv env(false);
-    const QDir dir(env.root());
-    for (const char *name : {"A.DB", "a.mb", "SYS_BACK_TABLE.DB", "keep.txt"}) {
-        QFile f(dir.filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
-    ClearTableFiles(env.root());
-    QVERIFY(!dir.exists("A.DB"));
-    QVERIFY(!dir.exists("a.mb"));
-    QVERIFY(dir.exists("SYS_BACK_TABLE.DB"));
-    QVERIFY(dir.exists("keep.txt"));
-    ClearTableFiles(dir.filePath("missing"));
 }
 
 // Only folders of the prefix untouched for more than a day go; files and other names stay.

@@ -42,6 +42,7 @@ private slots:
     void enrolWritesOrganisationUserAndRights();
     void enrolRightsForNumbersWithPercent();
     void enrolWindowCompletes();
+    void startLeavesOtherFilesAlone();
 };
 
 void TestStartup::firstStartInstallsDatabase()
@@ -321,6 +322,21 @@ void TestStartup::enrolWindowCompletes()
     QCOMPARE(env.ui.opened.size(), 1);
     QVERIFY(env.ui.opened.first().endsWith(".html"));
     QVERIFY(QFile::exists(env.ui.opened.first()));
+}
+
+// This engine keeps no table files beside its data: whatever lies there belongs to someone else.
+void TestStartup::startLeavesOtherFilesAlone()
+{
+    TestEnv env;
+    const QDir app(AppPath);
+    for (const char *name : {"A.DB", "b.mb", "Paradox.db"}) {
+        QFile f(app.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    TMainForm main;
+    QVERIFY(main.Create());
+    for (const char *name : {"A.DB", "b.mb", "Paradox.db"})
+        QVERIFY2(app.exists(name), name);
 }
 
 QTEST_MAIN(TestStartup)
