@@ -1,11 +1,13 @@
 #include "controls/KXDBEditUnit.h"
 
 #include "controls/KXDataSourceUnit.h"
+#include "data/KXFun.h"
 #include "data/SchemaUnit.h"
 
 #include <QApplication>
 #include <QFormLayout>
 #include <QKeyEvent>
+#include <QValidator>
 
 // ---- TKXFieldLink ----
 
@@ -106,14 +108,25 @@ void TKXFieldLink::connectQuery()
 }
 
 namespace {
+// Text columns hold a number of GBK bytes: a Chinese character takes two. A text that is longer
+// already (an old row) can still be shortened; only typing past the width is refused.
+class TByteWidthValidator : public QValidator {
+public:
+    TByteWidthValidator(int bytes, QObject *parent) : QValidator(parent), m_bytes(bytes) {}
+    State validate(QString &input, int &) const override { return GbkBytes(input) <= m_bytes ? Acceptable : Invalid; }
+
+private:
+    int m_bytes;
+};
+
 // Shows the field in a line edit without disturbing the cursor when nothing changed.
 void showText(QLineEdit *edit, TKXFieldLink *link)
 {
     const QString text = link->fieldText();
+    if (const int width = link->textWidth(); width > 0 && !edit->validator())
+        edit->setValidator(new TByteWidthValidator(width, edit));
     if (edit->text() != text)
         edit->setText(text);
-    if (const int width = link->textWidth(); width > 0 && edit->maxLength() >= 32767 && text.size() <= width)
-        edit->setMaxLength(width);
 }
 } // namespace
 

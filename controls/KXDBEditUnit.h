@@ -27,7 +27,7 @@ public:
     QString fieldText() const;
     // Writes the control's text into the field (only while editing).
     bool writeText(const QString &text);
-    // The width of a text column of the query's table (0 when none is fixed or known).
+    // The width of a text column of the query's table in GBK bytes (0 when none is fixed or known).
     int textWidth() const;
     // False for a character that the column's type cannot hold (letters in a number column).
     bool acceptsChar(QChar c) const;

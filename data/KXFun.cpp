@@ -16,6 +16,7 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QStringEncoder>
 
 namespace {
 const QString kInfoCaption = QStringLiteral("提示信息");
@@ -339,8 +340,16 @@ QString GetToken(const QString &text, const QString &separator, int index)
     return index >= 1 && index < parts.size() ? parts.at(index) : QString();
 }
 
-QString FormatRounded(int decimals, const QString &rule, double value)
+int GbkBytes(const QString &text)
 {
+    QStringEncoder gbk("GBK");
+    return int(QByteArray(gbk(text)).size());
+}
+
+QString FormatRounded(int decimals, const QString &rule, double value, bool *ok)
+{
+    if (ok)
+        *ok = true;
     if (decimals < 1 || decimals > 9)
         decimals = 0;
     static const QHash<QString, int> steps{{QStringLiteral("五舍六入"), -1},
@@ -353,7 +362,13 @@ QString FormatRounded(int decimals, const QString &rule, double value)
     } else {
         // Work on whole units of the extra decimal so that binary fractions cannot tip a half.
         const double finer = MoneyToNumber(QString::asprintf("%20.*f", decimals + 1, value));
-        long long units = std::llround(finer * std::pow(10.0, decimals + 1)) + steps.value(rule);
+        const double scaled = finer * std::pow(10.0, decimals + 1);
+        if (!(std::abs(scaled) < kLargestExactInteger)) {
+            if (ok)
+                *ok = false;
+            return {};
+        }
+        long long units = std::llround(scaled) + steps.value(rule);
         const long long sign = units < 0 ? -1 : 1;
         const long long rounded = sign * ((std::llabs(units) + 5) / 10);
         text = QString::asprintf("%20.*f", decimals, double(rounded) / std::pow(10.0, decimals));

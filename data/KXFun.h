@@ -60,10 +60,16 @@ QString TypeCodeRoot(const QString &code);
 QString ArchiveTypePath(const QString &typeId);
 
 // ---- Small helpers ----
+// Whole numbers from here on are no longer exact in a double, so counting stops below it.
+inline constexpr double kLargestExactInteger = 9007199254740992.0; // 2^53
 double MoneyToNumber(const QString &text);
+// The length of a text in bytes of the GBK code page, the unit text column widths are given in.
+int GbkBytes(const QString &text);
 QString ZeroPad(const QString &text, int n);
 QString GetToken(const QString &text, const QString &separator, int index);
-QString FormatRounded(int decimals, const QString &rule, double value);
+// Under a rule, a value too large to count in units of the extra decimal is refused: empty text
+// and ok false.
+QString FormatRounded(int decimals, const QString &rule, double value, bool *ok = nullptr);
 bool DirectoryExists(const QString &path);
 QString GetTempDir();
 // The program's own temporary folder inside TempPath, readable by this user only, made once per

@@ -4,6 +4,7 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryModel.h"
+#include "data/SchemaUnit.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -45,6 +46,49 @@ bool TKXQuery::Impl::ValidateFields(TKXQuery &q)
         if (!message.isEmpty()) {
             ShowInfo(message);
             FocusField(q, d.FieldName);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TKXQuery::Impl::CheckStoredValues(TKXQuery &q, bool isNew)
+{
+    if (q.m_tableName.isEmpty())
+        return true;
+    const QStringList &names = q.m_model->FieldNames();
+    for (int i = 0; i < names.size() && i < q.m_buffer.size(); ++i) {
+        const QString text = VariantText(q.m_buffer.at(i));
+        if (!isNew && i < q.m_snapshot.size() && text == VariantText(q.m_snapshot.at(i)))
+            continue;
+        const Schema::Column *column = Schema::FindColumn(q.m_tableName, names.at(i));
+        if (!column)
+            continue;
+        const TFieldsData *d = q.FieldDescription(names.at(i));
+        const QString label = d && !d->DisplayLabel.isEmpty() ? d->DisplayLabel : names.at(i);
+        const bool empty = text.trimmed().isEmpty();
+        QString message;
+        switch (column->type) {
+        case Schema::ColType::Text:
+            if (column->width > 0 && GbkBytes(text) > column->width)
+                message = label + "数据太大,不能保存数据\r\n最多可以输入" + QString::number(column->width)
+                          + "个英文字符或" + QString::number(column->width / 2) + "个汉字";
+            break;
+        case Schema::ColType::Number:
+        case Schema::ColType::Integer:
+            if (!empty && !Engine::IsNumber(text))
+                message = label + "是错误的数据";
+            break;
+        case Schema::ColType::Date:
+            if (!empty && !Engine::ParseDate(text).isValid())
+                message = label + "是错误的数据";
+            break;
+        case Schema::ColType::Blob:
+            break;
+        }
+        if (!message.isEmpty()) {
+            ShowInfo(message);
+            FocusField(q, names.at(i));
             return false;
         }
     }

@@ -102,13 +102,18 @@ TKXQuery::Impl::Outcome TKXQuery::Impl::Counter(TKXQuery &q, const TInsertData &
     if (!query.exec(Engine::TranslateSql(sql)))
         return Outcome::Error;
     const QString max = query.next() ? VariantText(query.value(0)) : QString();
+    const double current = entry.Digits <= 0 ? MoneyToNumber(max) : MoneyToNumber((max + "000000000").left(width));
+    if (!(current + 1 < kLargestExactInteger)) {
+        ShowInfo(entry.Caption + "的自动编号已超过最大值");
+        return Outcome::Refused;
+    }
     QString value;
     if (entry.Digits <= 0) {
-        value = entry.Prefix + QString::number(qlonglong(MoneyToNumber(max)) + 1);
+        value = entry.Prefix + QString::number(qlonglong(current) + 1);
     } else {
         if (width <= 0)
             return Outcome::Error;
-        const qlonglong next = qlonglong(MoneyToNumber((max + "000000000").left(width))) + 1;
+        const qlonglong next = qlonglong(current) + 1;
         if (QString::number(next).size() > width) {
             ShowInfo(entry.Caption + "的自动编号已超过" + QString::number(width) + "位");
             return Outcome::Refused;

@@ -64,6 +64,10 @@ struct TKXQuery::Impl {
     // ---- validation and checks (KXQueryChecks.cpp) ----
     static void FocusField(TKXQuery &q, const QString &field);
     static bool ValidateFields(TKXQuery &q);
+    // What TableName's columns can hold, batch work included: text within the column's width in
+    // GBK bytes, numbers and dates readable as such. Only values new or changed since editing
+    // began are looked at, so an old row is not refused for what it already held.
+    static bool CheckStoredValues(TKXQuery &q, bool isNew);
     // The check's statement; empty when a term with SkipWhenEmpty has no value. changed tells
     // whether a term's field differs from the text it had when editing started.
     static QString CheckSql(const TKXQuery &q, const TCheckData &check, bool *changed);

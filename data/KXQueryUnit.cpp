@@ -345,6 +345,8 @@ bool TKXQuery::SaveRecord()
     // Key and values are read after the handler: what it set is part of the row, cached or not.
     const Impl::RowKey key = isNew ? Impl::RowKey{Impl::KeyCondition(*this, m_buffer)}
                                    : Impl::StoredRowKey(*this, m_snapshot, Impl::RowIdOf(*this, m_currentRow));
+    if (!Impl::CheckStoredValues(*this, isNew))
+        return false;
     if (key.refused && !LocalOnly) {
         ShowInfo(kSaveError);
         return false;

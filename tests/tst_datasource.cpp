@@ -239,6 +239,18 @@ void TestDataSource::dataAwareEditFollowsRow()
     f.dbEdit->selectAll();
     QTest::keyClicks(f.dbEdit, "Li");
     QCOMPARE(f.query.FieldText("USE_NAME"), QString("Li"));
+    // The column holds 20 bytes of GBK: 20 letters or 10 Chinese characters, typed or pasted.
+    f.dbEdit->selectAll();
+    TypeText(f.dbEdit, QString(15, u'汉'));
+    QCOMPARE(f.query.FieldText("USE_NAME"), QString(10, u'汉'));
+    f.dbEdit->selectAll();
+    QTest::keyClicks(f.dbEdit, QString(25, u'a'));
+    QCOMPARE(f.query.FieldText("USE_NAME"), QString(20, u'a'));
+    f.dbEdit->selectAll();
+    f.dbEdit->insert(QStringLiteral("甲乙丙丁戊己庚辛壬癸子"));
+    QCOMPARE(f.dbEdit->text(), QString(20, u'a'));
+    f.dbEdit->selectAll();
+    QTest::keyClicks(f.dbEdit, "Li");
     // A value the program writes (a picked date, a list value) shows in the control.
     QVERIFY(f.query.SetFieldText("USE_NAME", "王五"));
     QCOMPARE(f.dbEdit->text(), QString("王五"));

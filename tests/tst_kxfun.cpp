@@ -114,6 +114,10 @@ void TestKXFun::formatRounded_data()
     QTest::newRow("one-two") << 0 << "一舍二入" << 7.2 << "8";
     QTest::newRow("negative adds the same step") << 2 << "三舍四入" << -1.234 << "-1.23";
     QTest::newRow("decimals out of range") << 12 << "" << 3.6 << "4";
+    QTest::newRow("large, ordinary") << 2 << "" << 1e17 << "100000000000000000.00";
+    // Too large to count in units of the extra decimal: refused (empty), not wrapped negative.
+    QTest::newRow("too large for a rule") << 2 << "三舍四入" << 1e17 << "";
+    QTest::newRow("too small for a rule") << 0 << "五舍六入" << -1e17 << "";
 }
 
 void TestKXFun::formatRounded()
@@ -122,7 +126,9 @@ void TestKXFun::formatRounded()
     QFETCH(QString, rule);
     QFETCH(double, value);
     QFETCH(QString, expected);
-    QCOMPARE(FormatRounded(decimals, rule, value), expected);
+    bool ok = false;
+    QCOMPARE(FormatRounded(decimals, rule, value, &ok), expected);
+    QCOMPARE(ok, !expected.isEmpty());
 }
 
 void TestKXFun::idSettings()

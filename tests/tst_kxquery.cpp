@@ -175,8 +175,11 @@ void TestKXQuery::insertRuleFailures()
         {{"ARCHIVE_TYPE_ID", "分类", {}, 3, {}, nullptr, "C", "G"}, "20240512", false, "Query必须有一个表名"},
         {{"ARCHIVE_TYPE_ID", "分类", {}, 2, {}, nullptr, "C", "G"}, "20240512", true, "分类的自动编号已超过2位"},
         {{"ARCHIVE_TYPE_ID", "分类", "NO_SUCH_COLUMN = 1", 3, {}, nullptr, "C", "G"}, "20240512", true, "数据插入错误"},
+        // Past the largest whole number a counter can hold: refused, never wrapped negative.
+        {{"ARCHIVE_TYPE_ID", "分类", "NOTE = 'big'", 0, {}, nullptr, "C", {}}, "20240512", true, "分类的自动编号已超过最大值"},
     };
     AddType("G99");
+    AddType("9223372036854775807", "big");
     for (const Case &c : cases) {
         env.ui.clear();
         auto q = TypeQuery(c.rule);
@@ -187,7 +190,7 @@ void TestKXQuery::insertRuleFailures()
         QVERIFY2(!q->AppendRecord(), qPrintable(c.message));
         QCOMPARE(env.ui.texts(), QStringList{c.message});
         QCOMPARE(q->state(), TKXQuery::State::Browse);
-        QCOMPARE(q->Model()->rowCount(), 1);
+        QCOMPARE(q->Model()->rowCount(), 2);
     }
 }
 
@@ -434,13 +437,27 @@ void TestKXQuery::validationMessages_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("batchMessage"); // batch work skips questions, never what a column can hold
     QTest::addColumn<QString>("stored");
-    QTest::newRow("required") << "ARCHIVE_NAME" << "  " << "档案名称必须有一个值" << "";
-    QTest::newRow("number") << "NUMBER_FIELD1" << "12a" << "页数是错误的数据" << "";
-    QTest::newRow("number with separators") << "NUMBER_FIELD1" << "1,234.5" << "" << "1234.5";
-    QTest::newRow("date") << "DATE_FIELD1" << "2024-13-45" << "档案日期是错误的数据" << "";
-    QTest::newRow("date rewritten") << "DATE_FIELD1" << "2024/5/6" << "" << "2024-05-06";
-    QTest::newRow("empty date") << "DATE_FIELD1" << "" << "" << "";
+    const QString wrongDate = "档案日期是错误的数据";
+    const QString wrongNumber = "页数是错误的数据";
+    const QString longName = "档案名称数据太大,不能保存数据\r\n最多可以输入180个英文字符或90个汉字";
+    const QString longSecrecy = "保密等级数据太大,不能保存数据\r\n最多可以输入50个英文字符或25个汉字";
+    QTest::newRow("required") << "ARCHIVE_NAME" << "  " << "档案名称必须有一个值" << "" << "  ";
+    QTest::newRow("number") << "NUMBER_FIELD1" << "12a" << wrongNumber << wrongNumber << "";
+    QTest::newRow("number nan") << "NUMBER_FIELD1" << "nan" << wrongNumber << wrongNumber << "";
+    QTest::newRow("number with separators") << "NUMBER_FIELD1" << "1,234.5" << "" << "" << "1234.5";
+    QTest::newRow("date") << "DATE_FIELD1" << "2024-13-45" << wrongDate << wrongDate << "";
+    QTest::newRow("no such day") << "DATE_FIELD1" << "2024-02-30" << wrongDate << wrongDate << "";
+    QTest::newRow("not a date") << "DATE_FIELD1" << "abc" << wrongDate << wrongDate << "";
+    QTest::newRow("date rewritten") << "DATE_FIELD1" << "2024/5/6" << "" << "" << "2024-05-06";
+    QTest::newRow("empty date") << "DATE_FIELD1" << "" << "" << "" << "";
+    QTest::newRow("name of 10,000 characters") << "ARCHIVE_NAME" << QString(10000, 'x') << longName << longName << "";
+    QTest::newRow("name at its width") << "ARCHIVE_NAME" << QString(180, 'x') << "" << "" << QString(180, 'x');
+    QTest::newRow("30 Chinese characters in 50 bytes") << "TEXT_FIELD1" << QString(30, u'汉') << longSecrecy
+                                                       << longSecrecy << "";
+    QTest::newRow("25 Chinese characters in 50 bytes") << "TEXT_FIELD1" << QString(25, u'汉') << "" << ""
+                                                       << QString(25, u'汉');
 }
 
 void TestKXQuery::validationMessages()
@@ -448,38 +465,41 @@ void TestKXQuery::validationMessages()
     QFETCH(QString, field);
     QFETCH(QString, value);
     QFETCH(QString, message);
+    QFETCH(QString, batchMessage);
     QFETCH(QString, stored);
-    TestEnv env;
-    TKXQuery q;
-    q.SetSql("SELECT * FROM KX_ARCHIVE_MASTER_TABLE");
-    q.SetTableName("KX_ARCHIVE_MASTER_TABLE", false);
-    q.SetUpdateSql("update KX_ARCHIVE_MASTER_TABLE set ARCHIVE_NAME = :ARCHIVE_NAME where "
-                   "ARCHIVE_RECORD_ID = :OLD_ARCHIVE_RECORD_ID",
-                   {}, {});
-    TFieldsData name{"ARCHIVE_NAME", "档案名称", 0, {}, {}, {}, "C", {}, {}, "T", true, nullptr, true};
-    TFieldsData pages{"NUMBER_FIELD1", "页数", 0, {}, {}, {}, "N", {}, {}, "T", false, nullptr, true};
-    TFieldsData date{"DATE_FIELD1", "档案日期", 0, {}, {}, {}, "D", {}, {}, "D", false, nullptr, true};
-    q.SetFieldsData({name, pages, date});
-    QVERIFY(q.OpenQuery());
-    QVERIFY(q.AppendRecord());
-    q.SetFieldText("ARCHIVE_RECORD_ID", "A1");
-    q.SetFieldText("ARCHIVE_NAME", "名称");
-    q.SetFieldText(field, value);
-    if (!message.isEmpty()) {
-        QVERIFY(!q.SaveRecord());
-        QCOMPARE(env.ui.texts(), QStringList{message});
-        QCOMPARE(q.state(), TKXQuery::State::Insert);
-        // In batch mode nothing is validated.
-        q.BatchMode = true;
+    for (const bool batch : {false, true}) {
+        TestEnv env;
+        TKXQuery q;
+        q.SetSql("SELECT * FROM KX_ARCHIVE_MASTER_TABLE");
+        q.SetTableName("KX_ARCHIVE_MASTER_TABLE", false);
+        q.SetUpdateSql("update KX_ARCHIVE_MASTER_TABLE set ARCHIVE_NAME = :ARCHIVE_NAME where "
+                       "ARCHIVE_RECORD_ID = :OLD_ARCHIVE_RECORD_ID",
+                       {}, {});
+        TFieldsData name{"ARCHIVE_NAME", "档案名称", 0, {}, {}, {}, "C", {}, {}, "T", true, nullptr, true};
+        TFieldsData pages{"NUMBER_FIELD1", "页数", 0, {}, {}, {}, "N", {}, {}, "T", false, nullptr, true};
+        TFieldsData date{"DATE_FIELD1", "档案日期", 0, {}, {}, {}, "D", {}, {}, "D", false, nullptr, true};
+        TFieldsData secrecy{"TEXT_FIELD1", "保密等级", 0, {}, {}, {}, "C", {}, {}, "DT", false, nullptr, true};
+        q.SetFieldsData({name, pages, date, secrecy});
+        QVERIFY(q.OpenQuery());
+        QVERIFY(q.AppendRecord());
+        q.BatchMode = batch;
+        q.SetFieldText("ARCHIVE_RECORD_ID", "A1");
+        q.SetFieldText("ARCHIVE_NAME", "名称");
+        q.SetFieldText(field, value);
+        const QString expected = batch ? batchMessage : message;
+        if (!expected.isEmpty()) {
+            QVERIFY(!q.SaveRecord());
+            QCOMPARE(env.ui.texts(), QStringList{expected});
+            QCOMPARE(q.state(), TKXQuery::State::Insert);
+            QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE"), 0);
+            continue;
+        }
         QVERIFY(q.SaveRecord());
-        return;
+        QVERIFY(env.ui.messages.isEmpty());
+        const QVariant value0 = GetSQLRow(kDatabaseName, "SELECT " + field + " FROM KX_ARCHIVE_MASTER_TABLE");
+        QCOMPARE(TKXQuery::VariantText(value0), stored);
+        QCOMPARE(q.FieldText(field), stored);
     }
-    QVERIFY(q.SaveRecord());
-    QVERIFY(env.ui.messages.isEmpty());
-    const QVariant value0 = GetSQLRow(kDatabaseName, "SELECT " + field + " FROM KX_ARCHIVE_MASTER_TABLE");
-    QCOMPARE(TKXQuery::VariantText(value0), stored);
-    QCOMPARE(value0.isNull(), stored.isEmpty());
-    QCOMPARE(q.FieldText(field), stored);
 }
 
 void TestKXQuery::deleteConfirmation()

@@ -170,6 +170,12 @@ void TestEnv::damagePage(const QString &object, int leafNumber)
         qFatal("damagePage: cannot reconnect");
 }
 
+void TypeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 namespace {
 // How long a modal window may stay open after its answer returned before the test fails.
 constexpr int kLeftOpenMs = 10000;

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QWidget>
 #include <QQueue>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -70,6 +71,10 @@ private:
 void WriteTestFile(const QString &path, const QByteArray &data, const QDateTime &time = {});
 // The bytes of a file, or "<missing>".
 QByteArray ReadTestFile(const QString &path);
+
+// Types text into widget one character at a time, as a keyboard or an input method would hand
+// it over (QTest::keyClicks takes ASCII only).
+void TypeText(QWidget *widget, const QString &text);
 
 // Answers the next modal window the program opens: action runs once the window is shown. When a
 // check inside the answer fails, or the answer leaves the window open, the window is closed and
