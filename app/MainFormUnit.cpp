@@ -5,6 +5,7 @@
 #include "app/StartupOffersLogic.h"
 #include "controls/ModalUnit.h"
 #include "controls/ProgressScopeUnit.h"
+#include "data/AttachmentFilesUnit.h"
 #include "data/DMUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
@@ -90,6 +91,8 @@ bool TMainForm::Create()
     }
     if (!m_main->Start())
         return false;
+    // Attachment files whose rows went in a run that ended before it could remove them.
+    AttachmentFiles::FinishRemovals();
     CompanyName = GetSQLString(kDatabaseName, QStringLiteral("SELECT COMPANY_NAME FROM  SYS_COMPANY_TABLE "));
     RenewCaption();
     LoadTypeDigits();

@@ -128,6 +128,8 @@ QList<Table> BuildTables()
     t << Table{"KX_MARCHIVE_DETAIL_FILE_TABLE", {Text("FILE_RECORD_ID", 16), Blob("FILE_SAVE_NAME")}, {}};
     t << Table{"KX_DARCHIVE_DETAIL_FILE_TABLE", {Text("FILE_RECORD_ID", 16)}, {}};
     t << Table{"KX_DARCHIVE_DETAIL_PICTURE_TABLE", {Text("PICTURE_RECORD_ID", 16)}, {}};
+    // Keys of attachment files whose rows were deleted, until the files are gone (AttachmentFilesUnit).
+    t << Table{"KX_DATAFILE_REMOVE_TABLE", {Text("RECORD_ID", 16)}, {"RECORD_ID"}};
 
     // ---- field configuration and pick lists ----
     t << Table{"SYS_ARCHIVE_FIELD_TABLE", FieldDefinitionColumns(), {"ARCHIVE_TYPE_ID", "FIELD_NAME"}};

@@ -1,13 +1,12 @@
 #include "records/ArchiveCascadeLogic.h"
 
+#include "data/AttachmentFilesUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
 #include "records/AttachmentLogic.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <functional>
@@ -77,14 +76,13 @@ public:
                     kDeleteError);
     }
 
-    // After the commit; a file that is already gone is no matter.
-    void removeFiles() const
+    // Inside the transaction, so that a removal the run does not finish is finished at the next start.
+    bool noteFiles()
     {
-        for (const QString &key : m_files) {
-            const QString path = AttachmentFile(key);
-            if (!path.isEmpty())
-                QFile::remove(path);
-        }
+        if (AttachmentFiles::NoteRemovals(m_files))
+            return true;
+        message = kDeleteError;
+        return false;
     }
 
     bool exec(const QString &sql, const QString &failure)
@@ -122,15 +120,6 @@ private:
 
 } // namespace
 
-QString AttachmentFile(const QString &key)
-{
-    const QString name = key.trimmed();
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(u'\\')
-        || name.contains(u':'))
-        return {};
-    return QDir(AppPath).filePath(kAttachmentFolder + u'/' + name);
-}
-
 QStringList ListKeys(const QString &whereCondition)
 {
     QStringList keys;
@@ -155,7 +144,7 @@ bool DeleteCurrentWith(TKXQuery &query, const QString &keyField,
     const QString key = query.FieldText(keyField);
     Remover remover;
     Engine::TTransaction transaction;
-    if (!dependants(remover, key)) {
+    if (!dependants(remover, key) || !remover.noteFiles()) {
         ShowInfo(remover.message);
         return false;
     }
@@ -168,7 +157,7 @@ bool DeleteCurrentWith(TKXQuery &query, const QString &keyField,
         query.Refresh();
         return false;
     }
-    remover.removeFiles();
+    AttachmentFiles::FinishRemovals();
     return true;
 }
 
@@ -211,11 +200,15 @@ bool DeleteItems(const QStringList &keys, TProgress &progress)
         }
         progress.SetPosition(i + 1);
     }
+    if (!remover.noteFiles()) {
+        ShowInfo(kDeleteError);
+        return false;
+    }
     if (!transaction.commit()) {
         ShowInfo(kDeleteError);
         return false;
     }
-    remover.removeFiles();
+    AttachmentFiles::FinishRemovals();
     return true;
 }
 
@@ -230,7 +223,7 @@ bool DeleteArchives(const QStringList &keys, TProgress &progress)
         }
         progress.SetPosition(i + 1);
     }
-    if (!remover.orphans()) {
+    if (!remover.orphans() || !remover.noteFiles()) {
         ShowInfo(remover.message);
         return false;
     }
@@ -238,7 +231,7 @@ bool DeleteArchives(const QStringList &keys, TProgress &progress)
         ShowInfo(kDeleteError);
         return false;
     }
-    remover.removeFiles();
+    AttachmentFiles::FinishRemovals();
     return true;
 }
 

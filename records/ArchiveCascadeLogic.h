@@ -3,7 +3,7 @@
 // items, the items, the lending records), items with their attachments, single attachments, and
 // moving archives to another category. Each run is one transaction: a failure leaves every table
 // as it was. Attachment files are removed from AppPath/DataFile only after the deletion has been
-// committed, and only plain names inside that folder. No widgets.
+// committed, and only plain names inside that folder (AttachmentFilesUnit). No widgets.
 #include "data/ProgressUnit.h"
 
 #include <QString>
@@ -13,12 +13,6 @@ class TKXQuery;
 struct TAttachmentKind;
 
 namespace ArchiveCascade {
-
-inline const QString kAttachmentFolder = QStringLiteral("DataFile");
-
-// The file of an attachment key in the attachment folder; empty for a key that is not a plain
-// file name (it could name a file elsewhere).
-QString AttachmentFile(const QString &key);
 
 // Keys of the archives a list statement shows ("SELECT … FROM KX_ARCHIVE_MASTER_TABLE WHERE …"),
 // in its order. Engine errors pass to the caller as EDBEngineError.

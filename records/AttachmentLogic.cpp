@@ -1,11 +1,11 @@
 #include "records/AttachmentLogic.h"
 
+#include "data/AttachmentFilesUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/QuerySetupUnit.h"
 #include "data/SessionUnit.h"
-#include "records/ArchiveCascadeLogic.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,17 +176,17 @@ QString NotFound(const TAttachmentKind &kind, const QString &title) { return Quo
 
 TResult Store(const TAttachmentKind &kind, const QString &source, const QString &key, TProgress &progress)
 {
-    const QString folder = QDir(AppPath).filePath(ArchiveCascade::kAttachmentFolder);
+    const QString folder = QDir(AppPath).filePath(AttachmentFiles::kFolder);
     if (!QDir().mkpath(folder))
         return TResult::Info(QStringLiteral("文件夹 ") + QDir::toNativeSeparators(folder) + QStringLiteral(" 建立过程发生错误"));
-    if (!CopyContent(source, ArchiveCascade::AttachmentFile(key), progress))
+    if (!CopyContent(source, AttachmentFiles::FileOf(key), progress))
         return TResult::Failed(Noun(kind) + QStringLiteral("保存过程发生错误"));
     return TResult::Done();
 }
 
 TResult StoredFile(const TAttachmentKind &kind, const QString &key, const QString &title, QString *path)
 {
-    *path = ArchiveCascade::AttachmentFile(key);
+    *path = AttachmentFiles::FileOf(key);
     if (path->isEmpty() || !QFileInfo(*path).isFile()) {
         path->clear();
         return TResult::Info(NotFound(kind, title));

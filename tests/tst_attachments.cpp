@@ -7,11 +7,11 @@
 #include "controls/KXDBEditUnit.h"
 #include "controls/ModalUnit.h"
 #include "controls/ProgressScopeUnit.h"
+#include "data/AttachmentFilesUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
-#include "records/ArchiveCascadeLogic.h"
 #include "records/ArchiveRegisterLogic.h"
 #include "records/AttachmentCommandsUnit.h"
 #include "records/AttachmentLogic.h"
@@ -151,7 +151,7 @@ void TestAttachments::storedUnderKeyAndReplacedSafely()
             editor.KXDBComboEdit1ButtonClick();
             key = list.Query->FieldText("FILE_RECORD_ID");
             QVERIFY(key.startsWith('A'));
-            QCOMPARE(ReadTestFile(ArchiveCascade::AttachmentFile(key)), QByteArray("first"));
+            QCOMPARE(ReadTestFile(AttachmentFiles::FileOf(key)), QByteArray("first"));
             QCOMPARE(editor.KXDBComboEdit1->text(), QString("合同.doc"));
             // The content is stored: the row can only be saved now.
             QVERIFY(!editor.button_cancel->isEnabled());
@@ -168,7 +168,7 @@ void TestAttachments::storedUnderKeyAndReplacedSafely()
             QCOMPARE(w.env.ui.texts().mid(w.env.ui.texts().size() - 2),
                      QStringList({"以前保存的电子文档\"合同.doc\"将被新选的电子文档替换，是否继续 ?", "电子文档保存过程发生错误"}));
             QCOMPARE(w.env.ui.messages.last().kind, TUiSeam::Kind::Error);
-            QCOMPARE(ReadTestFile(ArchiveCascade::AttachmentFile(key)), QByteArray("first"));
+            QCOMPARE(ReadTestFile(AttachmentFiles::FileOf(key)), QByteArray("first"));
             QCOMPARE(editor.KXDBComboEdit1->text(), QString("合同.doc"));
             // Declining the question changes nothing either.
             w.env.ui.answers << false;
@@ -192,7 +192,7 @@ void TestAttachments::storedUnderKeyAndReplacedSafely()
         QCOMPARE(list.Query->RecordCount(), 1);
     });
     QCOMPARE(Value("SELECT FILE_RECORD_ID || FILE_TITLE_NAME FROM KX_MARCHIVE_MASTER_FILE_TABLE"), key + "新合同.doc");
-    QCOMPARE(ReadTestFile(ArchiveCascade::AttachmentFile(key)), QByteArray("second"));
+    QCOMPARE(ReadTestFile(AttachmentFiles::FileOf(key)), QByteArray("second"));
     QCOMPARE(QDir(QDir(AppPath).filePath("DataFile")).entryList(QDir::Files), QStringList{key});
 
     // Deleted: the row after the question, the file after the commit.
@@ -201,7 +201,7 @@ void TestAttachments::storedUnderKeyAndReplacedSafely()
         list.button_deleteClick();
         QCOMPARE(list.Query->RecordCount(), 0);
     });
-    QVERIFY(!QFile::exists(ArchiveCascade::AttachmentFile(key)));
+    QVERIFY(!QFile::exists(AttachmentFiles::FileOf(key)));
 }
 
 void TestAttachments::orderWithinTheOwner()
@@ -234,8 +234,8 @@ void TestAttachments::exportAndOpenThroughPrivateFolder()
     World w;
     Exec("INSERT INTO KX_MARCHIVE_MASTER_FILE_TABLE(FILE_RECORD_ID,ARCHIVE_RECORD_ID,FILE_TITLE_NAME,FILE_ORDER) VALUES"
          "('A1','K1','..\\..\\报告.txt',1), ('A2','K1','报告.txt',2), ('A3','K1','',3), ('A4','K1','丢失.txt',4)");
-    Write(ArchiveCascade::AttachmentFile("A1"), "one");
-    Write(ArchiveCascade::AttachmentFile("A2"), "two");
+    Write(AttachmentFiles::FileOf("A1"), "one");
+    Write(AttachmentFiles::FileOf("A2"), "two");
     const QString target = w.env.root() + "/out/报告.txt";
     Write(target, "old");
     WithList<TSelectArchivesMasterFileForm>(w, [&](TSelectArchivesMasterFileForm &list) {
@@ -386,7 +386,7 @@ void TestAttachments::largeFileKeepsTheScreenAlive()
     QCOMPARE(counted.maximum, qint64(200) << 20);
     QCOMPARE(counted.position, counted.maximum);
     QVERIFY(counted.steps >= 100);
-    QCOMPARE(QFileInfo(ArchiveCascade::AttachmentFile("A9")).size(), qint64(200) << 20);
+    QCOMPARE(QFileInfo(AttachmentFiles::FileOf("A9")).size(), qint64(200) << 20);
 
     // Opened with the progress window: timers keep firing while it copies.
     Exec("INSERT INTO KX_MARCHIVE_MASTER_FILE_TABLE(FILE_RECORD_ID,ARCHIVE_RECORD_ID,FILE_TITLE_NAME) "

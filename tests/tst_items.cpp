@@ -4,6 +4,7 @@
 #include "controls/KXDBEditUnit.h"
 #include "controls/KXNDBGridUnit.h"
 #include "controls/ModalUnit.h"
+#include "data/AttachmentFilesUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
@@ -11,7 +12,6 @@
 #include "fields/NumberingLogic.h"
 #include "excel/SelectArchivesDetailExcelIntoFormUnit.h"
 #include "printing/SelectPrintTableFormUnit.h"
-#include "records/ArchiveCascadeLogic.h"
 #include "records/ArchiveDetailLogic.h"
 #include "records/ArchiveRegisterLogic.h"
 #include "records/EditArchivesDetailFormUnit.h"
@@ -59,7 +59,7 @@ void AddItemAttachments(const QString &item)
         const QString key = kind.left(1) + item;
         Exec("INSERT INTO KX_DARCHIVE_MASTER_" + kind + "_TABLE(" + kind + "_RECORD_ID,DETAIL_RECORD_ID," + kind
              + "_TITLE_NAME) VALUES('" + key + "','" + item + "','扫描.jpg')");
-        const QString path = ArchiveCascade::AttachmentFile(key);
+        const QString path = AttachmentFiles::FileOf(key);
         QDir().mkpath(QFileInfo(path).path());
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))

@@ -2,6 +2,7 @@
 // sort, the list of a category and everything below it, searching, adding through the editor,
 // the record count, deleting an archive with everything that hangs on it (and nothing when a step
 // fails), moving one archive and whole lists, and the batch refusals.
+#include "app/MainFormUnit.h"
 #include "catalogue/KXTreeViewUnit.h"
 #include "catalogue/SelectArchivesTypeFormUnit.h"
 #include "catalogue/SelectArchivesTypeRootFormUnit.h"
@@ -9,6 +10,7 @@
 #include "controls/KXEditUnit.h"
 #include "controls/KXNDBGridUnit.h"
 #include "controls/ModalUnit.h"
+#include "data/AttachmentFilesUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/ReportTemplateRowsUnit.h"
@@ -61,7 +63,7 @@ void AddArchive(const QString &key, const QString &type, const QString &number, 
              .arg(key, type, number, name));
 }
 
-QString Attachment(const QString &key) { return ArchiveCascade::AttachmentFile(key); }
+QString Attachment(const QString &key) { return AttachmentFiles::FileOf(key); }
 
 void TouchAttachment(const QString &key)
 {
@@ -211,6 +213,7 @@ private slots:
     void emptyTreeRefusesRecords();
     void deleteRemovesEveryDependant();
     void failedCascadeStepKeepsEverything();
+    void unfinishedFileRemovalEndsAtNextStart();
     void moveOneAndBatches();
     void withoutAddRightNoBatchOrMove();
     void printsThroughTheCategoryTemplates();
@@ -367,6 +370,7 @@ void TestRecords::deleteRemovesEveryDependant()
         QVERIFY2(!QFile::exists(Attachment(gone)), gone);
     for (const char *kept : {"F1B", "F3", "P3", "DF3", "DP3"})
         QVERIFY2(QFile::exists(Attachment(kept)), kept);
+    QCOMPARE(Count("SELECT COUNT(*) FROM KX_DATAFILE_REMOVE_TABLE"), 0);
     QCOMPARE(w->DBGrid1->FooterText("ARCHIVE_ID"), QString("3"));
     delete w;
 }
@@ -387,6 +391,7 @@ void TestRecords::failedCascadeStepKeepsEverything()
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_DETAIL_TABLE"), 1);
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_DARCHIVE_MASTER_PICTURE_TABLE"), 1);
     QVERIFY(QFile::exists(Attachment("F1")) && QFile::exists(Attachment("DF1")));
+    QCOMPARE(Count("SELECT COUNT(*) FROM KX_DATAFILE_REMOVE_TABLE"), 0);
 
     // The same failure in a batch deletes nothing at all.
     world.env.ui.clear();
@@ -397,6 +402,36 @@ void TestRecords::failedCascadeStepKeepsEverything()
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE"), 5);
     QCOMPARE(Listed(w).size(), 4);
     delete w;
+}
+
+void TestRecords::unfinishedFileRemovalEndsAtNextStart()
+{
+    World world;
+    AddDependants("K1", "1");
+    // A run that ended between the commit and the removal of the files: rows gone, keys noted.
+    {
+        Engine::TTransaction transaction;
+        Exec("DELETE FROM KX_MARCHIVE_MASTER_FILE_TABLE");
+        Exec("DELETE FROM KX_MARCHIVE_MASTER_PICTURE_TABLE");
+        QVERIFY(AttachmentFiles::NoteRemovals({"F1", "P1"}));
+        QVERIFY(transaction.commit());
+    }
+    // Meanwhile a new attachment was given one of those keys: its file is its own.
+    Exec("INSERT INTO KX_MARCHIVE_MASTER_PICTURE_TABLE(PICTURE_RECORD_ID,ARCHIVE_RECORD_ID,PICTURE_TITLE_NAME) "
+         "VALUES('P1','K2','新.jpg')");
+    // A deletion that was rolled back notes nothing.
+    {
+        Engine::TTransaction transaction;
+        QVERIFY(AttachmentFiles::NoteRemovals({"DF1"}));
+    }
+    QVERIFY(QFile::exists(Attachment("F1")));
+
+    TMainForm main;
+    QVERIFY(main.Create());
+    QVERIFY(!QFile::exists(Attachment("F1")));
+    for (const char *kept : {"P1", "DF1", "DP1"})
+        QVERIFY2(QFile::exists(Attachment(kept)), kept);
+    QCOMPARE(Count("SELECT COUNT(*) FROM KX_DATAFILE_REMOVE_TABLE"), 0);
 }
 
 void TestRecords::moveOneAndBatches()

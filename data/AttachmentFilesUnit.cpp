@@ -1,0 +1,84 @@
+#include "data/AttachmentFilesUnit.h"
+
+#include "data/EngineUnit.h"
+#include "data/SessionUnit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+
+namespace AttachmentFiles {
+
+namespace {
+
+const QString kNotes = QStringLiteral("KX_DATAFILE_REMOVE_TABLE");
+
+// The attachment tables and their key columns.
+const char *const kAttachments[][2] = {
+    {"KX_MARCHIVE_MASTER_FILE_TABLE", "FILE_RECORD_ID"},
+    {"KX_MARCHIVE_MASTER_PICTURE_TABLE", "PICTURE_RECORD_ID"},
+    {"KX_DARCHIVE_MASTER_FILE_TABLE", "FILE_RECORD_ID"},
+    {"KX_DARCHIVE_MASTER_PICTURE_TABLE", "PICTURE_RECORD_ID"},
+};
+
+// Noted keys that no attachment row names.
+QString UnusedNotesSql()
+{
+    QString sql = QStringLiteral("SELECT N.RECORD_ID FROM ") + kNotes + QStringLiteral(" N WHERE 1 = 1");
+    for (const auto &[table, key] : kAttachments)
+        sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + QLatin1StringView(table) + QStringLiteral(" A WHERE A.")
+               + QLatin1StringView(key) + QStringLiteral(" = N.RECORD_ID)");
+    return sql;
+}
+
+} // namespace
+
+QString FileOf(const QString &key)
+{
+    const QString name = key.trimmed();
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(u'\\')
+        || name.contains(u':'))
+        return {};
+    return QDir(AppPath).filePath(kFolder + u'/' + name);
+}
+
+bool NoteRemovals(const QStringList &keys)
+{
+    QSqlQuery note(Engine::Database());
+    if (!note.prepare(QStringLiteral("INSERT OR IGNORE INTO ") + kNotes + QStringLiteral(" (RECORD_ID) VALUES (?)")))
+        return false;
+    for (const QString &key : keys) {
+        note.addBindValue(key);
+        if (!note.exec())
+            return false;
+    }
+    return true;
+}
+
+void FinishRemovals()
+{
+    QSqlDatabase db = Engine::Database();
+    QSqlQuery q(db);
+    if (!q.exec(UnusedNotesSql()))
+        return;
+    QStringList done;
+    while (q.next()) {
+        const QString key = q.value(0).toString();
+        const QString path = FileOf(key);
+        if (path.isEmpty() || !QFile::exists(path) || QFile::remove(path))
+            done << key;
+    }
+    q.finish();
+    // A key some row names again belongs to that row's file now: its note is void.
+    QSqlQuery forget(db);
+    forget.exec(QStringLiteral("DELETE FROM ") + kNotes + QStringLiteral(" WHERE NOT RECORD_ID IN (")
+                + UnusedNotesSql() + u')');
+    if (!forget.prepare(QStringLiteral("DELETE FROM ") + kNotes + QStringLiteral(" WHERE RECORD_ID = ?")))
+        return;
+    for (const QString &key : std::as_const(done)) {
+        forget.addBindValue(key);
+        forget.exec();
+    }
+}
+
+} // namespace AttachmentFiles

@@ -1,0 +1,27 @@
+#pragma once
+// The files of attachment rows in AppPath/DataFile, one per row, named by the row's key, and their
+// removal. A file goes only after the deletion of its row was committed; the keys are noted in
+// the same transaction, so a run that ends between the commit and the removal leaves a note that
+// the next start finishes. Every window that deletes attachment rows goes this way:
+//   Engine::TTransaction t; delete the rows; NoteRemovals(keys of rows that had a file); t.commit();
+//   then FinishRemovals().
+#include <QString>
+#include <QStringList>
+
+namespace AttachmentFiles {
+
+inline const QString kFolder = QStringLiteral("DataFile");
+
+// The file of an attachment key; empty for a key that is not a plain file name (it could name a
+// file elsewhere).
+QString FileOf(const QString &key);
+
+// Notes the keys' files for removal, inside the caller's transaction; false on an engine error.
+bool NoteRemovals(const QStringList &keys);
+
+// Removes the noted files that no attachment row names any more (a key may have been given to a
+// new attachment meanwhile) and forgets those notes; a file that cannot be removed now stays
+// noted. After each committed deletion, and once at start-up.
+void FinishRemovals();
+
+} // namespace AttachmentFiles
