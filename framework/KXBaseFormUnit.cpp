@@ -286,7 +286,8 @@ QWidget *TKXChildForm::NewButtonPanel(QLayout *layout, QLayout *buttons)
 
 TKXBaseForm::TKXBaseForm(QWidget *owner) : TKXChildForm(owner)
 {
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    // A dialog in the window system's terms: owned by its owner's window and kept above it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     KXSetForm = new TKXSetForm(this);

@@ -14,6 +14,8 @@ namespace {
 
 void BringForward(QWidget *window)
 {
+    if (!window)
+        return;
     if (window->isMinimized())
         window->showNormal();
     else
@@ -51,8 +53,23 @@ bool TKXMain::Start()
         return false;
     }
     m_instance = instance;
-    connect(m_instance, &TSingleInstance::raiseRequested, this, [this] { BringForward(m_mainWindow); });
+    connect(m_instance, &TSingleInstance::raiseRequested, this, [this] { BringForward(shownWindow()); });
     return true;
+}
+
+QWidget *TKXMain::shownWindow() const
+{
+    // Before the logon the main window is not to be seen: the logon or setup window stands for it.
+    if (m_mainWindow->isVisible())
+        return m_mainWindow;
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->isVisible() && w->isWindow())
+            return w;
+    }
+    return nullptr;
 }
 
 bool TKXMain::IsOpen(const QString &formName)
@@ -82,6 +99,8 @@ void TKXMain::RegisterChild(const QString &formName, QWidget *window, std::funct
             if (onClick)
                 onClick();
         });
+    } else {
+        ShowInfoOn(qApp, QStringLiteral("没有主菜单索引"));
     }
     m_entries.prepend(entry);
     // A window freed without its close notice must not keep the main window from closing.

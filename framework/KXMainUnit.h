@@ -67,6 +67,8 @@ private:
         QString formName;
         QPointer<QAction> menuItem;
     };
+    // The window a second start brings forward; null when nothing is shown.
+    QWidget *shownWindow() const;
     int indexOf(const QObject *window) const;
     void removeAt(int index);
     void updateMenu();

@@ -13,6 +13,8 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QWindow>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,11 +30,14 @@ private slots:
     void rightsOfUnknownCatalogueNames();
     void singleRightsReadAndWrite();
     void registerListsWindowsInMenu();
+    void registerWithoutMenuTellsIt();
+    void dataWindowsStayAboveMainWindow();
     void isOpenRaisesAndDropsFreedWindows();
     void mainCloseRefusedWhileWindowsOpen();
     void childCloseRefusedWithUnsavedRow();
     void oneManagerPerWindow();
     void secondInstanceRefused();
+    void secondInstanceBeforeLogonRaisesOnlyWhatIsShown();
     void showChildPlacement();
     void enterMovesFocus();
 };
@@ -202,6 +207,43 @@ void TestFramework::registerListsWindowsInMenu()
     QTRY_VERIFY(!a && !b); // freed on close
 }
 
+void TestFramework::registerWithoutMenuTellsIt()
+{
+    TestEnv env;
+    QMainWindow main;
+    TKXMain manager(&main);
+    auto *w = new TKXBaseForm(&main);
+    manager.RegisterChild("ArchiveForm", w, {}, "档案");
+    QCOMPARE(env.ui.texts(), QStringList{"没有主菜单索引"});
+    QCOMPARE(manager.OpenForms(), QStringList{"ArchiveForm"});
+    delete w;
+}
+
+void TestFramework::dataWindowsStayAboveMainWindow()
+{
+    TestEnv env;
+    MainFixture f;
+    f.main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.main));
+    TKXBaseForm *w = f.open("ArchiveForm", "档案");
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // Owned by the main window as the window system sees it, so kept above it.
+    QCOMPARE(w->windowHandle()->transientParent(), f.main.windowHandle());
+    QCOMPARE(w->windowHandle()->type(), Qt::Dialog);
+    QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    if (!WindowManagerRuns())
+        return;
+    // A click on the main window brings it forward; the data window stays above it.
+    f.main.activateWindow();
+    f.main.raise();
+    QTRY_VERIFY(f.main.isActiveWindow());
+    QTest::qWait(200);
+    const QList<WId> order = StackingOrder();
+    QVERIFY(order.contains(f.main.winId()) && order.contains(w->winId()));
+    QVERIFY(order.indexOf(w->winId()) > order.indexOf(f.main.winId()));
+    w->close();
+}
+
 void TestFramework::isOpenRaisesAndDropsFreedWindows()
 {
     TestEnv env;
@@ -296,6 +338,30 @@ void TestFramework::secondInstanceRefused()
     QCOMPARE(env.ui.texts(), QStringList{"程序已经运行"});
     // The running one is asked to come forward.
     QTRY_VERIFY(!running.isMinimized());
+}
+
+void TestFramework::secondInstanceBeforeLogonRaisesOnlyWhatIsShown()
+{
+    TestEnv env(false);
+    // The first copy is still at its logon window: the main window is made but not shown.
+    QMainWindow running;
+    TKXMain first(&running);
+    QVERIFY(first.Start());
+    QDialog logon;
+    logon.setWindowTitle("用户登陆窗口");
+    logon.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&logon));
+    logon.showMinimized();
+
+    QMainWindow second;
+    TKXMain other(&second);
+    QVERIFY(!other.Start());
+    QCOMPARE(env.ui.texts(), QStringList{"程序已经运行"});
+    QTRY_VERIFY(!logon.isMinimized());
+    if (WindowManagerRuns())
+        QTRY_VERIFY(logon.isActiveWindow());
+    QTest::qWait(100);
+    QVERIFY(!running.isVisible());
 }
 
 void TestFramework::showChildPlacement()

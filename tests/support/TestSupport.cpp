@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QPointer>
 #include <QTimer>
 #include <QSqlQuery>
@@ -174,6 +176,35 @@ void TypeText(QWidget *widget, const QString &text)
 {
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+namespace {
+QString RootProperty(const QString &name)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), name});
+    if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(xprop.readAllStandardOutput());
+}
+} // namespace
+
+bool WindowManagerRuns()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb")
+           && RootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK")).contains(QLatin1String("window id #"));
+}
+
+QList<WId> StackingOrder()
+{
+    const QString text = RootProperty(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+    QList<WId> order;
+    const qsizetype at = text.indexOf(u'#');
+    if (at < 0)
+        return order;
+    for (const QString &id : text.mid(at + 1).split(u',', Qt::SkipEmptyParts))
+        order << WId(id.trimmed().toULongLong(nullptr, 16));
+    return order;
 }
 
 namespace {

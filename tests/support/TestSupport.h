@@ -76,6 +76,12 @@ QByteArray ReadTestFile(const QString &path);
 // it over (QTest::keyClicks takes ASCII only).
 void TypeText(QWidget *widget, const QString &text);
 
+// True on a real display with a window manager running (xvfb-run with openbox, see the README):
+// window stacking and focus can only be checked there. Offscreen it is false.
+bool WindowManagerRuns();
+// The managed top-level windows, bottom to top, as the window manager stacks them.
+QList<WId> StackingOrder();
+
 // Answers the next modal window the program opens: action runs once the window is shown. When a
 // check inside the answer fails, or the answer leaves the window open, the window is closed and
 // the test fails instead of waiting for a person. An answer used by a later test fails.
