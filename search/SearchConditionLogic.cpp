@@ -177,7 +177,8 @@ QStringList Choices(const TFieldsData &field)
 
 QString CleanTyped(const QString &text)
 {
-    QString t = text.trimmed();
+    // Not trimmed here: it runs on every keystroke, and a blank typed between words must stay.
+    QString t = text;
     for (int i = 0; i < 2; ++i) {
         if (const qsizetype at = t.indexOf(QStringLiteral("；")); at >= 0)
             t = t.mid(at + 1);

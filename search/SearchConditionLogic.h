@@ -33,8 +33,8 @@ QString ColumnOf(const TFieldsData &field);
 bool OffersLike(const TFieldsData &field);
 // The choices of a "B" field, empty items skipped.
 QStringList Choices(const TFieldsData &field);
-// What the value edit keeps of a typed text: trimmed, only what follows a "；" (twice) or a ";"
-// (three times), nothing from a "?" on.
+// What the value edit keeps of a typed text: only what follows a "；" (twice) or a ";" (three
+// times), nothing from a "?" on. Blanks stay; the condition trims the value when it is built.
 QString CleanTyped(const QString &text);
 
 // The control a refused line sends the focus to.

@@ -225,7 +225,7 @@ void TestSearch::typedTextCleaning_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("trimmed") << "  ab c " << "ab c";
+    QTest::newRow("blanks kept while typing") << "  ab c " << "  ab c ";
     QTest::newRow("after ;") << "drop;keep" << "keep";
     QTest::newRow("three ;") << "a;b;c;d" << "d";
     QTest::newRow("four ;") << "a;b;c;d;e" << "d;e";
@@ -306,8 +306,8 @@ void TestSearch::listDialog()
 
         Choose(form, "档案名称", "相似");
         form->TextEdit->setFocus();
-        QTest::keyClicks(form->TextEdit, "zz;abc");
-        QCOMPARE(form->TextEdit->text(), QString("abc"));
+        QTest::keyClicks(form->TextEdit, "zz; WS 00 1 ");
+        QCOMPARE(form->TextEdit->text(), QString(" WS 00 1 ")); // trimmed when the condition is built
         form->DownButton->click();
 
         // A date field offers no 相似; a text field brings it back first.
@@ -333,8 +333,8 @@ void TestSearch::listDialog()
     });
     QString condition, description;
     QVERIFY(find.Search(&condition, &description));
-    QCOMPARE(condition, QString("(ARCHIVE_NAME Like  '%abc%' or DATE_FIELD1 >=  '2008-08-08')"));
-    QCOMPARE(description, QString(" 档案名称 相似 abc 或着 档案日期 大于等于 2008-08-08"));
+    QCOMPARE(condition, QString("(ARCHIVE_NAME Like  '%WS 00 1%' or DATE_FIELD1 >=  '2008-08-08')"));
+    QCOMPARE(description, QString(" 档案名称 相似 WS 00 1 或着 档案日期 大于等于 2008-08-08"));
 
     // The lines stay for the next search; removing the first cuts the " or " of the next.
     Drive([&](QDialog *) {
