@@ -3,10 +3,12 @@
 #include "controls/ControlTagUnit.h"
 #include "controls/KXDBEditUnit.h"
 #include "controls/KXDataSourceUnit.h"
+#include "controls/KXKeyMoveUnit.h"
 #include "controls/KXNDBGridUnit.h"
 #include "controls/ModalUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
+#include "framework/KXChildUnit.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,6 +32,11 @@ TSelectNewEditForm::TSelectNewEditForm(const TPickList &list, const QString &tit
     KXDBEdit1->setObjectName(QStringLiteral("KXDBEdit1"));
     KXDBEdit1->SetDataSource(DS);
     KXDBEdit1->SetDataField(list.Column);
+    // A new or edited value is typed here, not into the grid.
+    Query->ActiveControl = KXDBEdit1->objectName();
+    // Enter is this window's own (the choice while browsing, the borrower search), never a move
+    // to the next control.
+    KXChild->SetOptions(TKXKeyMover::ArrowsMove);
     auto *row = new QHBoxLayout;
     row->addWidget(Label1);
     row->addWidget(KXDBEdit1, 1);

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
 #include <QTest>
 
 using namespace FieldDefinitions;
@@ -267,12 +268,16 @@ void TestFieldForms::pickListWindowAddsAndReturnsValue()
         QCOMPARE(env.ui.last(), QString("必须选择一个记录"));
 
         QCOMPARE(form->button_add->text(), QString("增加[F5]"));
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->DBGrid->setFocus();
         QTest::keyClick(form, Qt::Key_F5);
         QVERIFY(form->Query->IsEditing());
         QVERIFY(!form->button_Ok->isEnabled());
+        // The new row's input takes the focus, so that typing goes there.
+        QCOMPARE(QApplication::focusWidget(), form->KXDBEdit1);
+        TypeText(QApplication::focusWidget(), "甲库 ");
         QVERIFY(!form->close());
         QCOMPARE(env.ui.last(), QString("必须保存或取消新增、修改的数据"));
-        form->KXDBEdit1->setText("甲库 ");
         QTest::mouseClick(form->button_save, Qt::LeftButton);
         QVERIFY(!form->Query->IsEditing());
         QVERIFY(form->button_Ok->isEnabled());
@@ -301,10 +306,12 @@ void TestFieldForms::borrowerWindowSearches()
     OnNextModal([&](QDialog *d) {
         auto *form = qobject_cast<TSelectEditForm *>(d);
         QVERIFY(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
         QCOMPARE(form->Query->RecordCount(), 3);
         QCOMPARE(form->Label1->text(), QString("按回车键进行查找"));
         QVERIFY(!form->KXEdit1->isHidden());
         QVERIFY(form->KXDBEdit1->isHidden());
+        form->KXEdit1->setFocus();
         form->KXEdit1->setText("张");
         QTest::keyClick(form->KXEdit1, Qt::Key_Return);
         QCOMPARE(form->Query->RecordCount(), 2);
@@ -314,14 +321,18 @@ void TestFieldForms::borrowerWindowSearches()
         QTest::mouseClick(form->button_add, Qt::LeftButton);
         QCOMPARE(form->Label1->text(), QString("借阅人员"));
         QVERIFY(!form->KXDBEdit1->isHidden());
-        form->KXDBEdit1->setText("李四");
+        QCOMPARE(QApplication::focusWidget(), form->KXDBEdit1);
+        TypeText(QApplication::focusWidget(), "李四");
         QTest::mouseClick(form->button_save, Qt::LeftButton);
         QCOMPARE(env.ui.last(), QString("借阅人员重复"));
         form->button_cancelClick();
 
+        form->KXEdit1->setFocus();
         form->KXEdit1->setText("丰");
         QTest::keyClick(form->KXEdit1, Qt::Key_Return);
         QCOMPARE(form->Query->RecordCount(), 1);
+        // Enter in the list while browsing chooses (the grid has the focus, as after a search).
+        form->DBGrid->setFocus();
         QTest::keyClick(form->DBGrid, Qt::Key_Return);
     });
     QVERIFY(TSelectEditForm::SelectLendName(nullptr, &value));

@@ -210,6 +210,15 @@ QList<WId> StackingOrder()
 namespace {
 // How long a modal window may stay open after its answer returned before the test fails.
 constexpr int kLeftOpenMs = 10000;
+
+// Closes a window the test gave up on, also one whose close guard refuses (a row still edited).
+void ForceClose(QDialog *dialog)
+{
+    QPointer<QDialog> d(dialog);
+    d->reject();
+    if (d && d->isVisible())
+        d->done(QDialog::Rejected);
+}
 } // namespace
 
 void OnNextModal(std::function<void(QDialog *)> action)
@@ -219,7 +228,7 @@ void OnNextModal(std::function<void(QDialog *)> action)
         QPointer<QDialog> d(dialog);
         if (queuedBy != QTest::currentTestFunction()) {
             QTest::qFail(qPrintable("a modal answer queued by " + queuedBy + " was still waiting"), __FILE__, __LINE__);
-            d->reject();
+            ForceClose(d);
             return;
         }
         action(dialog);
@@ -227,7 +236,7 @@ void OnNextModal(std::function<void(QDialog *)> action)
             return;
         // A failed check returned from the answer early: close the window, or exec() never returns.
         if (QTest::currentTestFailed()) {
-            d->reject();
+            ForceClose(d);
             return;
         }
         QTimer::singleShot(kLeftOpenMs, d, [d] {
@@ -235,7 +244,7 @@ void OnNextModal(std::function<void(QDialog *)> action)
                 return;
             QTest::qFail(qPrintable("modal window \"" + d->windowTitle() + "\" left open by its answer"), __FILE__,
                          __LINE__);
-            d->reject();
+            ForceClose(d);
         });
     });
 }
