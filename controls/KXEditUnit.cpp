@@ -30,6 +30,10 @@ bool isRealMove(Qt::FocusReason reason)
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
+// The one control showing the focus colour. A box or a pick list takes the focus without the
+// control leaving; when the focus then comes back elsewhere, that control must give the colour up.
+TKXInputControl *g_focusColoured = nullptr;
+
 } // namespace
 
 bool IsNumericKind(TEditTypes kind) { return kind == etInteger || kind == etFloat || kind == etDate; }
@@ -74,6 +78,12 @@ TKXInputControl::TKXInputControl(QWidget *self, Rules rules)
     m_savedColor = color();
 }
 
+TKXInputControl::~TKXInputControl()
+{
+    if (g_focusColoured == this)
+        g_focusColoured = nullptr;
+}
+
 int TKXInputControl::color() const
 {
     if (m_focusColoured)
@@ -99,11 +109,19 @@ void TKXInputControl::setColorOnFocus(int rgb)
 
 void TKXInputControl::setFocusColorChange(bool on)
 {
-    if (!on && m_focusColoured) {
-        showBackground(m_savedColor);
-        m_focusColoured = false;
-    }
+    if (!on)
+        dropFocusColour();
     m_focusColorChange = on;
+}
+
+void TKXInputControl::dropFocusColour()
+{
+    if (g_focusColoured == this)
+        g_focusColoured = nullptr;
+    if (!m_focusColoured)
+        return;
+    m_focusColoured = false;
+    showBackground(m_savedColor);
 }
 
 void TKXInputControl::setEditType(TEditTypes kind)
@@ -173,9 +191,12 @@ void TKXInputControl::applyInputMethodAttribute()
 
 void TKXInputControl::enterControl()
 {
+    if (g_focusColoured && g_focusColoured != this)
+        g_focusColoured->dropFocusColour();
     if (m_focusColorChange && !m_focusColoured) {
         m_savedColor = color();
         m_focusColoured = true;
+        g_focusColoured = this;
         showBackground(m_colorOnFocus);
     }
     if (m_rules.ime != ImeRule::Unchanged)
@@ -193,10 +214,7 @@ void TKXInputControl::leaveControl(Qt::FocusReason reason)
 {
     if (!isRealMove(reason))
         return;
-    if (m_focusColoured) {
-        m_focusColoured = false;
-        showBackground(m_savedColor);
-    }
+    dropFocusColour();
     if (m_rules.keyFilter && m_editType == etDate)
         checkDateOnLeave();
 }
@@ -209,10 +227,12 @@ void TKXInputControl::checkDateOnLeave()
     const QString text = edit->text().trimmed();
     if (text.isEmpty() || Engine::ParseDate(text).isValid())
         return;
-    // After the focus change has finished, so the box does not fight with it.
+    // After the focus change has finished, so the box does not fight with it; not when what moved
+    // the focus (a save) has already told of the date meanwhile.
     QPointer<QWidget> self(m_self);
-    QTimer::singleShot(0, m_self, [self] {
-        if (self)
+    const quint64 shown = MessageCount();
+    QTimer::singleShot(0, m_self, [self, shown] {
+        if (self && MessageCount() == shown)
             ShowInfo(QStringLiteral("请按格式YYYY-MM-DD 输入日期"));
     });
 }

@@ -29,7 +29,7 @@ public:
     // How the control treats the input method when it is entered.
     enum class ImeRule { ByEditType, Always, Unchanged };
 
-    virtual ~TKXInputControl() = default;
+    virtual ~TKXInputControl();
 
     QWidget *widget() const { return m_self; }
 
@@ -85,6 +85,8 @@ protected:
 
 private:
     void showBackground(int rgb);
+    // Gives the control's own colour back.
+    void dropFocusColour();
     void applyInputMethodAttribute();
     void checkDateOnLeave();
 

@@ -105,19 +105,39 @@ QStringList ColumnTexts(QSqlQuery &query, const QString &fieldName)
 
 // ---- Message boxes ----
 
-bool AskYesNo(const QString &text) { return Ui().askYesNo(kInfoCaption, text + QStringLiteral(" ?"), nullptr); }
-bool AskOkCancel(const QString &text) { return Ui().askOkCancel(kInfoCaption, text, nullptr); }
-void ShowError(const QString &text) { Ui().showMessage(TUiSeam::Kind::Error, kErrorCaption, text, nullptr); }
+namespace {
+quint64 g_messages = 0; // counted before a box opens: its own event loop may run put-off messages
+} // namespace
+
+quint64 MessageCount() { return g_messages; }
+
+bool AskYesNo(const QString &text)
+{
+    ++g_messages;
+    return Ui().askYesNo(kInfoCaption, text + QStringLiteral(" ?"), nullptr);
+}
+bool AskOkCancel(const QString &text)
+{
+    ++g_messages;
+    return Ui().askOkCancel(kInfoCaption, text, nullptr);
+}
+void ShowError(const QString &text) { ShowErrorOn(nullptr, text); }
 void ShowErrorOn(QObject *owner, const QString &text)
 {
+    ++g_messages;
     Ui().showMessage(TUiSeam::Kind::Error, kErrorCaption, text, owner);
 }
-void ShowInfo(const QString &text) { Ui().showMessage(TUiSeam::Kind::Info, kInfoCaption, text, nullptr); }
+void ShowInfo(const QString &text) { ShowInfoOn(nullptr, text); }
 void ShowInfoOn(QObject *owner, const QString &text)
 {
+    ++g_messages;
     Ui().showMessage(TUiSeam::Kind::Info, kInfoCaption, text, owner);
 }
-void ShowWarning(const QString &text) { Ui().showMessage(TUiSeam::Kind::Info, QStringLiteral("警告"), text, nullptr); }
+void ShowWarning(const QString &text)
+{
+    ++g_messages;
+    Ui().showMessage(TUiSeam::Kind::Info, QStringLiteral("警告"), text, nullptr);
+}
 
 // ---- Settings store ----
 

@@ -31,6 +31,9 @@ void ShowInfo(const QString &text);
 void ShowInfoOn(QObject *owner, const QString &text);
 // An information box captioned "警告".
 void ShowWarning(const QString &text);
+// How many messages and questions were shown so far. A message put off until a focus change has
+// finished compares it, so that one fault that something else reported meanwhile is not told twice.
+quint64 MessageCount();
 
 // ---- Settings store (the machine-wide key) ----
 // Null when the store cannot be opened for writing.

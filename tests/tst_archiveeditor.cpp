@@ -144,6 +144,7 @@ private slots:
     void rootCategoryIsChosenFirst();
     void editKeepsNumberAndCopyGetsOwnKey();
     void dateAndCategoryButtons();
+    void badDateGivesOneMessage();
 };
 
 void TestArchiveEditor::layoutFromDefinitions_data()
@@ -452,6 +453,28 @@ void TestArchiveEditor::dateAndCategoryButtons()
     QVERIFY(done);
     QCOMPARE(GetSQLString(kDatabaseName, "SELECT DATE_FIELD1 || ARCHIVE_TYPE_ID FROM KX_ARCHIVE_MASTER_TABLE"),
              QString("2008-08-08001001"));
+}
+
+void TestArchiveEditor::badDateGivesOneMessage()
+{
+    World w(true);
+    auto editor = Editor(w, "001", "文书档案", TEditArchivesForm::TStartMode::Add);
+    QStringList told;
+    Run(*editor, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        Type(editor->FieldArea->Input("ARCHIVE_NAME"), "甲");
+        QLineEdit *date = editor->FieldArea->Input("DATE_FIELD1");
+        date->setFocus();
+        QTRY_VERIFY(date->hasFocus());
+        TypeText(date, "2024-13-45");
+        // Saved straight from the date input: the save and the input would each object.
+        QTest::keyClick(editor.get(), Qt::Key_F8);
+        QTest::qWait(50);
+        told = w.env.ui.texts();
+        QCOMPARE(w.query.state(), TKXQuery::State::Insert);
+    });
+    QCOMPARE(told, QStringList{"档案日期是错误的数据"});
+    QCOMPARE(w.Count(), 0);
 }
 
 QTEST_MAIN(TestArchiveEditor)

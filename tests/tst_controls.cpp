@@ -56,6 +56,7 @@ class TestControls : public QObject {
 private slots:
     void cleanup() { CheckModalAnswersUsed(); }
     void focusColour();
+    void focusColourOnlyWhereTheFocusIs();
     void keyFilter_data();
     void keyFilter();
     void inputMethodByKind();
@@ -100,6 +101,53 @@ void TestControls::focusColour()
     plain->setFocus();
     QTRY_VERIFY(plain->hasFocus());
     QCOMPARE(background(plain), before);
+}
+
+// A message box takes the focus away without the input leaving (its colour stays while the box is
+// up); when the focus comes back somewhere else, or a pick list's input takes it, only the input
+// that has the focus shows the colour.
+void TestControls::focusColourOnlyWhereTheFocusIs()
+{
+    TestEnv env(false);
+    Window w;
+    auto *first = w.add<TKXEdit>("KXEdit1");
+    auto *second = w.add<TKXEdit>("KXEdit2");
+    for (TKXEdit *e : {first, second}) {
+        e->setColor(0x112233);
+        e->setColorOnFocus(0x445566);
+    }
+    QVERIFY(w.show());
+    first->setFocus();
+    QTRY_VERIFY(first->hasFocus());
+
+    QDialog box(&w.widget);
+    box.show();
+    box.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    QCOMPARE(background(first), 0x445566);
+    second->setFocus(); // where the refusal sends the focus once the box is gone
+    box.close();
+    w.widget.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.widget));
+    QTRY_VERIFY(second->hasFocus());
+    QCOMPARE(background(second), 0x445566);
+    QCOMPARE(background(first), 0x112233);
+
+    QDialog list(&w.widget);
+    auto *listInput = new TKXEdit(&list);
+    listInput->setColorOnFocus(0x445566);
+    list.show();
+    list.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&list));
+    listInput->setFocus();
+    QTRY_VERIFY(listInput->hasFocus());
+    QCOMPARE(background(listInput), 0x445566);
+    QCOMPARE(background(second), 0x112233);
+    list.close();
+    w.widget.activateWindow();
+    QTRY_VERIFY(second->hasFocus());
+    QCOMPARE(background(second), 0x445566);
+    QCOMPARE(background(listInput), listInput->color());
 }
 
 void TestControls::keyFilter_data()
