@@ -21,6 +21,8 @@ TSelectItemForm::TSelectItemForm(QWidget *parent) : QDialog(parent)
     button_ok = new QPushButton(QStringLiteral("确定"), this);
     button_ok->setObjectName(QStringLiteral("button_ok"));
     button_ok->setAutoDefault(false);
+    // Enter confirms: these choices come up often (the sort after every search), mouse or not.
+    button_ok->setDefault(true);
 
     m_buttons = new QHBoxLayout;
     m_buttons->addStretch();

@@ -18,6 +18,8 @@ TSelectTypeBaseForm::TSelectTypeBaseForm(QWidget *parent, bool withClose) : QDia
     button_ok = new QPushButton(QStringLiteral("确定"), this);
     button_ok->setObjectName(QStringLiteral("button_ok"));
     button_ok->setAutoDefault(false);
+    // Enter takes the selected category.
+    button_ok->setDefault(true);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -534,6 +534,18 @@ void TestCatalogue::rootPicker()
     QCOMPARE(picker.SelectedIndex(), 1);
     QCOMPARE(picker.SelectedCode(), QString("001"));
     QCOMPARE(picker.SelectedName(), QString("甲"));
+
+    // Enter takes the selected category, so the keyboard alone will do.
+    OnNextModal([](QDialog *d) {
+        auto *p = static_cast<TSelectArchivesTypeRootForm *>(d);
+        QVERIFY(QTest::qWaitForWindowActive(p));
+        p->KXTreeView->setFocus();
+        QTest::keyClick(p->KXTreeView, Qt::Key_Down);
+        QTest::keyClick(p->KXTreeView, Qt::Key_Up);
+        QTest::keyClick(p->KXTreeView, Qt::Key_Return);
+    });
+    QCOMPARE(ExecModal(&picker), int(QDialog::Accepted));
+    QCOMPARE(picker.SelectedCode(), QString("002"));
 }
 
 void TestCatalogue::rootPickerEmpty()
@@ -640,6 +652,19 @@ void TestCatalogue::optionDialogs()
     QCOMPARE(ExecModal(&form), int(QDialog::Accepted));
     QCOMPARE(form.Choice(), pick < 0 ? 1 : pick + 1);
     QCOMPARE(form.RadioGroup->height(), height);
+
+    // The keyboard alone: the arrows choose, Enter confirms.
+    OnNextModal([](QDialog *d) {
+        auto *f = static_cast<TSelectItemForm *>(d);
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QRadioButton *>(focused));
+        QTest::keyClick(focused, Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    QCOMPARE(ExecModal(&form), int(QDialog::Accepted));
+    // The dialog opens on the last choice; Down stops at the last option.
+    QCOMPARE(form.Choice(), std::min(std::max(pick, 0) + 1, int(options.size()) - 1) + 1);
 }
 
 void TestCatalogue::optionDialogClosed()
