@@ -114,7 +114,8 @@ void TEnrolForm::button_okClick()
     ShowInfoOn(nullptr, TEnrolment::ConfirmationText(input));
     createTemplates();
     accept();
-    OpenHelpFile();
+    if (const QString failure = OpenHelpFile(); !failure.isEmpty())
+        ShowInfo(failure);
 }
 
 void TEnrolForm::createTemplates()

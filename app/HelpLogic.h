@@ -4,5 +4,6 @@
 
 inline const QString kHelpFileName = QStringLiteral("KXzuze管理系统单机版帮助.html");
 
-// Puts the help page beside the data and opens it; false when nothing could open it.
-bool OpenHelpFile();
+// Puts the help page beside the data and opens it with the desktop's program; what to tell the
+// user when that failed (where the page is), empty when it opened.
+QString OpenHelpFile();

@@ -352,7 +352,11 @@ void TMainForm::ChangeColorClick()
     WriteSetting(SettingName::WindowColour, QString::number(colour));
 }
 
-void TMainForm::N_HelpClick() { OpenHelpFile(); }
+void TMainForm::N_HelpClick()
+{
+    if (const QString failure = OpenHelpFile(); !failure.isEmpty())
+        ShowInfo(failure);
+}
 
 void TMainForm::N_AboutClick()
 {

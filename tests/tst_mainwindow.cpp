@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,6 +36,7 @@ private slots:
     void numberingCommand();
     void detailTitleRenamesCommand();
     void fullTextCommand();
+    void helpSaysWhereThePageIs();
 
 private:
     TestEnv *m_env = nullptr;
@@ -244,6 +246,25 @@ void TestMainWindow::fullTextCommand()
         }
     }
     QCOMPARE(shown, 1);
+}
+
+void TestMainWindow::helpSaysWhereThePageIs()
+{
+    QAction *help = nullptr;
+    for (QAction *a : m_main->findChildren<QAction *>())
+        if (a->text() == "帮助")
+            help = a;
+    QVERIFY(help);
+    help->trigger();
+    QCOMPARE(m_env->ui.opened.size(), 1);
+    QVERIFY(m_env->ui.messages.isEmpty());
+
+    // No program on this desktop opens the page: the user is told where it lies.
+    m_env->ui.desktopOpens = false;
+    help->trigger();
+    const QString page = m_env->ui.opened.last();
+    QVERIFY(QFile::exists(page));
+    QCOMPARE(m_env->ui.texts(), QStringList{"没有找到打开帮助文件的程序,帮助文件在：\r\n" + page});
 }
 
 int main(int argc, char *argv[])

@@ -48,7 +48,7 @@ int RecordingUi::chooseColor(int) { return colors.isEmpty() ? -1 : colors.dequeu
 bool RecordingUi::openWithDesktop(const QString &path)
 {
     opened << path;
-    return true;
+    return desktopOpens;
 }
 
 QStringList RecordingUi::texts() const

@@ -27,6 +27,7 @@ public:
     QQueue<QString> saveFiles;     // next chooseSaveFile results
     QQueue<int> colors;
     QStringList opened;            // paths passed to openWithDesktop
+    bool desktopOpens = true;      // whether the desktop has a program for them
 
     void showMessage(Kind kind, const QString &caption, const QString &text, QObject *owner) override;
     bool askYesNo(const QString &caption, const QString &text, QObject *owner) override;
