@@ -6,6 +6,7 @@
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"
 
+#include <QAction>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QPainter>
@@ -119,6 +120,16 @@ TKXNDBGrid::TKXNDBGrid(QWidget *parent)
     connect(header, &QHeaderView::sectionResized, this, changed);
     connect(header, &QHeaderView::sectionMoved, this, changed);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+
+    // The column menu: a right click on the headings.
+    header->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *restore = new QAction(QStringLiteral("恢复默认显示设置"), header);
+    restore->setObjectName(QStringLiteral("RestoreDefaultLayout"));
+    connect(restore, &QAction::triggered, this, [this] { RestoreDefaultLayout(); });
+    auto *showHidden = new QAction(QStringLiteral("显示隐藏字段"), header);
+    showHidden->setObjectName(QStringLiteral("DeleteHiddenFields"));
+    connect(showHidden, &QAction::triggered, this, &TKXNDBGrid::DeleteHiddenFields);
+    header->addActions({restore, showHidden});
 }
 
 TKXNDBGrid::~TKXNDBGrid() = default;
@@ -433,8 +444,14 @@ void TKXNDBGrid::ResetLayoutForAll()
 void TKXNDBGrid::DeleteHiddenFields()
 {
     m_layout.GridName = objectName();
-    if (!m_layout.DeleteHiddenFields())
+    if (!m_layout.DeleteHiddenFields()) {
         ShowError(QStringLiteral("隐藏字段删除过程发生错误"));
+        return;
+    }
+    // Shown at once, as described.
+    m_needsLoad = true;
+    m_applied = false;
+    ApplyLayout();
 }
 
 // ---- footers ----

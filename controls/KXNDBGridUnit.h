@@ -59,6 +59,8 @@ public:
     bool RestoreDefaultLayout();
     // Deletes every user's layout of the window and grid (the column definitions changed).
     void ResetLayoutForAll();
+    // "显示隐藏字段": deletes this user's layout of the window and grid and shows the columns as
+    // described at once.
     void DeleteHiddenFields();
 
     // ---- columns and footers ----

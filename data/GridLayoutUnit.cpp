@@ -258,5 +258,9 @@ bool TGridLayout::ResetForAll()
 
 bool TGridLayout::DeleteHiddenFields()
 {
-    return hasStore() && ExecSQL(DatabaseName, QStringLiteral("DELETE FROM ") + TableName + keyCondition());
+    if (!hasStore() || !ExecSQL(DatabaseName, QStringLiteral("DELETE FROM ") + TableName + keyCondition()))
+        return false;
+    // Nothing is stored any more: what was loaded or changed is not to be written back.
+    m_tracked.clear();
+    return true;
 }

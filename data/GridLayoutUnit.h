@@ -69,7 +69,7 @@ public:
     bool DefaultRestored() const { return m_defaultRestored; }
     // Deletes every user's rows of the window and grid, without asking.
     bool ResetForAll();
-    // Deletes this user's rows of the window and grid.
+    // Deletes this user's rows of the window and grid and forgets the columns' changes.
     bool DeleteHiddenFields();
 
 private:

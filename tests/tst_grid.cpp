@@ -5,7 +5,11 @@
 #include "data/SessionUnit.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -140,6 +144,7 @@ private slots:
     void resetForAllAndForeignTables();
     void gridShowsDescriptionAndFooters();
     void gridKeepsUserWidths();
+    void columnMenuOnTheHeadings();
     void descriptionGivenToOpenGridShowsAtOnce();
     void gridWithoutDescriptionFollowsQuery();
     void gridFollowsQueryRow();
@@ -434,6 +439,62 @@ void TestGrid::gridKeepsUserWidths()
     ListWindow w("U1");
     QVERIFY(w.query.OpenQuery());
     QVERIFY(w.shown("TEXT_FIELD1"));
+}
+
+namespace {
+// Right-clicks the grid's headings and chooses the menu entry with that text; false when the
+// headings offer no menu or no such entry.
+bool ChooseColumnMenu(TKXNDBGrid &grid, const QString &text)
+{
+    bool found = false;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *a : menu->actions()) {
+            if (a->text() == text) {
+                found = true;
+                menu->close();
+                a->trigger();
+                return;
+            }
+        }
+        menu->close();
+    });
+    QWidget *headings = grid.horizontalHeader()->viewport();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), headings->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(headings, &click);
+    QTest::qWait(20);
+    return found;
+}
+} // namespace
+
+void TestGrid::columnMenuOnTheHeadings()
+{
+    TestEnv env;
+    addArchive("001", "1");
+    {
+        ListWindow w("U1");
+        QVERIFY(w.query.OpenQuery());
+        w.header()->resizeSection(w.grid.ColumnOf("TEXT_FIELD1"), 6);
+        w.header()->resizeSection(w.grid.ColumnOf("ARCHIVE_NAME"), 560);
+    }
+    ListWindow w("U1");
+    QVERIFY(w.query.OpenQuery());
+    QVERIFY(!w.shown("TEXT_FIELD1"));
+    // The hidden column comes back at once, at its default width.
+    QVERIFY(ChooseColumnMenu(w.grid, "显示隐藏字段"));
+    QVERIFY(w.shown("TEXT_FIELD1"));
+    QCOMPARE(w.width("TEXT_FIELD1"), w.grid.CharsToPixels(20));
+    QCOMPARE(rowCount("USE_ID = 'U1'"), 0);
+    QVERIFY(env.ui.messages.isEmpty());
+
+    w.header()->resizeSection(w.grid.ColumnOf("ARCHIVE_NAME"), 800);
+    w.grid.SaveLayout();
+    QVERIFY(rowCount("USE_ID = 'U1'") > 0);
+    QVERIFY(ChooseColumnMenu(w.grid, "恢复默认显示设置"));
+    QCOMPARE(env.ui.texts(), QStringList({"是否恢复默认显示设置 ?", "请关闭窗口后再重新打开"}));
+    QCOMPARE(rowCount("USE_ID = 'U1'"), 0);
 }
 
 void TestGrid::descriptionGivenToOpenGridShowsAtOnce()
