@@ -357,6 +357,12 @@ TSlotResult Fail(const QString &message)
     return r;
 }
 
+// The chosen column is defined in another slot under this title.
+QString AlreadyDefined(const QString &title)
+{
+    return QStringLiteral("该字段已被定义为：") + title + QStringLiteral("\r\n不能重复定义");
+}
+
 const QString kSaveError = QStringLiteral("设置保存错误");
 const QString kOpenError = QStringLiteral("数据库打开错误");
 
@@ -399,9 +405,10 @@ TSlotResult TFieldSlotEditor::Apply(int slot, const QString &oldColumn, const TS
         return Refuse(QStringLiteral("第一个字段才能是\"编号字段\""), TSlotResult::ColumnList);
     if (pool.Kind == TColumnKind::Note && slot != kSlotCount)
         return Refuse(QStringLiteral("最后一个字段才能是\"备注字段\""), TSlotResult::ColumnList);
-    // Slot 2 holds the name; found by column, it would otherwise turn up in two slots.
+    // Slot 2 holds the name, always defined there; found by column, it would otherwise turn up in
+    // two slots.
     if (pool.Kind == TColumnKind::Name && slot != 2)
-        return Refuse(QStringLiteral("第二个字段才能是\"名称字段\""), TSlotResult::ColumnList);
+        return Refuse(AlreadyDefined(Definition(2).DisplayName), TSlotResult::ColumnList);
     const QString keyColumn = KeyColumnOfSlot(slot);
     if (!keyColumn.isEmpty() && pool.BaseName != keyColumn)
         return Refuse(QStringLiteral("该字段是关键字段,不能改变字段"), TSlotResult::ColumnList);
@@ -430,9 +437,7 @@ TSlotResult TFieldSlotEditor::Apply(int slot, const QString &oldColumn, const TS
     if (existing.isValid() && keyColumn.isEmpty()) {
         const QVariantList row = existing.toList();
         if (int(MoneyToNumber(row.value(0).toString())) != slot) {
-            return Refuse(QStringLiteral("该字段已被定义为：") + row.value(1).toString()
-                              + QStringLiteral("\r\n不能重复定义"),
-                          TSlotResult::ColumnList);
+            return Refuse(AlreadyDefined(row.value(1).toString()), TSlotResult::ColumnList);
         }
     }
 

@@ -123,7 +123,7 @@ void TestFields::slotRulesRefuse_data()
     QTest::newRow("number outside slot 1") << 9 << "TEXT_FIELD4" << "编号2" << "ARCHIVE_ID" << 0
                                            << "第一个字段才能是\"编号字段\"" << list;
     QTest::newRow("name outside slot 2") << 3 << "" << "名称2" << "ARCHIVE_NAME" << 0
-                                         << "第二个字段才能是\"名称字段\"" << list;
+                                         << "该字段已被定义为：档案名称\r\n不能重复定义" << list;
     QTest::newRow("column in another slot") << 9 << "TEXT_FIELD4" << "文号2" << "TEXT_FIELD3" << 0
                                             << "该字段已被定义为：文号\r\n不能重复定义" << list;
     QTest::newRow("title of another column") << 9 << "TEXT_FIELD4" << " 档案名称 " << "TEXT_FIELD4" << 0
