@@ -396,7 +396,8 @@ bool GrantLendingLikeRegister(QSqlQuery &q, QString *error)
 
 } // namespace
 
-int Version() { return kLendingProgramVersion; }
+// 6 brought the attachment removal journal (a table only, made by the upgrade).
+int Version() { return 6; }
 
 const QList<Table> &Tables()
 {

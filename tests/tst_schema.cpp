@@ -298,6 +298,12 @@ void TestSchema::upgrade()
     QVERIFY(Upgrade(m.db(), NoProgress(), &error));
     QCOMPARE(m.value("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE PROGRAM_ID = 7").toInt(), 0);
 
+    // A database from before the attachment removal journal gains it.
+    QVERIFY(m.exec("DROP TABLE KX_DATAFILE_REMOVE_TABLE"));
+    QVERIFY(m.exec("PRAGMA user_version = 5"));
+    QVERIFY2(Upgrade(m.db(), NoProgress(), &error), qPrintable(error));
+    QCOMPARE(m.columnNames("KX_DATAFILE_REMOVE_TABLE"), Names(FindTable("KX_DATAFILE_REMOVE_TABLE")->columns));
+
     // A database from a newer program is left alone.
     QVERIFY(m.exec(QString("PRAGMA user_version = %1").arg(Version() + 1)));
     error.clear();
