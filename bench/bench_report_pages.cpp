@@ -41,7 +41,8 @@ bool Fill(int archives)
         q.addBindValue(i % 3 ? "内部" : "秘密");
         q.addBindValue(QString("库房%1柜").arg(i % 50));
         q.addBindValue(i % 7 ? QString() : QString("待归档"));
-        q.addBindValue(QString("2023-%1-%2").arg(i % 12 + 1, 2, 10, QChar('0')).arg(i % 28 + 1, 2, 10, QChar('0')));
+        q.addBindValue(QString("2023-%1-%2").arg(QString::number(i % 12 + 1).rightJustified(2, u'0'),
+                                                 QString::number(i % 28 + 1).rightJustified(2, u'0')));
         if (!q.exec())
             return false;
     }
@@ -89,7 +90,7 @@ int DrawByHand(const QString &path, TKXQuery &query, const TReportTemplate &layo
             top += 22;
         }
         painter.drawText(QRect(layout.LeftMargin(), top, 650, 26), Qt::AlignCenter,
-                         QString("第 %1/%2 页").arg(pages).arg((rows + rowsPerPage - 1) / rowsPerPage));
+                         QString("第 %1/%2 页").arg(QString::number(pages), QString::number((rows + rowsPerPage - 1) / rowsPerPage)));
     }
     painter.end();
     return pages;

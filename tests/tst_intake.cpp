@@ -44,8 +44,7 @@ void AddCategory(const QString &code, const QString &prior, const QString &name,
 {
     Exec(QString("INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,PRIOR_ID,ARCHIVE_TYPE_NAME,ORDER_ID) "
                  "VALUES('%1','%2','%3',%4)")
-             .arg(code, prior, name)
-             .arg(order));
+             .arg(code, prior, name, QString::number(order)));
 }
 
 void AddRow(const QString &table, const QString &key, const QString &type, const QString &number, const QString &name)

@@ -53,9 +53,8 @@ void AddArchives(int count)
     for (int i = 1; i <= count; ++i)
         QVERIFY(ExecSQL(kDatabaseName, QString("INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,"
                                                "ARCHIVE_ID,ARCHIVE_NAME,TEXT_FIELD1) VALUES('R%1','001','A-%2','档案%3','秘密')")
-                                           .arg(i, 4, 10, QChar('0'))
-                                           .arg(i, 3, 10, QChar('0'))
-                                           .arg(i)));
+                                           .arg(QString::number(i).rightJustified(4, u'0'),
+                                                QString::number(i).rightJustified(3, u'0'), QString::number(i))));
 }
 
 void Open(TKXQuery &query, const QString &sql)
@@ -298,8 +297,7 @@ void TestPrintTables::selectWindowRefusals()
     for (int i = 1; i <= 9; ++i)
         QVERIFY(ExecSQL(kDatabaseName, QString("INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) "
                                                "VALUES('001','P%1','报表%1','%2')")
-                                           .arg(i)
-                                           .arg(i == 9 ? "M" : "MD")));
+                                           .arg(QString::number(i), i == 9 ? "M" : "MD")));
     TSelectPrintTableForm full(request);
     full.show();
     QCOMPARE(full.Titles().size(), 8);

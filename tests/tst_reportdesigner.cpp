@@ -52,7 +52,7 @@ TReportTemplate Grid(int rows, int columns, int width = 100)
             TReportCell cell;
             cell.Id = t.NewId();
             cell.Width = width;
-            cell.Text = QString("%1,%2").arg(r).arg(c);
+            cell.Text = QString::number(r) + u',' + QString::number(c);
             line.Cells << cell;
         }
         t.Lines << line;
