@@ -265,8 +265,8 @@ void TestStartup::enrolRightsForNumbersWithPercent()
         TestEnv env;
         QVERIFY(TEnrolment().Run({"单位%1", id, "王%3", "pw", "pw", {}}));
         QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID = " + Engine::QuotedStr(id)),
-                 8.0);
-        QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_RIGHT_TABLE"), 8.0);
+                 9.0);
+        QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_RIGHT_TABLE"), 9.0);
         QCOMPARE(GetSQLString(kDatabaseName, "SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE"), QString("单位%1"));
     }
 }
