@@ -1,13 +1,12 @@
 #include "maintenance/DeleteDataLogic.h"
 
+#include "data/AttachmentFilesUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
 #include "maintenance/KXPackTableUnit.h"
-#include "records/ArchiveCascadeLogic.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace DeleteData {
 
@@ -92,13 +91,10 @@ public:
 
     bool commit()
     {
-        if (!m_transaction.commit())
+        // Noted in the transaction: a removal this run does not finish is finished at the next start.
+        if (!AttachmentFiles::NoteRemovals(m_files) || !m_transaction.commit())
             return false;
-        for (const QString &key : m_files) {
-            const QString path = ArchiveCascade::AttachmentFile(key);
-            if (!path.isEmpty())
-                QFile::remove(path);
-        }
+        AttachmentFiles::FinishRemovals();
         return true;
     }
 
@@ -183,7 +179,7 @@ bool DeleteEverything(TProgress &progress)
             return false;
     if (!run.commit())
         return false;
-    QDir(QDir(AppPath).filePath(ArchiveCascade::kAttachmentFolder)).removeRecursively();
+    QDir(QDir(AppPath).filePath(AttachmentFiles::kFolder)).removeRecursively();
     Pack(progress);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "catalogue/SelectArchivesTypeRootFormUnit.h"
 #include "catalogue/SelectItemFormUnit.h"
 #include "controls/KXEditUnit.h"
+#include "data/AttachmentFilesUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
@@ -12,7 +13,6 @@
 #include "maintenance/DeleteDataLogic.h"
 #include "maintenance/DeleteFormUnit.h"
 #include "maintenance/YearFormUnit.h"
-#include "records/ArchiveCascadeLogic.h"
 #include "search/KXFindFormUnit.h"
 #include "support/TestSupport.h"
 
@@ -34,7 +34,7 @@ void Exec(const QString &sql)
 
 int Count(const QString &table) { return int(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM " + table)); }
 
-QString FileOf(const QString &key) { return ArchiveCascade::AttachmentFile(key); }
+QString FileOf(const QString &key) { return AttachmentFiles::FileOf(key); }
 
 void Attach(const QString &table, const QString &kind, const QString &ownerColumn, const QString &owner,
             const QString &key, bool withFile)
