@@ -18,10 +18,10 @@
 #include "maintenance/BackupCommandUnit.h"
 #include "maintenance/DataRebuildFormUnit.h"
 #include "maintenance/DeleteFormUnit.h"
+#include "printing/SelectReportFormUnit.h"
 #include "records/QueryArchiveLendFormUnit.h"
 #include "search/FullTextFormUnit.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -317,12 +317,11 @@ void TMainForm::ChangePictureClick()
 {
     if (!settingsStoreOpen())
         return;
-    QMessageBox choice(QMessageBox::NoIcon, QStringLiteral("操作选择窗口"), QStringLiteral("操作选择窗口"),
-                       QMessageBox::Cancel, this);
-    QAbstractButton *set = choice.addButton(QStringLiteral("设置新的窗口背景图像"), QMessageBox::AcceptRole);
-    QAbstractButton *clear = choice.addButton(QStringLiteral("清除窗口背景图像"), QMessageBox::DestructiveRole);
+    TSelectReportForm choice(this);
+    choice.setWindowTitle(QStringLiteral("操作选择窗口"));
+    choice.SetOptions({QStringLiteral("设置新的窗口背景图像"), QStringLiteral("清除窗口背景图像")});
     ExecModal(&choice);
-    if (choice.clickedButton() == set) {
+    if (choice.Choice() == 1) {
         const QString file = Ui().chooseOpenFile(QStringLiteral("设置新的窗口背景图像"), QString(),
                                                  QStringLiteral("BMP,JPG,JPEG|*.Bmp;*.jpg;*.Jpeg"));
         if (file.isEmpty())
@@ -333,7 +332,7 @@ void TMainForm::ChangePictureClick()
         }
         WriteSetting(SettingName::WindowPicture, file);
         applyPicture(file);
-    } else if (choice.clickedButton() == clear) {
+    } else if (choice.Choice() == 2) {
         DeleteSetting(SettingName::WindowPicture);
         Image1->clear();
         Image1->hide();

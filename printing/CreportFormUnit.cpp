@@ -1,6 +1,5 @@
 #include "printing/CreportFormUnit.h"
 
-#include "catalogue/SelectItemFormUnit.h"
 #include "controls/ModalUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
@@ -9,6 +8,7 @@
 #include "printing/DiagonalFormUnit.h"
 #include "printing/MarginFormUnit.h"
 #include "printing/NewTableFormUnit.h"
+#include "printing/PrintChoiceUnit.h"
 #include "printing/ReportControlUnit.h"
 #include "printing/ReportRunTimeUnit.h"
 #include "printing/ReportStreamLogic.h"
@@ -41,16 +41,7 @@
 namespace {
 const QString kCaption = QStringLiteral("报表设置");
 const QString kTemplateFilter = QStringLiteral("报表模板文件 (*)");
-
-// The two-way choice of "打开" and "另存为"; 0 when closed.
-int Choose(QWidget *owner, const QString &first, const QString &second)
-{
-    TSelectItemQueryForm choice(owner);
-    choice.setWindowTitle(QStringLiteral("操作选择窗口"));
-    choice.SetItems({first, second});
-    ExecModal(&choice);
-    return choice.Choice();
-}
+const QString kChoiceCaption = QStringLiteral("操作选择窗口");
 } // namespace
 
 TCreportForm::TCreportForm(const TPrintRequest &request, QWidget *owner)
@@ -375,7 +366,8 @@ void TCreportForm::OpenClick()
 {
     if (!confirmDiscard())
         return;
-    const int choice = Choose(this, QStringLiteral("打开保存在数据库里的报表模板"), QStringLiteral("打开保存在其它地方的报表模板"));
+    const int choice = SelectQueryOption2(this, QStringLiteral("打开保存在数据库里的报表模板"),
+                                          QStringLiteral("打开保存在其它地方的报表模板"), kChoiceCaption);
     if (choice == 1) {
         if (m_request.Storage.IsEmpty()) {
             ShowInfo(QStringLiteral("没有保存模板的文件或数据表,不能打开报表模板文件"));
@@ -444,7 +436,8 @@ void TCreportForm::SaveClick()
 
 void TCreportForm::SaveAsClick()
 {
-    const int choice = Choose(this, QStringLiteral("将报表模板保存到数据库里"), QStringLiteral("将报表模板保存到其它地方"));
+    const int choice = SelectQueryOption2(this, QStringLiteral("将报表模板保存到数据库里"),
+                                          QStringLiteral("将报表模板保存到其它地方"), kChoiceCaption);
     if (choice == 1) {
         if (m_request.Storage.IsEmpty() || m_request.Index.isEmpty()) {
             ShowInfo(QStringLiteral("没有保存模板的文件或数据表,不能保存报表模板"));

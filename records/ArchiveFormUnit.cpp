@@ -2,7 +2,6 @@
 
 #include "catalogue/KXTreeViewUnit.h"
 #include "catalogue/SelectArchivesTypeFormUnit.h"
-#include "catalogue/SelectItemFormUnit.h"
 #include "controls/KXDataSourceUnit.h"
 #include "controls/KXNDBGridUnit.h"
 #include "controls/ModalUnit.h"
@@ -192,7 +191,7 @@ void TArchiveForm::button_cancelClick() { MoveCurrent(); }
 
 void TArchiveForm::button_saveClick()
 {
-    const int operation = ChooseBatch({QStringLiteral("批量移动"), QStringLiteral("批量删除")});
+    const int operation = ChooseBatch(QStringLiteral("批量移动"), QStringLiteral("批量删除"));
     if (operation == 1)
         batchMove();
     else if (operation == 2)

@@ -5,7 +5,6 @@
 #include "catalogue/SelectArchivesTypeEditFormUnit.h"
 #include "catalogue/SelectArchivesTypeFormUnit.h"
 #include "catalogue/SelectArchivesTypeRootFormUnit.h"
-#include "catalogue/SelectItemFormUnit.h"
 #include "controls/KX3DLABELUnit.h"
 #include "controls/KXDataSourceUnit.h"
 #include "controls/KXNDBGridUnit.h"
@@ -15,6 +14,7 @@
 #include "data/SettingNamesUnit.h"
 #include "fields/NumberingLogic.h"
 #include "fields/PickListLogic.h"
+#include "printing/PrintChoiceUnit.h"
 #include "records/ArchiveCascadeLogic.h"
 #include "records/ArchiveRegisterLogic.h"
 #include "records/CategoryQueryFormUnit.h"
@@ -290,7 +290,7 @@ void TArchiveListForm::MoveCurrent()
 
 void TArchiveListForm::button_closeClick() { MoveCurrent(); }
 
-int TArchiveListForm::ChooseBatch(const QStringList &operations)
+int TArchiveListForm::ChooseBatch(const QString &first, const QString &second)
 {
     if (!ActionOf(button_add)->isEnabled())
         return 0;
@@ -298,11 +298,7 @@ int TArchiveListForm::ChooseBatch(const QStringList &operations)
         ShowInfo(QStringLiteral("没有档案记录"));
         return 0;
     }
-    TSelectItemQueryForm choice(this);
-    choice.setWindowTitle(QStringLiteral("操作选择"));
-    choice.SetItems(operations);
-    ExecModal(&choice);
-    return choice.Choice();
+    return SelectQueryOption2(this, first, second, QStringLiteral("操作选择"));
 }
 
 void TArchiveListForm::Button_MoveClick() { close(); }

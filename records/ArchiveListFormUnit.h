@@ -71,7 +71,7 @@ protected:
     void HandOver(TEditArchivesForm &editor, TEditArchivesForm::TStartMode mode);
     // The batch command's choice of operation ("操作选择"): 1 or 2, 0 when there is nothing to
     // do (no add right, an empty list: "没有档案记录") or the dialog was closed.
-    int ChooseBatch(const QStringList &operations);
+    int ChooseBatch(const QString &first, const QString &second);
     // The current row's move to another category (the register's F9 as well).
     void MoveCurrent();
     // The move picker, prepared for the top category.

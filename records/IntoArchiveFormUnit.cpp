@@ -92,7 +92,7 @@ void TIntoArchiveForm::button_checkClick()
 
 void TIntoArchiveForm::Button_OtherClick()
 {
-    const int operation = ChooseBatch({QStringLiteral("批量导入审核"), QStringLiteral("批量删除")});
+    const int operation = ChooseBatch(QStringLiteral("批量导入审核"), QStringLiteral("批量删除"));
     if (operation == 1)
         batchVerify();
     else if (operation == 2)

@@ -5,7 +5,7 @@
 #include "app/MainCommandsUnit.h"
 #include "catalogue/KXTreeViewUnit.h"
 #include "catalogue/SelectArchivesTypeRootFormUnit.h"
-#include "catalogue/SelectItemFormUnit.h"
+#include "controls/SelectItemFormUnit.h"
 #include "controls/KX3DLABELUnit.h"
 #include "controls/KXEditUnit.h"
 #include "data/EngineUnit.h"

@@ -6,7 +6,7 @@
 #include "catalogue/KXTreeViewUnit.h"
 #include "catalogue/SelectArchivesTypeFormUnit.h"
 #include "catalogue/SelectArchivesTypeRootFormUnit.h"
-#include "catalogue/SelectItemFormUnit.h"
+#include "controls/SelectItemFormUnit.h"
 #include "controls/KXEditUnit.h"
 #include "controls/KXNDBGridUnit.h"
 #include "controls/ModalUnit.h"

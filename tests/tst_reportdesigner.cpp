@@ -1,6 +1,6 @@
 // The designer's editing commands and window, and the way built pages reach the screen, a PDF
 // file or a printer.
-#include "catalogue/SelectItemFormUnit.h"
+#include "controls/SelectItemFormUnit.h"
 #include "controls/KXDBEditUnit.h"
 #include "controls/KXEditUnit.h"
 #include "data/EngineUnit.h"

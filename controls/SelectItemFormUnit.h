@@ -5,9 +5,9 @@
 
 class QButtonGroup;
 class QGroupBox;
+class QGridLayout;
 class QHBoxLayout;
 class QPushButton;
-class QVBoxLayout;
 
 // One 确定 button; the result is the chosen option counted from 1, or 0 when closed.
 class TSelectItemForm : public QDialog {
@@ -26,6 +26,8 @@ public:
     void SetItemIndex(int index);
     // 1 … n after 确定; 0 when the window was closed without it.
     int Choice() const { return m_choice; }
+    // The options fill the columns top to bottom, one column after the other.
+    void SetColumns(int columns);
 
     void button_okClick();
 
@@ -35,7 +37,7 @@ protected:
 
 private:
     QButtonGroup *m_group = nullptr;
-    QVBoxLayout *m_options = nullptr;
+    QGridLayout *m_options = nullptr;
     int m_choice = 0;
 };
 

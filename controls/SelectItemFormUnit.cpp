@@ -1,8 +1,9 @@
-#include "catalogue/SelectItemFormUnit.h"
+#include "controls/SelectItemFormUnit.h"
 
 #include "data/KXFun.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -16,7 +17,7 @@ TSelectItemForm::TSelectItemForm(QWidget *parent) : QDialog(parent)
     RadioGroup = new QGroupBox(this);
     RadioGroup->setObjectName(QStringLiteral("RadioGroup"));
     RadioGroup->setMinimumWidth(220);
-    m_options = new QVBoxLayout(RadioGroup);
+    m_options = new QGridLayout(RadioGroup);
     m_group = new QButtonGroup(this);
     button_ok = new QPushButton(QStringLiteral("确定"), this);
     button_ok->setObjectName(QStringLiteral("button_ok"));
@@ -42,7 +43,18 @@ void TSelectItemForm::AddItem(const QString &text)
     auto *option = new QRadioButton(text, RadioGroup);
     option->setObjectName(QStringLiteral("RadioButton%1").arg(m_group->buttons().size() + 1));
     m_group->addButton(option, int(m_group->buttons().size()));
-    m_options->addWidget(option);
+    m_options->addWidget(option, m_options->count(), 0);
+}
+
+void TSelectItemForm::SetColumns(int columns)
+{
+    const QList<QAbstractButton *> options = m_group->buttons();
+    const int perColumn = qMax(1, columns);
+    const int rows = qMax(1, (int(options.size()) + perColumn - 1) / perColumn);
+    for (int i = 0; i < options.size(); ++i) {
+        m_options->removeWidget(options[i]);
+        m_options->addWidget(options[i], i % rows, i / rows);
+    }
 }
 
 void TSelectItemForm::SetItems(const QStringList &texts)
