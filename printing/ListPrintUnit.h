@@ -1,8 +1,13 @@
 #pragma once
-// The print commands of the list windows: each opens "打印报表选择窗口" on its own rows.
+// The print commands of the list windows: the archive lists open "打印报表选择窗口" on their own
+// rows; the fixed lists (users, categories) go straight into "打印预览窗口".
+#include "printing/ListReportLogic.h"
+
 class QString;
 class QWidget;
 class TKXQuery;
+class TPrevForm;
+struct TListExport;
 
 namespace ListPrint {
 
@@ -20,5 +25,12 @@ void IntakeList(QWidget *owner, TKXQuery *intake, const QString &topCode);
 void DetailQuery(QWidget *owner, TKXQuery *rows, const QString &topCode);
 void LendQuery(QWidget *owner, TKXQuery *rows, const QString &topCode, const QString &numberTitle,
                const QString &nameTitle);
+
+// A fixed list report over rows: "没有数据" when there is no row; otherwise the pages are counted
+// and laid out under the progress window and shown in "打印预览窗口" (owned by owner), which
+// offers "导到Excel" of the given columns (field, caption) of the printed rows when columns is
+// not empty. Null when nothing was shown.
+TPrevForm *FixedList(QWidget *owner, const TListReport &report, const TReportDataSet &rows,
+                     const QList<QPair<QString, QString>> &exportColumns = {}, bool exportNumbers = false);
 
 } // namespace ListPrint

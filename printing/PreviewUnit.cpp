@@ -1,51 +1,16 @@
 #include "printing/PreviewUnit.h"
 
-#include "printing/ReportDrawUnit.h"
+#include "printing/PreviewPageUnit.h"
 #include "printing/ReportRunTimeUnit.h"
 #include "printing/ReportStreamLogic.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
-
-// One page drawn at the chosen zoom on a white sheet.
-class TPreviewPage : public QWidget {
-public:
-    explicit TPreviewPage(QWidget *parent) : QWidget(parent) {}
-    void setPage(const QByteArray &stream)
-    {
-        const ReportStream::TReadResult read = ReportStream::Read(stream);
-        m_page = read.ok() ? read.Template : TReportTemplate();
-        resizeToZoom();
-    }
-    double zoom() const { return m_zoom; }
-    void setZoom(double zoom)
-    {
-        m_zoom = qBound(0.2, zoom, 4.0);
-        resizeToZoom();
-    }
-    QSize pageSize() const { return QSize(m_page.PageWidth, m_page.PageHeight); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.scale(m_zoom, m_zoom);
-        ReportDraw::DrawTemplate(painter, m_page, ReportDraw::TMode::Print);
-    }
-
-private:
-    void resizeToZoom() { setFixedSize(QSize(int(m_page.PageWidth * m_zoom), int(m_page.PageHeight * m_zoom))); }
-    TReportTemplate m_page;
-    double m_zoom = 1.0;
-};
 
 TPreviewForm::TPreviewForm(const QList<QByteArray> &pages, QWidget *owner) : QDialog(owner), m_pages(pages)
 {
@@ -115,7 +80,8 @@ void TPreviewForm::showPage(int index)
     if (m_pages.isEmpty())
         return;
     m_page = qBound(0, index, int(m_pages.size()) - 1);
-    m_view->setPage(m_pages[m_page]);
+    const ReportStream::TReadResult read = ReportStream::Read(m_pages[m_page]);
+    m_view->setPage(read.ok() ? read.Template : TReportTemplate());
     StatusLabel->setText(QStringLiteral("总共") + QString::number(m_pages.size()) + QStringLiteral("页, 第")
                          + QString::number(m_page + 1) + QStringLiteral("页"));
     btnFirst->setEnabled(m_page > 0);
@@ -131,14 +97,7 @@ void TPreviewForm::btnLastClick() { showPage(int(m_pages.size()) - 1); }
 void TPreviewForm::btnZoomInClick() { m_view->setZoom(m_view->zoom() * 1.25); }
 void TPreviewForm::btnZoomOutClick() { m_view->setZoom(m_view->zoom() / 1.25); }
 
-void TPreviewForm::btnFitClick()
-{
-    const QSize page = m_view->pageSize();
-    const QSize room = m_scroll->viewport()->size() - QSize(4, 4);
-    if (page.isEmpty() || room.isEmpty())
-        return;
-    m_view->setZoom(qMin(double(room.width()) / page.width(), double(room.height()) / page.height()));
-}
+void TPreviewForm::btnFitClick() { m_view->setZoom(m_view->FitZoom(m_scroll->viewport()->size() - QSize(4, 4))); }
 
 void TPreviewForm::btnSetupClick()
 {

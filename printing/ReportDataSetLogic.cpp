@@ -46,3 +46,47 @@ QVariant TQueryDataSet::Value(int row, const QString &fieldName) const
 }
 
 QString TQueryDataSet::DisplayText(const QVariant &value) const { return TKXQuery::VariantText(value); }
+
+TMemoryDataSet::TMemoryDataSet(const QStringList &fieldNames) : m_fields(fieldNames) {}
+
+void TMemoryDataSet::AddRow(const QStringList &texts)
+{
+    QStringList row = texts.mid(0, m_fields.size());
+    while (row.size() < m_fields.size())
+        row << QString();
+    m_rows << row;
+}
+
+TMemoryDataSet TMemoryDataSet::CopyOf(const TReportDataSet &source, const QStringList &fieldNames)
+{
+    TMemoryDataSet copy(fieldNames);
+    const int count = source.RecordCount();
+    copy.m_rows.reserve(count);
+    for (int row = 0; row < count; ++row) {
+        QStringList texts;
+        texts.reserve(fieldNames.size());
+        for (const QString &field : fieldNames)
+            texts << source.DisplayText(source.Value(row, field));
+        copy.m_rows << texts;
+    }
+    return copy;
+}
+
+int TMemoryDataSet::column(const QString &fieldName) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool TMemoryDataSet::HasField(const QString &fieldName) const { return column(fieldName) >= 0; }
+
+QVariant TMemoryDataSet::Value(int row, const QString &fieldName) const
+{
+    const int c = column(fieldName);
+    if (row < 0 || row >= m_rows.size() || c < 0)
+        return {};
+    return m_rows[row][c];
+}

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class TKXQuery;
@@ -49,4 +50,29 @@ public:
 private:
     QPointer<TKXQuery> m_query;
     TRows m_rows;
+};
+
+// Rows kept in memory: lists built by the program (the category list) and copies of a window's
+// rows taken when a report is made, so that the export gives what was printed.
+class TMemoryDataSet : public TReportDataSet {
+public:
+    explicit TMemoryDataSet(const QStringList &fieldNames);
+    // Values in the order of the field names.
+    void AddRow(const QStringList &texts);
+    // The named fields of every row of source, as source shows them.
+    static TMemoryDataSet CopyOf(const TReportDataSet &source, const QStringList &fieldNames);
+
+    const QStringList &FieldNames() const { return m_fields; }
+    bool Open() override { return true; }
+    int RecordCount() const override { return int(m_rows.size()); }
+    int CurrentRow() const override { return m_rows.isEmpty() ? -1 : 0; }
+    bool HasField(const QString &fieldName) const override;
+    bool IsNumeric(const QString &) const override { return false; }
+    QVariant Value(int row, const QString &fieldName) const override;
+    QString Text(int row, const QString &fieldName) const { return Value(row, fieldName).toString(); }
+
+private:
+    int column(const QString &fieldName) const;
+    QStringList m_fields;
+    QList<QStringList> m_rows;
 };

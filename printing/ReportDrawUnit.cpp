@@ -41,6 +41,21 @@ QColor ColorOf(int stored) { return QColor(stored & 0xFF, (stored >> 8) & 0xFF, 
 
 int StoredColor(const QColor &color) { return color.red() | (color.green() << 8) | (color.blue() << 16); }
 
+bool TReportPages::Page(int index, TReportTemplate &page) const
+{
+    if (index < 0 || index >= size())
+        return false;
+    if (m_laidOut) {
+        page = m_pages[index];
+        return true;
+    }
+    ReportStream::TReadResult read = ReportStream::Read(m_streams[index]);
+    if (!read.ok())
+        return false;
+    page = std::move(read.Template);
+    return true;
+}
+
 int TQtTextMeasurer::TextHeight(const TFontRecord &font, const QString &text, int width)
 {
     const QString key = font.FaceName + u'|' + QString::number(font.Height) + u'|' + QString::number(font.Weight)
@@ -170,23 +185,23 @@ QPageLayout PageLayoutOf(const TReportTemplate &report)
     return QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-bool PaintPages(QPagedPaintDevice &device, const QList<QByteArray> &pages, int from, int to, TProgress &progress)
+bool PaintPages(QPagedPaintDevice &device, const TReportPages &pages, int from, int to, TProgress &progress)
 {
     QPainter painter;
     progress.SetMaximum(to - from + 1);
+    TReportTemplate page;
     for (int i = from; i <= to && i < pages.size(); ++i) {
-        const ReportStream::TReadResult page = ReportStream::Read(pages[i]);
-        if (!page.ok())
+        if (!pages.Page(i, page))
             return false;
         if (i == from) {
-            device.setPageLayout(PageLayoutOf(page.Template));
+            device.setPageLayout(PageLayoutOf(page));
             if (!painter.begin(&device))
                 return false;
         } else if (!device.newPage()) {
             return false;
         }
         painter.setTransform(PageTransform(device.logicalDpiX(), device.logicalDpiY()));
-        DrawTemplate(painter, page.Template, TMode::Print);
+        DrawTemplate(painter, page, TMode::Print);
         progress.SetPosition(i - from + 1);
         if (progress.StopPressed())
             return false;
@@ -194,7 +209,7 @@ bool PaintPages(QPagedPaintDevice &device, const QList<QByteArray> &pages, int f
     return !painter.isActive() || painter.end();
 }
 
-bool WritePdf(const QString &path, const QList<QByteArray> &pages, TProgress &progress)
+bool WritePdf(const QString &path, const TReportPages &pages, TProgress &progress)
 {
     if (pages.isEmpty())
         return false;

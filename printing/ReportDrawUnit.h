@@ -14,6 +14,24 @@
 class QPagedPaintDevice;
 class QPainter;
 
+// The pages a preview, a printer or a PDF file is given: the runtime's page streams, or pages laid
+// out in memory (the fixed list reports, whose texts then need no code page).
+class TReportPages {
+public:
+    TReportPages() = default;
+    TReportPages(const QList<QByteArray> &streams) : m_streams(streams) {}
+    TReportPages(const QList<TReportTemplate> &pages) : m_pages(pages), m_laidOut(true) {}
+    int size() const { return int(m_laidOut ? m_pages.size() : m_streams.size()); }
+    bool isEmpty() const { return size() == 0; }
+    // False when the page's stream cannot be read.
+    bool Page(int index, TReportTemplate &page) const;
+
+private:
+    QList<QByteArray> m_streams;
+    QList<TReportTemplate> m_pages;
+    bool m_laidOut = false;
+};
+
 QFont FontOf(const TFontRecord &record);
 TFontRecord FontRecordOf(const QFont &font);
 // A stored colour (red in the low byte) and back.
@@ -40,11 +58,11 @@ QTransform PageTransform(double dpiX, double dpiY);
 // The template's paper (its paper code, or its own size for code 256) and orientation.
 QPageLayout PageLayoutOf(const TReportTemplate &report);
 
-// Paints page streams from..to (0-based, inclusive) onto a printer or PDF writer. False when a
-// page cannot be read or stop was pressed.
-bool PaintPages(QPagedPaintDevice &device, const QList<QByteArray> &pages, int from, int to,
+// Paints pages from..to (0-based, inclusive) onto a printer or PDF writer. False when a page
+// cannot be read or stop was pressed.
+bool PaintPages(QPagedPaintDevice &device, const TReportPages &pages, int from, int to,
                 TProgress &progress = NoProgress());
 // Writes every page into a PDF file; false when the file cannot be written.
-bool WritePdf(const QString &path, const QList<QByteArray> &pages, TProgress &progress = NoProgress());
+bool WritePdf(const QString &path, const TReportPages &pages, TProgress &progress = NoProgress());
 
 } // namespace ReportDraw

@@ -110,7 +110,7 @@ bool TReportRunTime::SetUpPrinter(QPrinter &printer, QWidget *owner)
     return ExecModal(&dialog) == QDialog::Accepted;
 }
 
-bool TReportRunTime::PrintPages(const QList<QByteArray> &pages, bool withDialog, QWidget *owner, const bool *abort,
+bool TReportRunTime::PrintPages(const TReportPages &pages, bool withDialog, QWidget *owner, const bool *abort,
                                 QPrinter *chosen)
 {
     if (!HasPrinter()) {
@@ -143,10 +143,11 @@ bool TReportRunTime::PrintPages(const QList<QByteArray> &pages, bool withDialog,
     return true;
 }
 
-bool TReportRunTime::SavePdf(const QList<QByteArray> &pages)
+bool TReportRunTime::SavePdf(const TReportPages &pages, const QString &name)
 {
-    const QString path =
-        Ui().chooseSaveFile(QStringLiteral("保存PDF文件"), QStringLiteral("报表.pdf"), QStringLiteral("PDF文件 (*.pdf)"));
+    const QString path = Ui().chooseSaveFile(QStringLiteral("保存PDF文件"),
+                                             (name.isEmpty() ? QStringLiteral("报表") : name) + QStringLiteral(".pdf"),
+                                             QStringLiteral("PDF文件 (*.pdf)"));
     if (path.isEmpty())
         return false;
     bool ok = false;

@@ -35,12 +35,12 @@ public:
     static bool HasPrinter();
     // The pages onto printer (a new one when null); the dialog asks the range first. Shows the
     // messages.
-    static bool PrintPages(const QList<QByteArray> &pages, bool withDialog, QWidget *owner = nullptr,
+    static bool PrintPages(const TReportPages &pages, bool withDialog, QWidget *owner = nullptr,
                            const bool *abort = nullptr, QPrinter *printer = nullptr);
     // "打印设置": the printer and its settings for the next print; false without a printer.
     static bool SetUpPrinter(QPrinter &printer, QWidget *owner);
-    // The pages into a PDF file the user chooses.
-    static bool SavePdf(const QList<QByteArray> &pages);
+    // The pages into a PDF file the user chooses; name is the file name proposed (without ".pdf").
+    static bool SavePdf(const TReportPages &pages, const QString &name = QString());
 
 private:
     TReportTemplate m_template;
