@@ -7,6 +7,8 @@
 #include "controls/KXDataSourceUnit.h"
 #include "data/KXFun.h"
 #include "data/QuerySetupUnit.h"
+#include "printing/ListPrintUnit.h"
+#include "printing/PrintChoiceUnit.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -24,9 +26,6 @@ TArchiveTypeForm::TArchiveTypeForm(QWidget *owner) : TKXDForm(owner)
     setWindowTitle(QStringLiteral("档案类别录入编辑窗口"));
     SetRightsKey(QStringLiteral("档案管理"), QStringLiteral("档案类别资料录入编辑"));
     SetButtonVisible(button_find, false);
-    // The category list prints once list printing is part of the program.
-    DS->Button_Print = nullptr;
-    ActionOf(button_print)->setEnabled(false);
 
     auto *layout = new QHBoxLayout(Panel1);
     Panel2 = new QWidget(Panel1);
@@ -179,4 +178,20 @@ void TArchiveTypeForm::button_saveClick()
     KXTreeView->AddChildNode(KXTreeView->FindNode(m_parentCode), name, code);
     if (m_parentCode == kRootCode)
         CreateTemplates(code);
+}
+
+void TArchiveTypeForm::button_printClick()
+{
+    if (m_nodeCode.isEmpty()) {
+        ShowInfo(kNoNodeMessage);
+        return;
+    }
+    const int choice =
+        SelectQueryOption2(this, QStringLiteral("不打印序号"), QStringLiteral("打印序号"), QStringLiteral("打印选择窗口"));
+    if (choice == 0)
+        return;
+    const bool numbers = choice == 2;
+    ListPrint::FixedList(this, PrintReport(numbers), PrintList(m_nodeCode, numbers),
+                         {{QStringLiteral("NODE_NAME"), QStringLiteral("档案类别")}, {QStringLiteral("NOTE"), QStringLiteral("备注")}},
+                         numbers);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // "档案类别录入编辑窗口": the category tree on the left, the selected category's row on the right.
-// Categories are added under the selected node, edited, reordered and deleted; the tree follows
+// Categories are added under the selected node, edited, reordered, deleted and printed; the tree follows
 // every save and delete in place.
 #include "framework/KXDFormUnit.h"
 
@@ -27,6 +27,8 @@ public:
     void button_editClick() override;
     void button_deleteClick() override;
     void button_saveClick() override;
+    // The category list from the selected node down, with or without a number column.
+    void button_printClick() override;
 
     void KXTreeViewChange(QTreeWidgetItem *node);
     void KXTreeViewExpanding(QTreeWidgetItem *node);

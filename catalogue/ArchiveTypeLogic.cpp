@@ -178,4 +178,77 @@ void DeleteTemplates(const QString &code)
     }
 }
 
+// ---- the printed category list ----
+
+namespace {
+
+// Blanks after "n." so that names of up to 999 siblings start in one column.
+QString AlignBlanks(int number, int siblings)
+{
+    const int digits = int(QString::number(siblings).size());
+    if (digits == 2)
+        return number < 10 ? QStringLiteral(" ") : QString();
+    if (digits == 3)
+        return number < 10 ? QStringLiteral("  ") : number < 100 ? QStringLiteral(" ") : QString();
+    return {};
+}
+
+void AddChildren(TMemoryDataSet &list, const QString &code, const QString &indent, bool numberColumn, int depth)
+{
+    // Four levels at most, whatever PRIOR_ID says.
+    if (depth > kMaxLevel)
+        return;
+    auto q = OpenSQL(kDatabaseName, QStringLiteral("SELECT ARCHIVE_TYPE_ID,ARCHIVE_TYPE_NAME,NOTE,ORDER_ID FROM "
+                                                   "KX_ARCHIVE_TYPE_TABLE WHERE PRIOR_ID = ")
+                                        + Engine::QuotedStr(code) + kOrderClause);
+    struct TChild {
+        QString code, name, note;
+    };
+    QList<TChild> children;
+    while (q->next())
+        children << TChild{q->value(0).toString(), q->value(1).toString(), q->value(2).toString()};
+    q.reset();
+    for (int i = 0; i < children.size(); ++i) {
+        const int number = i + 1;
+        const QString name = numberColumn ? indent + children[i].name
+                                          : indent + QString::number(number) + u'.'
+                                                + AlignBlanks(number, int(children.size())) + children[i].name;
+        list.AddRow({name, children[i].note});
+        AddChildren(list, children[i].code, indent + QStringLiteral("  "), numberColumn, depth + 1);
+    }
+}
+
+} // namespace
+
+TMemoryDataSet PrintList(const QString &code, bool numberColumn)
+{
+    TMemoryDataSet list({QStringLiteral("NODE_NAME"), QStringLiteral("NOTE")});
+    QString indent;
+    if (code != kRootCode) {
+        const QVariantList row =
+            GetSQLRow(kDatabaseName, QStringLiteral("SELECT ARCHIVE_TYPE_NAME,NOTE FROM KX_ARCHIVE_TYPE_TABLE WHERE "
+                                                    "ARCHIVE_TYPE_ID = ")
+                                         + Engine::QuotedStr(code))
+                .toList();
+        if (row.size() == 2)
+            list.AddRow({row[0].toString(), row[1].toString()});
+        indent = QStringLiteral("  ");
+    }
+    AddChildren(list, code, indent, numberColumn, Level(code) + 1);
+    return list;
+}
+
+TListReport PrintReport(bool numberColumn)
+{
+    TListReport report;
+    report.Title = kListTitle;
+    report.Company = CompanyName;
+    report.PrintDate = WorkDate;
+    if (numberColumn)
+        report.Columns << TListColumn{QString(), QStringLiteral("序号"), 15, 1};
+    report.Columns << TListColumn{QStringLiteral("NODE_NAME"), QStringLiteral("档案类别"), numberColumn ? 105 : 115, 0}
+                   << TListColumn{QStringLiteral("NOTE"), QStringLiteral("备注"), numberColumn ? 70 : 75, 0};
+    return report;
+}
+
 } // namespace ArchiveTypeLogic

@@ -4,7 +4,7 @@
 #include "catalogue/SelectArchivesTypeEditFormUnit.h"
 #include "catalogue/SelectArchivesTypeFormUnit.h"
 #include "catalogue/SelectArchivesTypeRootFormUnit.h"
-#include "catalogue/SelectItemFormUnit.h"
+#include "controls/SelectItemFormUnit.h"
 #include "controls/KXDBEditUnit.h"
 #include "controls/ModalUnit.h"
 #include "data/EngineUnit.h"
@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QApplication>
 #include <QGroupBox>
-#include <QInputMethodEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -52,23 +51,6 @@ QStringList childCodes(const QTreeWidgetItem *node)
     return codes;
 }
 
-// Digits are typed; Chinese text arrives from the input method, as it does for a person.
-void typeInto(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    bool ascii = true;
-    for (QChar c : text)
-        ascii = ascii && c.unicode() < 128;
-    if (ascii) {
-        QTest::keyClicks(edit, text);
-        return;
-    }
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(edit, &event);
-}
-
 // The category window, shown for a user with every right on it.
 std::unique_ptr<TArchiveTypeForm> openTypeForm(TestEnv &env)
 {
@@ -97,9 +79,9 @@ bool addInWindow(TArchiveTypeForm &form, const QString &name, const QString &ord
     form.button_add->click();
     if (!form.Query->IsEditing())
         return false;
-    typeInto(form.KXDBEdit1, name);
+    TypeInto(form.KXDBEdit1, name);
     if (!order.isEmpty())
-        typeInto(form.KXDBEdit2, order);
+        TypeInto(form.KXDBEdit2, order);
     form.button_save->click();
     return !form.Query->IsEditing();
 }
@@ -366,7 +348,7 @@ void TestCatalogue::windowAddsCategories()
     source.close();
     auto form = openTypeForm(env);
     QCOMPARE(form->windowTitle(), QString("档案类别录入编辑窗口"));
-    QVERIFY(!form->button_print->isEnabled());
+    QVERIFY(form->button_print->isEnabled());
     QTreeWidgetItem *root = form->KXTreeView->topLevelItem(0);
     QCOMPARE(form->KXTreeView->SelectedNode(), root);
 
@@ -375,7 +357,7 @@ void TestCatalogue::windowAddsCategories()
     // The tree cannot change its selection while a row is edited.
     QVERIFY(!form->Panel2->isEnabled());
     QCOMPARE(form->KXDBEdit2->text(), QString("1"));
-    typeInto(form->KXDBEdit1, "文书档案");
+    TypeInto(form->KXDBEdit1, "文书档案");
     form->button_save->click();
     QVERIFY(!form->Query->IsEditing());
     QVERIFY(form->Panel2->isEnabled());
@@ -413,7 +395,7 @@ void TestCatalogue::windowAddsCategories()
     form->button_add->click();
     form->button_save->click();
     QCOMPARE(env.ui.last(), QString("档案类别必须有一个值"));
-    typeInto(form->KXDBEdit1, "无序号");
+    TypeInto(form->KXDBEdit1, "无序号");
     form->KXDBEdit2->setFocus();
     form->KXDBEdit2->selectAll();
     QTest::keyClick(form->KXDBEdit2, Qt::Key_Delete);
@@ -483,7 +465,7 @@ void TestCatalogue::windowEditsAndDeletes()
     tree->setCurrentItem(tree->FindNode("001"));
     form->button_edit->click();
     QVERIFY(form->Query->IsEditing());
-    typeInto(form->KXDBEdit1, "新名称");
+    TypeInto(form->KXDBEdit1, "新名称");
     form->button_save->click();
     QCOMPARE(tree->FindNode("001")->text(0), QString("新名称"));
     QCOMPARE(GetSQLString(kDatabaseName, "SELECT EDIT_NAME FROM KX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID='001'"),
