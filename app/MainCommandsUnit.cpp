@@ -9,6 +9,8 @@
 #include "records/FullTextHitUnit.h"
 #include "records/QueryArchiveLendFormUnit.h"
 #include "search/FullTextFormUnit.h"
+#include "users/PasswordChangeUnit.h"
+#include "users/UserFormUnit.h"
 
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
@@ -121,9 +123,11 @@ QList<TMainCommand> SystemCommands()
     users.formName = QStringLiteral("UserForm");
     users.gate = TMainCommand::Gate::SystemUser;
     users.refusal = NoRightMessage(QStringLiteral("人员管理"));
+    users.create = [](QWidget *owner) -> QWidget * { return new TUserForm(owner); };
     TMainCommand password;
     password.caption = QStringLiteral("用户口令修改");
     password.formName = QStringLiteral("PasswordChangeForm");
     password.gate = TMainCommand::Gate::None;
+    password.create = [](QWidget *owner) -> QWidget * { return new TPasswordChangeForm(owner); };
     return {users, password};
 }

@@ -7,10 +7,13 @@
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPointer>
 #include <QTimer>
@@ -205,6 +208,22 @@ QList<WId> StackingOrder()
     for (const QString &id : text.mid(at + 1).split(u',', Qt::SkipEmptyParts))
         order << WId(id.trimmed().toULongLong(nullptr, 16));
     return order;
+}
+
+void TypeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii) {
+        QTest::keyClicks(edit, text);
+        return;
+    }
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(edit, &event);
 }
 
 namespace {

@@ -72,6 +72,9 @@ private:
 void WriteTestFile(const QString &path, const QByteArray &data, const QDateTime &time = {});
 // The bytes of a file, or "<missing>".
 QByteArray ReadTestFile(const QString &path);
+// Types text into edit as a person does: digits and letters as keys, Chinese text through the
+// input method.
+void TypeInto(class QLineEdit *edit, const QString &text);
 
 // Types text into widget one character at a time, as a keyboard or an input method would hand
 // it over (QTest::keyClicks takes ASCII only).
