@@ -3,6 +3,7 @@
 #include "app/CompanyFormUnit.h"
 #include "app/MainFormUnit.h"
 #include "catalogue/ArchiveTypeFormUnit.h"
+#include "printing/ListPrintUnit.h"
 #include "records/ArchiveFormUnit.h"
 #include "records/IntoArchiveFormUnit.h"
 #include "records/QueryArchiveDetailFormUnit.h"
@@ -88,7 +89,12 @@ QList<TMainCommand> ArchiveCommands()
         command(QStringLiteral("EXCEL资料导入管理"), "IntoArchiveForm"),
         command(QStringLiteral("单位名称录入编辑"), "CompanyForm"),
     };
-    list[0].create = [](QWidget *owner) -> QWidget * { return new TArchiveTypeForm(owner); };
+    list[0].create = [](QWidget *owner) -> QWidget * {
+        auto *form = new TArchiveTypeForm(owner);
+        QObject::connect(form, &TArchiveTypeForm::ListPrintRequested, form,
+                         [form](const QString &code, bool numberColumn) { ListPrint::CategoryList(form, code, numberColumn); });
+        return form;
+    };
     list[1].create = [](QWidget *owner) -> QWidget * {
         auto *form = new TArchiveForm(owner);
         if (auto *main = qobject_cast<TMainForm *>(owner))

@@ -5,10 +5,9 @@
 #include "controls/ControlTagUnit.h"
 #include "controls/KXDBEditUnit.h"
 #include "controls/KXDataSourceUnit.h"
+#include "controls/PrintChoiceUnit.h"
 #include "data/KXFun.h"
 #include "data/QuerySetupUnit.h"
-#include "printing/ListPrintUnit.h"
-#include "printing/PrintChoiceUnit.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -188,10 +187,6 @@ void TArchiveTypeForm::button_printClick()
     }
     const int choice =
         SelectQueryOption2(this, QStringLiteral("不打印序号"), QStringLiteral("打印序号"), QStringLiteral("打印选择窗口"));
-    if (choice == 0)
-        return;
-    const bool numbers = choice == 2;
-    ListPrint::FixedList(this, PrintReport(numbers), PrintList(m_nodeCode, numbers),
-                         {{QStringLiteral("NODE_NAME"), QStringLiteral("档案类别")}, {QStringLiteral("NOTE"), QStringLiteral("备注")}},
-                         numbers);
+    if (choice != 0)
+        emit ListPrintRequested(m_nodeCode, choice == 2);
 }

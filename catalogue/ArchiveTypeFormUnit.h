@@ -27,11 +27,16 @@ public:
     void button_editClick() override;
     void button_deleteClick() override;
     void button_saveClick() override;
-    // The category list from the selected node down, with or without a number column.
+    // Asks for the number column and hands the selected node on to be printed.
     void button_printClick() override;
 
     void KXTreeViewChange(QTreeWidgetItem *node);
     void KXTreeViewExpanding(QTreeWidgetItem *node);
+
+signals:
+    // The category list from code down; the main window prints it (list printing sits above
+    // this folder).
+    void ListPrintRequested(const QString &code, bool numberColumn);
 
 private:
     // Shows the row of code unless it is shown already; no row for the root.

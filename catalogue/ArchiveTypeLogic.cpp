@@ -193,7 +193,7 @@ QString AlignBlanks(int number, int siblings)
     return {};
 }
 
-void AddChildren(TMemoryDataSet &list, const QString &code, const QString &indent, bool numberColumn, int depth)
+void AddChildren(QList<TListRow> &list, const QString &code, const QString &indent, bool numberColumn, int depth)
 {
     // Four levels at most, whatever PRIOR_ID says.
     if (depth > kMaxLevel)
@@ -213,16 +213,16 @@ void AddChildren(TMemoryDataSet &list, const QString &code, const QString &inden
         const QString name = numberColumn ? indent + children[i].name
                                           : indent + QString::number(number) + u'.'
                                                 + AlignBlanks(number, int(children.size())) + children[i].name;
-        list.AddRow({name, children[i].note});
+        list << TListRow{name, children[i].note};
         AddChildren(list, children[i].code, indent + QStringLiteral("  "), numberColumn, depth + 1);
     }
 }
 
 } // namespace
 
-TMemoryDataSet PrintList(const QString &code, bool numberColumn)
+QList<TListRow> PrintList(const QString &code, bool numberColumn)
 {
-    TMemoryDataSet list({QStringLiteral("NODE_NAME"), QStringLiteral("NOTE")});
+    QList<TListRow> list;
     QString indent;
     if (code != kRootCode) {
         const QVariantList row =
@@ -231,24 +231,11 @@ TMemoryDataSet PrintList(const QString &code, bool numberColumn)
                                          + Engine::QuotedStr(code))
                 .toList();
         if (row.size() == 2)
-            list.AddRow({row[0].toString(), row[1].toString()});
+            list << TListRow{row[0].toString(), row[1].toString()};
         indent = QStringLiteral("  ");
     }
     AddChildren(list, code, indent, numberColumn, Level(code) + 1);
     return list;
-}
-
-TListReport PrintReport(bool numberColumn)
-{
-    TListReport report;
-    report.Title = kListTitle;
-    report.Company = CompanyName;
-    report.PrintDate = WorkDate;
-    if (numberColumn)
-        report.Columns << TListColumn{QString(), QStringLiteral("序号"), 15, 1};
-    report.Columns << TListColumn{QStringLiteral("NODE_NAME"), QStringLiteral("档案类别"), numberColumn ? 105 : 115, 0}
-                   << TListColumn{QStringLiteral("NOTE"), QStringLiteral("备注"), numberColumn ? 70 : 75, 0};
-    return report;
 }
 
 } // namespace ArchiveTypeLogic

@@ -3,7 +3,6 @@
 // level of the tree, what may be added or deleted where, and the report template rows a
 // first-level category owns. No widgets: the category window and the pickers call these.
 #include "data/KXQueryTypes.h"
-#include "printing/ListReportLogic.h"
 
 #include <QString>
 
@@ -70,13 +69,14 @@ void CreateTemplates(const QString &code);
 void DeleteTemplates(const QString &code);
 
 // ---- the printed category list ----
-inline const QString kListTitle = QStringLiteral("档案类别列表");
-// The list of code and its descendants, depth first in ORDER_ID order, as fields NODE_NAME and
-// NOTE: the category itself first (not the root), its children indented by two blanks (none under
-// the root) and every deeper level by two more. Without numberColumn each name follows its
-// number among its siblings, a "." and blanks that align the names. Throws EDBEngineError.
-TMemoryDataSet PrintList(const QString &code, bool numberColumn);
-// The report of that list; numberColumn adds "序号" before the names.
-TListReport PrintReport(bool numberColumn);
+struct TListRow {
+    QString Name; // NODE_NAME of the printed list
+    QString Note;
+};
+// The list of code and its descendants, depth first in ORDER_ID order: the category itself first
+// (not the root), its children indented by two blanks (none under the root) and every deeper level
+// by two more. Without numberColumn each name follows its number among its siblings, a "." and
+// blanks that align the names. Throws EDBEngineError.
+QList<TListRow> PrintList(const QString &code, bool numberColumn);
 
 } // namespace ArchiveTypeLogic

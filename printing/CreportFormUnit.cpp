@@ -1,6 +1,7 @@
 #include "printing/CreportFormUnit.h"
 
 #include "controls/ModalUnit.h"
+#include "controls/PrintChoiceUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
 #include "data/UiSeam.h"
@@ -8,7 +9,6 @@
 #include "printing/DiagonalFormUnit.h"
 #include "printing/MarginFormUnit.h"
 #include "printing/NewTableFormUnit.h"
-#include "printing/PrintChoiceUnit.h"
 #include "printing/ReportControlUnit.h"
 #include "printing/ReportRunTimeUnit.h"
 #include "printing/ReportStreamLogic.h"

@@ -1,8 +1,10 @@
 #include "printing/ListPrintUnit.h"
 
+#include "catalogue/ArchiveTypeLogic.h"
 #include "controls/ModalUnit.h"
 #include "controls/ProgressScopeUnit.h"
 #include "data/KXFun.h"
+#include "data/SessionUnit.h"
 #include "printing/OwnPrintForm.h"
 #include "printing/PrintRequestLogic.h"
 #include "printing/SelectPrintTableFormUnit.h"
@@ -60,10 +62,59 @@ void LendQuery(QWidget *owner, TKXQuery *rows, const QString &topCode, const QSt
     Show(owner, PrintRequests::LendQuery(topCode, &set, numberTitle, nameTitle));
 }
 
-TPrevForm *FixedList(QWidget *owner, const TListReport &report, const TReportDataSet &rows,
-                     const QList<QPair<QString, QString>> &exportColumns, bool exportNumbers)
+TPrevForm *CategoryList(QWidget *owner, const QString &code, bool numberColumn)
 {
-    if (rows.RecordCount() == 0) {
+    auto rows = std::make_shared<TMemoryDataSet>(QStringList{QStringLiteral("NODE_NAME"), QStringLiteral("NOTE")});
+    for (const ArchiveTypeLogic::TListRow &row : ArchiveTypeLogic::PrintList(code, numberColumn))
+        rows->AddRow({row.Name, row.Note});
+    TListReport report;
+    report.Title = QStringLiteral("档案类别列表");
+    report.Company = CompanyName;
+    report.PrintDate = WorkDate;
+    if (numberColumn)
+        report.Columns << TListColumn{QString(), QStringLiteral("序号"), 15, 1};
+    report.Columns << TListColumn{QStringLiteral("NODE_NAME"), QStringLiteral("档案类别"), numberColumn ? 105 : 115, 0}
+                   << TListColumn{QStringLiteral("NOTE"), QStringLiteral("备注"), numberColumn ? 70 : 75, 0};
+    TExcelExport excel;
+    excel.ReportName = report.Title;
+    excel.Columns = {{QStringLiteral("NODE_NAME"), {}, QStringLiteral("档案类别")},
+                     {QStringLiteral("NOTE"), {}, QStringLiteral("备注")}};
+    excel.SerialNumber = numberColumn;
+    return FixedList(owner, report, rows, excel);
+}
+
+TPrevForm *UserList(QWidget *owner, TKXQuery *users)
+{
+    TListReport report;
+    report.Title = QStringLiteral("用户列表");
+    report.Company = CompanyName;
+    report.PrintDate = WorkDate;
+    report.TotalCaption = QStringLiteral("共:");
+    report.PageCaption = QStringLiteral("第:");
+    report.Columns = {{QStringLiteral("USE_ID"), QStringLiteral("用户编号"), 25, 0},
+                      {QStringLiteral("USE_NAME"), QStringLiteral("用户姓名"), 40, 0},
+                      {QStringLiteral("STOP_RIGHT"), QStringLiteral("用户状态"), 20, 1},
+                      {QStringLiteral("CREATE_DATE"), QStringLiteral("注册日期"), 28, 1},
+                      {QStringLiteral("NOTE"), QStringLiteral("备注"), 77, 0}};
+    TExcelExport excel;
+    excel.ReportName = report.Title;
+    excel.Columns = {{QStringLiteral("USE_ID"), {}, QStringLiteral("用户编号")},
+                     {QStringLiteral("USE_NAME"), {}, QStringLiteral("用户姓名")},
+                     {QStringLiteral("STOP_RIGHT"), {}, QStringLiteral("用户状态")},
+                     {QStringLiteral("NOTE"), {}, QStringLiteral("备注")},
+                     {QStringLiteral("CREATE_DATE"), {}, QStringLiteral("建档日期")}};
+    // What was printed is what is exported, even when the window's rows change meanwhile.
+    const TQueryDataSet listed(users);
+    auto rows = std::make_shared<TMemoryDataSet>(TMemoryDataSet::CopyOf(
+        listed, {QStringLiteral("USE_ID"), QStringLiteral("USE_NAME"), QStringLiteral("STOP_RIGHT"),
+                 QStringLiteral("CREATE_DATE"), QStringLiteral("NOTE")}));
+    return FixedList(owner, report, rows, excel);
+}
+
+TPrevForm *FixedList(QWidget *owner, const TListReport &report, const std::shared_ptr<TReportDataSet> &rows,
+                     const std::optional<TExcelExport> &excel)
+{
+    if (rows->RecordCount() == 0) {
         ShowInfo(QStringLiteral("没有数据"));
         return nullptr;
     }
@@ -71,24 +122,14 @@ TPrevForm *FixedList(QWidget *owner, const TListReport &report, const TReportDat
     {
         TProgressScope progress(QStringLiteral("正在形成报表......"));
         TQtTextMeasurer measure;
-        pages = ListReport::Build(report, rows, measure, progress);
+        pages = ListReport::Build(report, *rows, measure, progress);
     }
     if (pages.isEmpty())
         return nullptr;
     auto *preview = new TPrevForm(pages, owner);
     preview->DocumentName = report.Title;
-    if (!exportColumns.isEmpty()) {
-        QStringList fields;
-        for (const auto &column : exportColumns)
-            fields << column.first;
-        TListExport description;
-        description.ReportName = report.Title;
-        description.Columns = exportColumns;
-        description.SerialNumber = exportNumbers;
-        // What was printed is what is exported, even when the window's rows change meanwhile.
-        description.Rows = std::make_shared<TMemoryDataSet>(TMemoryDataSet::CopyOf(rows, fields));
-        preview->ShowExcel(description);
-    }
+    if (excel)
+        preview->ShowExcel(*excel, rows);
     preview->showMaximized();
     preview->raise();
     preview->activateWindow();

@@ -3,11 +3,13 @@
 // rows; the fixed lists (users, categories) go straight into "打印预览窗口".
 #include "printing/ListReportLogic.h"
 
+#include <memory>
+#include <optional>
+
 class QString;
 class QWidget;
 class TKXQuery;
 class TPrevForm;
-struct TListExport;
 
 namespace ListPrint {
 
@@ -26,11 +28,16 @@ void DetailQuery(QWidget *owner, TKXQuery *rows, const QString &topCode);
 void LendQuery(QWidget *owner, TKXQuery *rows, const QString &topCode, const QString &numberTitle,
                const QString &nameTitle);
 
+// The category window: the list from code down, numbered among siblings in the names or in a
+// "序号" column.
+TPrevForm *CategoryList(QWidget *owner, const QString &code, bool numberColumn);
+// The user window: the users it lists.
+TPrevForm *UserList(QWidget *owner, TKXQuery *users);
+
 // A fixed list report over rows: "没有数据" when there is no row; otherwise the pages are counted
 // and laid out under the progress window and shown in "打印预览窗口" (owned by owner), which
-// offers "导到Excel" of the given columns (field, caption) of the printed rows when columns is
-// not empty. Null when nothing was shown.
-TPrevForm *FixedList(QWidget *owner, const TListReport &report, const TReportDataSet &rows,
-                     const QList<QPair<QString, QString>> &exportColumns = {}, bool exportNumbers = false);
+// offers "导到Excel" of the same rows when excel is given. Null when nothing was shown.
+TPrevForm *FixedList(QWidget *owner, const TListReport &report, const std::shared_ptr<TReportDataSet> &rows,
+                     const std::optional<TExcelExport> &excel = {});
 
 } // namespace ListPrint

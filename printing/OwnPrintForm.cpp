@@ -2,6 +2,7 @@
 
 #include "framework/KXBaseFormUnit.h"
 #include "printing/PreviewPageUnit.h"
+#include "printing/ReportExcelUnit.h"
 #include "printing/ReportRunTimeUnit.h"
 
 #include <QAction>
@@ -47,9 +48,7 @@ TPrevForm::TPrevForm(const TReportPages &pages, QWidget *owner) : QMainWindow(ow
     bar->addSeparator();
     PrintSB = button("PrintSB", QStringLiteral("F11 打印"), &TPrevForm::PrintSBClick);
     PdfSB = button("PdfSB", QStringLiteral("PDF"), &TPrevForm::PdfSBClick);
-    Button_Excel = button("Button_Excel", QStringLiteral("导到Excel"), [] {});
-    // The workbook writer is not part of the program yet.
-    Button_Excel->setEnabled(false);
+    Button_Excel = button("Button_Excel", QStringLiteral("导到Excel"), &TPrevForm::Button_ExcelClick);
     CloseSB = button("CloseSB", QStringLiteral("F4 关闭"), &QWidget::close);
     // A button on a tool bar is hidden through the bar's item.
     m_items.value(Button_Excel)->setVisible(false);
@@ -95,9 +94,10 @@ TPrevForm::~TPrevForm() = default;
 
 double TPrevForm::Zoom() const { return m_view->zoom(); }
 
-void TPrevForm::ShowExcel(const TListExport &description)
+void TPrevForm::ShowExcel(const TExcelExport &excel, const std::shared_ptr<TReportDataSet> &rows)
 {
-    m_export = description;
+    m_excel = excel;
+    m_excelRows = rows;
     m_items.value(Button_Excel)->setVisible(true);
 }
 
@@ -143,6 +143,12 @@ void TPrevForm::PrintSBClick()
 }
 
 void TPrevForm::PdfSBClick() { TReportRunTime::SavePdf(m_pages, DocumentName); }
+
+void TPrevForm::Button_ExcelClick()
+{
+    if (m_excelRows)
+        ExportReportRows(m_excel, m_excelRows.get());
+}
 
 void TPrevForm::N1Click()
 {

@@ -2,6 +2,7 @@
 // "打印预览窗口": the pages of a fixed list report, with zoom, paging, printing, a PDF copy and,
 // where the list window offers it, "导到Excel". Modeless, maximised and kept above the other
 // windows; freed when closed.
+#include "excel/ExcelExportLogic.h"
 #include "printing/ReportDataSetLogic.h"
 #include "printing/ReportDrawUnit.h"
 
@@ -15,15 +16,6 @@ class QScrollArea;
 class QToolButton;
 class TKXKeyPreview;
 class TPreviewPage;
-
-// What "导到Excel" writes: the rows of the report, the worksheet's name and the columns
-// (field name, caption), numbered under "序号" when SerialNumber is set.
-struct TListExport {
-    QString ReportName;
-    QList<QPair<QString, QString>> Columns;
-    bool SerialNumber = false;
-    std::shared_ptr<const TMemoryDataSet> Rows;
-};
 
 class TPrevForm : public QMainWindow {
     Q_OBJECT
@@ -45,9 +37,8 @@ public:
     QAction *N5; // "放大"
     QAction *N6; // "缩小"
 
-    // Shows "导到Excel" with what it writes.
-    void ShowExcel(const TListExport &description);
-    const TListExport &ExcelDescription() const { return m_export; }
+    // Shows "导到Excel", which writes rows as excel describes.
+    void ShowExcel(const TExcelExport &excel, const std::shared_ptr<TReportDataSet> &rows);
     // The PDF copy's proposed file name (without ".pdf").
     QString DocumentName;
 
@@ -64,6 +55,7 @@ public:
     void sbtnEndClick();
     void PrintSBClick();
     void PdfSBClick();
+    void Button_ExcelClick();
     void N1Click();
     void N5Click();
     void N6Click();
@@ -75,7 +67,8 @@ private:
     void showPage(int index);
 
     TReportPages m_pages;
-    TListExport m_export;
+    TExcelExport m_excel;
+    std::shared_ptr<TReportDataSet> m_excelRows;
     std::unique_ptr<QPrinter> m_printer;
     int m_page = -1;
     QScrollArea *m_scroll;

@@ -90,3 +90,11 @@ QVariant TMemoryDataSet::Value(int row, const QString &fieldName) const
         return {};
     return m_rows[row][c];
 }
+
+QStringList TReportExcelRows::Texts(int row, const QStringList &fieldNames) const
+{
+    QStringList texts;
+    for (const QString &field : fieldNames)
+        texts << (m_rows->HasField(field) ? m_rows->DisplayText(m_rows->Value(row, field)) : QString());
+    return texts;
+}

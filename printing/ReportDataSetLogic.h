@@ -1,5 +1,7 @@
 #pragma once
 // What the report runtime reads its rows from, and the printable fields offered to templates.
+#include "excel/ExcelExportLogic.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -75,4 +77,17 @@ private:
     int column(const QString &fieldName) const;
     QStringList m_fields;
     QList<QStringList> m_rows;
+};
+
+// A report's rows as an export reads them: each value as the report shows it.
+class TReportExcelRows : public TExcelRows {
+public:
+    explicit TReportExcelRows(TReportDataSet *rows) : m_rows(rows), m_open(rows && rows->Open()) {}
+    bool IsOpen() const override { return m_open; }
+    int RowCount() const override { return m_open ? m_rows->RecordCount() : 0; }
+    QStringList Texts(int row, const QStringList &fieldNames) const override;
+
+private:
+    TReportDataSet *m_rows;
+    bool m_open;
 };

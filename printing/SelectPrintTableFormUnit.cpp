@@ -1,12 +1,11 @@
 #include "printing/SelectPrintTableFormUnit.h"
 
 #include "controls/ModalUnit.h"
-#include "controls/ProgressScopeUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
-#include "excel/KXExcelUnit.h"
 #include "printing/CreportFormUnit.h"
+#include "printing/ReportExcelUnit.h"
 #include "printing/ReportRunTimeUnit.h"
 
 #include <QButtonGroup>
@@ -22,25 +21,6 @@
 namespace {
 constexpr int kShownTitles = 8;
 const QString kWholePage = QStringLiteral("整页打印");
-
-// A report's rows as an export reads them: each value as the report would show it.
-class ReportRows : public TExcelRows {
-public:
-    explicit ReportRows(TReportDataSet *rows) : m_rows(rows), m_open(rows && rows->Open()) {}
-    bool IsOpen() const override { return m_open; }
-    int RowCount() const override { return m_open ? m_rows->RecordCount() : 0; }
-    QStringList Texts(int row, const QStringList &fieldNames) const override
-    {
-        QStringList texts;
-        for (const QString &field : fieldNames)
-            texts << (m_rows->HasField(field) ? m_rows->DisplayText(m_rows->Value(row, field)) : QString());
-        return texts;
-    }
-
-private:
-    TReportDataSet *m_rows;
-    bool m_open;
-};
 } // namespace
 
 TSelectPrintTableForm::TSelectPrintTableForm(const TPrintRequest &request, QWidget *owner)
@@ -216,15 +196,8 @@ void TSelectPrintTableForm::printOrPreview(TAction action)
 
 void TSelectPrintTableForm::Button_ExcelClick()
 {
-    if (!m_request.Excel)
-        return;
-    const ReportRows rows(m_request.ExcelRows);
-    TKXExcel excel;
-    excel.DataSet = &rows;
-    excel.ReportName = m_request.Excel->ReportName;
-    excel.SerialNumber = m_request.Excel->SerialNumber;
-    TProgressScope progress(TKXExcel::kProgressCaption);
-    excel.Export(m_request.Excel->Columns, m_request.Excel->Titles, {}, progress);
+    if (m_request.Excel)
+        ExportReportRows(*m_request.Excel, m_request.ExcelRows);
 }
 
 void TSelectPrintTableForm::Button_PrintClick() { printOrPreview(TAction::Print); }

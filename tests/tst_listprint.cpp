@@ -1,22 +1,26 @@
 // The fixed list reports: counting and breaking pages, the ruled rows of the last page, the
 // footer, "打印预览窗口" with its paging, zoom, keys and PDF copy, the choice windows, and the
 // category list printed from its window.
+#include "app/MainFormUnit.h"
 #include "catalogue/ArchiveTypeFormUnit.h"
 #include "catalogue/ArchiveTypeLogic.h"
+#include "controls/PrintChoiceUnit.h"
 #include "controls/SelectItemFormUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
+#include "excel/WorkbookReaderUnit.h"
 #include "printing/ListPrintUnit.h"
 #include "printing/OwnPrintForm.h"
-#include "printing/PrintChoiceUnit.h"
 #include "printing/ReportDrawUnit.h"
 #include "printing/ReportRunTimeUnit.h"
 #include "printing/SelectReportFormUnit.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QPointer>
 #include <QProcess>
@@ -39,11 +43,11 @@ const TListReport kReport = [] {
     return r;
 }();
 
-TMemoryDataSet Names(int count)
+std::shared_ptr<TMemoryDataSet> Names(int count)
 {
-    TMemoryDataSet rows({QStringLiteral("NAME")});
+    auto rows = std::make_shared<TMemoryDataSet>(QStringList{QStringLiteral("NAME")});
     for (int i = 1; i <= count; ++i)
-        rows.AddRow({QStringLiteral("名") + QString::number(i)});
+        rows->AddRow({QStringLiteral("名") + QString::number(i)});
     return rows;
 }
 
@@ -58,10 +62,10 @@ QStringList Texts(const TReportLine &line)
 // Lines of a page: company, title, headings, the ruled rows, the footer.
 constexpr int kFirstRow = 3;
 
-QList<TReportTemplate> Build(const TListReport &report, const TReportDataSet &rows)
+QList<TReportTemplate> Build(const TListReport &report, const std::shared_ptr<TMemoryDataSet> &rows)
 {
     TQtTextMeasurer measure;
-    return ListReport::Build(report, rows, measure);
+    return ListReport::Build(report, *rows, measure);
 }
 
 TPrevForm *OpenPreview()
@@ -90,11 +94,11 @@ void AddType(const QString &code, const QString &name, const QString &note = {})
                                        + QString::number(code.right(3).toInt()) + u')'));
 }
 
-QStringList Column(const TMemoryDataSet &rows, const QString &field)
+QStringList Names(const QList<ArchiveTypeLogic::TListRow> &rows)
 {
     QStringList texts;
-    for (int i = 0; i < rows.RecordCount(); ++i)
-        texts << rows.Text(i, field);
+    for (const ArchiveTypeLogic::TListRow &row : rows)
+        texts << row.Name;
     return texts;
 }
 
@@ -181,10 +185,10 @@ void TestListPrint::lastPageFilledWithRuledRows()
 
 void TestListPrint::longTextKeptOnOneLine()
 {
-    TMemoryDataSet rows({QStringLiteral("NAME")});
+    auto rows = std::make_shared<TMemoryDataSet>(QStringList{QStringLiteral("NAME")});
     const QString longName = QString(QStringLiteral("很长的备注文字")).repeated(20);
-    rows.AddRow({longName});
-    rows.AddRow({QStringLiteral("第一行\r\n第二行")});
+    rows->AddRow({longName});
+    rows->AddRow({QStringLiteral("第一行\r\n第二行")});
     const QList<TReportTemplate> built = Build(kReport, rows);
     const TReportCell &cut = built[0].Lines[kFirstRow].Cells[1];
     QVERIFY(!cut.Text.isEmpty());
@@ -199,9 +203,8 @@ void TestListPrint::longTextKeptOnOneLine()
 void TestListPrint::previewPagesZoomsAndCloses()
 {
     TestEnv env;
-    const TMemoryDataSet rows = Names(71);
-    QPointer<TPrevForm> preview =
-        ListPrint::FixedList(nullptr, kReport, rows, {{QStringLiteral("NAME"), QStringLiteral("姓名")}});
+    const auto rows = Names(71);
+    QPointer<TPrevForm> preview = ListPrint::FixedList(nullptr, kReport, rows, TExcelExport{});
     QVERIFY(preview);
     QCOMPARE(OpenPreview(), preview.data());
     QCOMPARE(preview->windowTitle(), QStringLiteral("打印预览窗口"));
@@ -217,10 +220,7 @@ void TestListPrint::previewPagesZoomsAndCloses()
     preview->sbtnFirst->click();
     QCOMPARE(preview->statusBar()->currentMessage(), QStringLiteral("总共3页, 第1页"));
 
-    // The export takes the printed rows, whatever happens to the window's rows afterwards.
     QVERIFY(preview->Button_Excel->isVisible());
-    QCOMPARE(preview->ExcelDescription().ReportName, QStringLiteral("用户列表"));
-    QCOMPARE(preview->ExcelDescription().Rows->RecordCount(), 71);
 
     preview->sbtn100Click();
     QCOMPARE(preview->Zoom(), 1.0);
@@ -246,9 +246,9 @@ void TestListPrint::previewWritesPdf()
 {
     TestEnv env;
     // A name outside the GBK code page still prints.
-    TMemoryDataSet rows({QStringLiteral("NAME")});
+    auto rows = std::make_shared<TMemoryDataSet>(QStringList{QStringLiteral("NAME")});
     for (int i = 0; i < 36; ++i)
-        rows.AddRow({i == 35 ? QStringLiteral("王𠀀") : QStringLiteral("用户") + QString::number(i)});
+        rows->AddRow({i == 35 ? QStringLiteral("王𠀀") : QStringLiteral("用户") + QString::number(i)});
     QPointer<TPrevForm> preview = ListPrint::FixedList(nullptr, kReport, rows);
     const QString pdf = env.root() + QStringLiteral("/list.pdf");
     env.ui.saveFiles.enqueue(pdf);
@@ -356,60 +356,69 @@ void TestListPrint::categoryListRows()
         AddType(QStringLiteral("002%1").arg(i, 3, 10, QChar(u'0')), QStringLiteral("子") + QString::number(i));
 
     // From the root: numbers among siblings, aligned when the siblings run into two digits.
-    const TMemoryDataSet numbered = ArchiveTypeLogic::PrintList(QStringLiteral("G001"), false);
-    QCOMPARE(Column(numbered, "NODE_NAME").mid(0, 6),
-             (QStringList{"1.文书", "  1.永久", "    1.卷", "  2.长期", "2.科技", "  1. 子1"}));
-    QCOMPARE(Column(numbered, "NODE_NAME").last(), QStringLiteral("  10.子10"));
-    QCOMPARE(Column(numbered, "NOTE").first(), QStringLiteral("备一"));
-    QCOMPARE(numbered.RecordCount(), 15);
+    const QList<ArchiveTypeLogic::TListRow> numbered = ArchiveTypeLogic::PrintList(QStringLiteral("G001"), false);
+    QCOMPARE(Names(numbered).mid(0, 6), (QStringList{"1.文书", "  1.永久", "    1.卷", "  2.长期", "2.科技", "  1. 子1"}));
+    QCOMPARE(Names(numbered).last(), QStringLiteral("  10.子10"));
+    QCOMPARE(numbered.first().Note, QStringLiteral("备一"));
+    QCOMPARE(numbered.size(), 15);
 
     // From a category: its own row first, without indent; the report numbers the rows.
-    const TMemoryDataSet plain = ArchiveTypeLogic::PrintList(QStringLiteral("001"), true);
-    QCOMPARE(Column(plain, "NODE_NAME"), (QStringList{"文书", "  永久", "    卷", "  长期"}));
-    const TListReport report = ArchiveTypeLogic::PrintReport(true);
-    QCOMPARE(report.Title, QStringLiteral("档案类别列表"));
-    QCOMPARE(report.Columns.first().Caption, QStringLiteral("序号"));
-    QCOMPARE(ArchiveTypeLogic::PrintReport(false).Columns.first().Caption, QStringLiteral("档案类别"));
+    QCOMPARE(Names(ArchiveTypeLogic::PrintList(QStringLiteral("001"), true)),
+             (QStringList{"文书", "  永久", "    卷", "  长期"}));
 }
 
 void TestListPrint::categoryListFromWindow()
 {
     TestEnv env;
+    env.addUser(UserID, UserName, QStringLiteral("pw"));
     env.grant(UserID, 1, 1);
-    CompanyName = QStringLiteral("某某档案馆");
-    AddType("001", QStringLiteral("文书"));
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_COMPANY_TABLE(COMPANY_ID,COMPANY_NAME) VALUES('000001','某某档案馆')"));
+    AddType("001", QStringLiteral("文书"), QStringLiteral("备一"));
     AddType("001001", QStringLiteral("永久"));
-    TArchiveTypeForm form;
-    form.setAttribute(Qt::WA_DeleteOnClose, false);
-    form.show();
-    QVERIFY(form.button_print->isEnabled());
+    TMainForm main;
+    QVERIFY(main.Create());
+    main.RunCommand(QStringLiteral("档案类别资料录入编辑"));
+    QPointer<TArchiveTypeForm> form = main.findChild<TArchiveTypeForm *>();
+    QVERIFY(form);
+    QVERIFY(form->button_print->isEnabled());
 
     // Closing the choice prints nothing.
     OnNextModal([](QDialog *d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("打印选择窗口"));
         d->reject();
     });
-    form.button_print->click();
+    form->button_print->click();
     QVERIFY(!OpenPreview());
 
     OnNextModal([](QDialog *d) { ChooseOption(d, 2); });
-    form.button_print->click();
+    form->button_print->click();
     QPointer<TPrevForm> preview = OpenPreview();
     QVERIFY(preview);
     TReportTemplate page;
     QVERIFY(preview->Pages().Page(0, page));
     QCOMPARE(Texts(page.Lines[0]), QStringList{QStringLiteral("某某档案馆")});
     QCOMPARE(Texts(page.Lines[1]), QStringList{QStringLiteral("档案类别列表")});
-    QCOMPARE(Texts(page.Lines[kFirstRow]), (QStringList{"1", QStringLiteral("文书"), QString()}));
+    QCOMPARE(Texts(page.Lines[2]), (QStringList{"序号", "档案类别", "备注"}));
+    QCOMPARE(Texts(page.Lines[kFirstRow]), (QStringList{"1", QStringLiteral("文书"), QStringLiteral("备一")}));
     QCOMPARE(Texts(page.Lines[kFirstRow + 1]), (QStringList{"2", QStringLiteral("  永久"), QString()}));
     QCOMPARE(Texts(page.Lines.last()).first(), QStringLiteral("共1页"));
-    const TListExport &excel = preview->ExcelDescription();
-    QCOMPARE(excel.ReportName, QStringLiteral("档案类别列表"));
-    QCOMPARE(excel.Columns, (QList<QPair<QString, QString>>{{"NODE_NAME", QStringLiteral("档案类别")},
-                                                            {"NOTE", QStringLiteral("备注")}}));
-    QVERIFY(excel.SerialNumber);
-    preview->close();
-    QTRY_VERIFY(!preview);
+
+    // 导到Excel: the printed rows, numbered, under the list's name (the writer drops the indent).
+    preview->Button_Excel->click();
+    QCOMPARE(env.ui.opened.size(), 1);
+    const TWorkbookResult book = Workbook::Read(env.ui.opened.first());
+    QCOMPARE(QFileInfo(env.ui.opened.first()).completeBaseName(), QStringLiteral("档案类别列表"));
+    QCOMPARE(book.sheet.columns, (QStringList{"序号", "档案类别", "备注"}));
+    QStringList cells;
+    for (int row = 0; row < book.sheet.rowCount(); ++row) {
+        for (int column = 0; column < 3; ++column)
+            cells << book.sheet.text(row, column);
+    }
+    QCOMPARE(cells, (QStringList{"1", "文书", "备一", "2", "永久", ""}));
+    QDir(QFileInfo(env.ui.opened.first()).path()).removeRecursively();
+    form->close();
+    QTRY_VERIFY(!form);
+    QVERIFY(!preview);
 }
 
 QTEST_MAIN(TestListPrint)

@@ -11,6 +11,7 @@
 #include "data/PasswordUnit.h"
 #include "data/SessionUnit.h"
 #include "data/SettingNamesUnit.h"
+#include "excel/WorkbookReaderUnit.h"
 #include "framework/KXPageControlUnit.h"
 #include "framework/KXRightUnit.h"
 #include "printing/OwnPrintForm.h"
@@ -23,6 +24,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QPointer>
 #include <QPushButton>
@@ -446,7 +449,7 @@ void TestUsers::findAndPrintUserList()
     CompanyName = QStringLiteral("某某档案馆");
     for (int i = 1; i <= 34; ++i)
         env.addUser(QStringLiteral("U%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("用户") + QString::number(i),
-                    QStringLiteral("x"), false);
+                    QStringLiteral("x"), false, i != 34);
     auto form = OpenUsers(env);
     QCOMPARE(form->Query->RecordCount(), 36);
 
@@ -464,8 +467,20 @@ void TestUsers::findAndPrintUserList()
     QCOMPARE(page.Lines[4].Cells[0].Text, QString());
     QCOMPARE(page.Lines.size(), 3 + 35 + 1);
     QCOMPARE(page.Lines.last().Cells[0].Text, QStringLiteral("共:2页"));
-    QCOMPARE(preview->ExcelDescription().Columns.last(),
-             (QPair<QString, QString>{QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期")}));
+    QVERIFY(ExecSQL(kDatabaseName, "UPDATE SYS_USER_TABLE SET NOTE = '备注' WHERE USE_ID = 'U34'"));
+
+    // 导到Excel writes the printed users (a later change in the table is not in it).
+    preview->Button_Excel->click();
+    QCOMPARE(env.ui.opened.size(), 1);
+    const TWorkbookResult book = Workbook::Read(env.ui.opened.first());
+    QCOMPARE(book.sheet.columns, (QStringList{"用户编号", "用户姓名", "用户状态", "备注", "建档日期"}));
+    QCOMPARE(book.sheet.rowCount(), 36);
+    QStringList last;
+    for (int column = 0; column < 5; ++column)
+        last << book.sheet.text(35, column);
+    QCOMPARE(last, (QStringList{"U34", "用户34", "停用", "", ""}));
+    QCOMPARE(book.sheet.text(0, 1), QStringLiteral("张三"));
+    QDir(QFileInfo(env.ui.opened.first()).path()).removeRecursively();
     preview->close();
 
     // Find: the user named, and how many were found.

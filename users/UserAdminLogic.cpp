@@ -86,31 +86,6 @@ void RemoveOrphanRows()
     }
 }
 
-TListReport PrintReport()
-{
-    TListReport report;
-    report.Title = kListTitle;
-    report.Company = CompanyName;
-    report.PrintDate = WorkDate;
-    report.TotalCaption = QStringLiteral("共:");
-    report.PageCaption = QStringLiteral("第:");
-    report.Columns = {{QStringLiteral("USE_ID"), QStringLiteral("用户编号"), 25, 0},
-                      {QStringLiteral("USE_NAME"), QStringLiteral("用户姓名"), 40, 0},
-                      {QStringLiteral("STOP_RIGHT"), QStringLiteral("用户状态"), 20, 1},
-                      {QStringLiteral("CREATE_DATE"), QStringLiteral("注册日期"), 28, 1},
-                      {QStringLiteral("NOTE"), QStringLiteral("备注"), 77, 0}};
-    return report;
-}
-
-QList<QPair<QString, QString>> ExportColumns()
-{
-    return {{QStringLiteral("USE_ID"), QStringLiteral("用户编号")},
-            {QStringLiteral("USE_NAME"), QStringLiteral("用户姓名")},
-            {QStringLiteral("STOP_RIGHT"), QStringLiteral("用户状态")},
-            {QStringLiteral("NOTE"), QStringLiteral("备注")},
-            {QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期")}};
-}
-
 } // namespace UserAdmin
 
 namespace RightsSheet {

@@ -1,11 +1,9 @@
 #pragma once
 // Rules of user administration: what the user window's query is given, the initial password of
-// new users, what an administrator's row refuses, the rows removed with deleted users, the
-// printed user list, and the rights sheet's check boxes. No widgets.
+// new users, what an administrator's row refuses, the rows removed with deleted users and the
+// rights sheet's check boxes. No widgets.
 #include "data/KXQueryTypes.h"
-#include "printing/ListReportLogic.h"
 
-#include <QPair>
 #include <QString>
 #include <array>
 
@@ -40,11 +38,6 @@ QString DeleteSql();
 QString DeleteRightsSql(const QString &userId);
 // Rows of rights and grid layouts whose user no longer exists; failures are left for next time.
 void RemoveOrphanRows();
-
-// The printed user list and what its preview exports.
-inline const QString kListTitle = QStringLiteral("用户列表");
-TListReport PrintReport();
-QList<QPair<QString, QString>> ExportColumns();
 
 } // namespace UserAdmin
 

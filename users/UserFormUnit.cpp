@@ -286,8 +286,7 @@ void TUserForm::button_findClick()
 
 void TUserForm::button_printClick()
 {
-    TQueryDataSet rows(Query);
-    ListPrint::FixedList(this, PrintReport(), rows, ExportColumns());
+    ListPrint::UserList(this, Query);
 }
 
 void TUserForm::PageControl1Change(int page)

@@ -1,4 +1,4 @@
-#include "printing/PrintChoiceUnit.h"
+#include "controls/PrintChoiceUnit.h"
 
 #include "controls/ModalUnit.h"
 #include "controls/SelectItemFormUnit.h"
