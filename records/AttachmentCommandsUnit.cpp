@@ -1,8 +1,8 @@
 #include "records/AttachmentCommandsUnit.h"
 
-#include "catalogue/SelectItemFormUnit.h"
 #include "controls/ModalUnit.h"
 #include "controls/ProgressScopeUnit.h"
+#include "controls/SelectItemFormUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/UiSeam.h"

@@ -1,6 +1,6 @@
 #include "records/SortChoiceUnit.h"
 
-#include "printing/PrintChoiceUnit.h"
+#include "controls/PrintChoiceUnit.h"
 
 QString AskSortClause(QWidget *owner, const TFieldDefinitions &definitions, bool detail)
 {

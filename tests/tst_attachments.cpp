@@ -2,11 +2,11 @@
 // the old one on failure, the order within the owner, saving out and opening through the
 // program's private temporary folder, pictures' formats and their place in the viewer, and a
 // large file copied with the progress window while the screen stays alive.
-#include "catalogue/SelectItemFormUnit.h"
 #include "controls/KXComboEditUnit.h"
 #include "controls/KXDBEditUnit.h"
 #include "controls/ModalUnit.h"
 #include "controls/ProgressScopeUnit.h"
+#include "controls/SelectItemFormUnit.h"
 #include "data/AttachmentFilesUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"

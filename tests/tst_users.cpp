@@ -311,10 +311,9 @@ void TestUsers::rightsGrantedAndRevoked()
 void TestUsers::rightsSheetListsEveryProgram()
 {
     TestEnv env;
-    // A program added to the catalogue shows with its own rights.
-    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_PROGRAM_TABLE(COMPOSE_ID,PROGRAM_ID,PROGRAM_NAME,ADD_RIGHT,"
-                                   "BROWSE_RIGHT,PRINT_RIGHT,VERIFY_RIGHT,CURRENCY_RIGHT) VALUES(1,7,'档案借阅管理',"
-                                   "'是','是','是','是','是')"));
+    // The lending program is listed, with the boxes its own row offers.
+    QVERIFY(ExecSQL(kDatabaseName, "UPDATE SYS_PROGRAM_TABLE SET VERIFY_RIGHT = '是', CURRENCY_RIGHT = '是' "
+                                   "WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 7"));
     auto form = OpenUsers(env);
     ShowRights(*form, QStringLiteral("张三"), QStringLiteral("档案借阅管理"));
     QCOMPARE(Rows(form->KXDBListBoxProgram->model(), form->KXDBListBoxProgram->modelColumn()),
