@@ -1,8 +1,8 @@
 #include "records/QueryArchiveDetailFormUnit.h"
 
-#include "catalogue/SelectItemFormUnit.h"
 #include "controls/KXNDBGridUnit.h"
 #include "controls/ModalUnit.h"
+#include "controls/SelectItemFormUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/SessionUnit.h"

@@ -2,8 +2,8 @@
 // leaving everything, the orphans cleared; the windows as the user meets them.
 #include "app/MainFormUnit.h"
 #include "catalogue/SelectArchivesTypeRootFormUnit.h"
-#include "catalogue/SelectItemFormUnit.h"
 #include "controls/KXEditUnit.h"
+#include "controls/SelectItemFormUnit.h"
 #include "data/AttachmentFilesUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
