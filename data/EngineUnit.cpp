@@ -3,6 +3,7 @@
 #include "data/FullTextIndexUnit.h"
 #include "data/FullTextUnit.h"
 #include "data/KXFun.h"
+#include "data/SchemaUnit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -140,7 +141,98 @@ QString rewriteExtract(const QString &inner)
     return QStringLiteral("CAST(strftime('%1', %2) AS INTEGER)").arg(format, value);
 }
 
+bool isIdentifierPath(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+    return re.match(text).hasMatch();
+}
+
+// The word (or single character) just before position end, blanks skipped.
+QString tokenBefore(const QString &text, qsizetype end)
+{
+    qsizetype j = end;
+    while (j > 0 && text[j - 1].isSpace())
+        --j;
+    if (j == 0)
+        return {};
+    qsizetype k = j;
+    while (k > 0 && isWordChar(text[k - 1]))
+        --k;
+    return k < j ? text.mid(k, j - k).toUpper() : QString(text[j - 1]);
+}
+
+// "SUBSTRING(column FROM 1 FOR n) = 'n characters'" on a text column is a prefix test: written as a
+// range so that an index on the column can answer it. Only where nothing around the comparison
+// binds tighter than it. Returns the index past the literal (and the range in out), or -1.
+qsizetype rewritePrefixEquality(const QString &sql, const QString &done, qsizetype open, qsizetype close, QString *out)
+{
+    static const QStringList before =
+        QStringLiteral("( , WHERE AND OR NOT ON WHEN THEN ELSE HAVING SELECT").split(u' ');
+    static const QStringList after =
+        QStringLiteral("AND OR THEN ELSE END WHEN ORDER GROUP LIMIT UNION EXCEPT INTERSECT HAVING FROM").split(u' ');
+    const QString lead = tokenBefore(done, done.size());
+    if (!lead.isEmpty() && !before.contains(lead))
+        return -1;
+    const QString inner = sql.mid(open + 1, close - open - 1);
+    const qsizetype from = findKeyword(inner, 0, inner.size(), QLatin1StringView("FROM"));
+    const qsizetype forAt = from < 0 ? -1 : findKeyword(inner, from + 4, inner.size(), QLatin1StringView("FOR"));
+    if (forAt < 0)
+        return -1;
+    const QString column = inner.left(from).trimmed();
+    bool lengthOk = false;
+    const int length = inner.mid(forAt + 3).trimmed().toInt(&lengthOk);
+    if (!isIdentifierPath(column) || inner.mid(from + 4, forAt - from - 4).trimmed() != u"1" || !lengthOk
+        || length < 0 || !Schema::IsTextColumn(column.section(u'.', -1)))
+        return -1;
+    qsizetype i = close + 1;
+    while (i < sql.size() && sql[i].isSpace())
+        ++i;
+    if (i >= sql.size() || sql[i] != u'=')
+        return -1;
+    ++i;
+    while (i < sql.size() && sql[i].isSpace())
+        ++i;
+    if (i >= sql.size() || sql[i] != u'\'')
+        return -1;
+    const qsizetype end = skipLiteral(sql, i);
+    if (end > sql.size() || sql[end - 1] != u'\'' || end - i < 2)
+        return -1;
+    QString prefix = sql.mid(i + 1, end - i - 2);
+    prefix.replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (prefix.toUcs4().size() != length)
+        return -1;
+    qsizetype k = end;
+    while (k < sql.size() && sql[k].isSpace())
+        ++k;
+    if (k < sql.size() && sql[k] != u')' && sql[k] != u',' && sql[k] != u';') {
+        qsizetype w = k;
+        while (w < sql.size() && isWordChar(sql[w]))
+            ++w;
+        if (!after.contains(sql.mid(k, w - k).toUpper()))
+            return -1;
+    }
+    *out = PrefixRange(column, prefix);
+    return end;
+}
+
 } // namespace
+
+QString PrefixRange(const QString &column, const QString &prefix)
+{
+    // The first text after every text that starts with prefix: its last character raised by one
+    // (surrogates skipped); a last character that cannot be raised goes and the one before it is.
+    QList<uint> points = prefix.toUcs4();
+    while (!points.isEmpty() && points.last() >= 0x10FFFF)
+        points.removeLast();
+    const QString low = column + QStringLiteral(" >= ") + QuotedStr(prefix);
+    if (points.isEmpty())
+        return u'(' + low + u')';
+    points.last() = points.last() == 0xD7FF ? 0xE000 : points.last() + 1;
+    QString upper;
+    for (uint c : std::as_const(points))
+        upper += QChar::fromUcs4(char32_t(c));
+    return u'(' + low + QStringLiteral(" AND ") + column + QStringLiteral(" < ") + QuotedStr(upper) + u')';
+}
 
 QString TranslateSql(const QString &sql)
 {
@@ -164,6 +256,15 @@ QString TranslateSql(const QString &sql)
             const qsizetype close = matchParen(sql, open);
             if (close < 0)
                 continue;
+            if (name == QLatin1StringView("SUBSTRING")) {
+                QString range;
+                if (const qsizetype past = rewritePrefixEquality(sql, out, open, close, &range); past > 0) {
+                    out += range;
+                    i = past;
+                    rewritten = true;
+                    break;
+                }
+            }
             const QString replacement = rewrite(sql.mid(open + 1, close - open - 1));
             if (replacement.isEmpty())
                 continue;

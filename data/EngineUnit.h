@@ -29,8 +29,12 @@ public:
 namespace Engine {
 
 // Rewrites the standard forms SQLite lacks (SUBSTRING … FROM … FOR …, EXTRACT(part FROM x))
-// into SQLite functions; string literals are left untouched.
+// into SQLite functions; string literals are left untouched. A prefix test on a text column,
+// "SUBSTRING(c FROM 1 FOR n) = 'n characters'", becomes PrefixRange(c, …).
 QString TranslateSql(const QString &sql);
+// "column starts with prefix" as a range an index can use: "(c >= 'p' AND c < 'q')", where q is p
+// with its last character raised; "(c >= '')" (every text) for an empty prefix.
+QString PrefixRange(const QString &column, const QString &prefix);
 
 // The one way a typed value becomes SQL text: single quotes doubled, whole value quoted.
 QString QuotedStr(const QString &value);

@@ -5,6 +5,7 @@
 #include "data/SettingNamesUnit.h"
 #include "data/UiSeam.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QDateTime>
 #include <QDir>
@@ -303,10 +304,14 @@ bool RenameProgram(const QString &newName, const QString &composeId, const QStri
 
 QString TypeCodeCondition(const QString &code, int level, const QString &alias)
 {
-    const QString head = alias.isEmpty() ? QStringLiteral(" SUBSTRING(ARCHIVE_TYPE_ID  FROM 1  FOR  ")
-                                         : QStringLiteral(" SUBSTRING(") + alias
-                                               + QStringLiteral(".ARCHIVE_TYPE_ID  FROM 1  FOR  ");
-    return head + QString::number(3 * level + 3) + QStringLiteral(") = ") + Engine::QuotedStr(code);
+    const QString column = alias.isEmpty() ? QStringLiteral("ARCHIVE_TYPE_ID") : alias + QStringLiteral(".ARCHIVE_TYPE_ID");
+    const int length = std::max(3 * level + 3, 0);
+    // A code of its level's length is a prefix, which an index answers as a range. Other codes
+    // (the virtual root) keep the comparison of the code's first characters, which they never meet.
+    if (code.size() == length)
+        return u' ' + Engine::PrefixRange(column, code);
+    return QStringLiteral(" SUBSTRING(") + column + QStringLiteral("  FROM 1  FOR  ") + QString::number(3 * level + 3)
+           + QStringLiteral(") = ") + Engine::QuotedStr(code);
 }
 
 QString TypeCodeConditionOf(const QString &code, const QString &alias)

@@ -57,6 +57,8 @@ bool RenameProgram(const QString &newName, const QString &composeId, const QStri
                    const QString &suffix);
 
 // ---- Archive categories ----
+// The category and every category below it: " (A.ARCHIVE_TYPE_ID >= '001002' AND A.ARCHIVE_TYPE_ID <
+// '001003')", a range an index answers (the alias with its dot only when given).
 QString TypeCodeCondition(const QString &code, int level, const QString &alias = {});
 QString TypeCodeConditionOf(const QString &code, const QString &alias = {});
 QString TypeCodeRoot(const QString &code);

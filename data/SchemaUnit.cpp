@@ -428,6 +428,21 @@ const Column *FindColumn(const QString &table, const QString &column)
     return nullptr;
 }
 
+bool IsTextColumn(const QString &column)
+{
+    static const QHash<QString, bool> text = [] {
+        QHash<QString, bool> h;
+        for (const Table &t : Tables()) {
+            for (const Column &c : t.columns) {
+                const QString name = c.name.toUpper();
+                h.insert(name, h.value(name, true) && c.type == ColType::Text);
+            }
+        }
+        return h;
+    }();
+    return text.value(column.toUpper(), false);
+}
+
 bool Create(QSqlDatabase db, QString *error)
 {
     return InTransaction(db, error, [&] {

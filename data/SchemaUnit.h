@@ -29,6 +29,8 @@ const QList<Table> &Tables();
 // Case-insensitive; null when unknown.
 const Table *FindTable(const QString &name);
 const Column *FindColumn(const QString &table, const QString &column);
+// True when some table has a column of this name and every table that has one holds text in it.
+bool IsTextColumn(const QString &column);
 
 // Creates every table and the shipped rows in an empty database, in one transaction.
 bool Create(QSqlDatabase db, QString *error = nullptr);

@@ -65,7 +65,7 @@ QString SerialRange(TNumberScope scope, const QString &typeCode)
 {
     switch (scope) {
     case TNumberScope::FirstLevel:
-        return QStringLiteral(" SUBSTRING(ARCHIVE_TYPE_ID FROM 1 FOR 3) = ") + Engine::QuotedStr(typeCode.left(3));
+        return TypeCodeCondition(typeCode.left(3), 0);
     case TNumberScope::Category:
         return QStringLiteral(" ARCHIVE_TYPE_ID = ") + Engine::QuotedStr(typeCode);
     case TNumberScope::All:

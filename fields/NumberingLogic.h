@@ -34,7 +34,7 @@ QStringList ScopeCaptions();
 TNumberScope ScopeFromValue(int value);
 
 // The range of an archive-number serial for a category: empty for All and NoCheck, else
-// " SUBSTRING(ARCHIVE_TYPE_ID FROM 1 FOR 3) = '001'" or " ARCHIVE_TYPE_ID = '001002'".
+// the first-level category's range (TypeCodeCondition) or " ARCHIVE_TYPE_ID = '001002'".
 QString SerialRange(TNumberScope scope, const QString &typeCode);
 // The same range as it follows a check's key test (" AND ..."); empty for All and NoCheck.
 QString CheckRange(TNumberScope scope, const QString &typeCode);

@@ -3,12 +3,15 @@
 
 #include <QSqlQuery>
 #include <QTest>
+#include <algorithm>
 
 class TestEngine : public QObject {
     Q_OBJECT
 private slots:
     void translate_data();
     void translate();
+    void prefixRanges_data();
+    void prefixRanges();
     void translatedSqlRuns();
     void quoting();
     void dates_data();
@@ -24,8 +27,19 @@ void TestEngine::translate_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("substring") << " SUBSTRING(ARCHIVE_TYPE_ID  FROM 1  FOR  6) = '001002'"
-                               << " substr(ARCHIVE_TYPE_ID, 1, 6) = '001002'";
+    QTest::newRow("prefix test") << " SUBSTRING(ARCHIVE_TYPE_ID  FROM 1  FOR  6) = '001002'"
+                                 << " (ARCHIVE_TYPE_ID >= '001002' AND ARCHIVE_TYPE_ID < '001003')";
+    QTest::newRow("prefix test, alias, counter")
+        << "SELECT MAX(SubString(A.ARCHIVE_ID FROM 5 FOR 6)) From T A WHERE SubString(A.ARCHIVE_ID FROM 1 FOR 4) = '2029' AND X = 1"
+        << "SELECT MAX(substr(A.ARCHIVE_ID, 5, 6)) From T A WHERE (A.ARCHIVE_ID >= '2029' AND A.ARCHIVE_ID < '202:') AND X = 1";
+    QTest::newRow("prefix of other length") << "SUBSTRING(ARCHIVE_TYPE_ID FROM 1 FOR 3) = 'G001'"
+                                            << "substr(ARCHIVE_TYPE_ID, 1, 3) = 'G001'";
+    QTest::newRow("prefix on a number column") << "SUBSTRING(NUMBER_FIELD1 FROM 1 FOR 2) = '12'"
+                                               << "substr(NUMBER_FIELD1, 1, 2) = '12'";
+    QTest::newRow("prefix inside a tighter operator") << "X || SUBSTRING(ARCHIVE_ID FROM 1 FOR 2) = 'ab'"
+                                                      << "X || substr(ARCHIVE_ID, 1, 2) = 'ab'";
+    QTest::newRow("prefix before a tighter operator") << "WHERE SUBSTRING(ARCHIVE_ID FROM 1 FOR 2) = 'ab' || 'c'"
+                                                      << "WHERE substr(ARCHIVE_ID, 1, 2) = 'ab' || 'c'";
     QTest::newRow("alias and case") << "SELECT MAX(SubString(A.ID FROM 2 FOR 3)) From T"
                                     << "SELECT MAX(substr(A.ID, 2, 3)) From T";
     QTest::newRow("no for") << "SUBSTRING(X FROM 4)" << "substr(X, 4)";
@@ -46,6 +60,51 @@ void TestEngine::translate()
     QFETCH(QString, sql);
     QFETCH(QString, expected);
     QCOMPARE(Engine::TranslateSql(sql), expected);
+}
+
+void TestEngine::prefixRanges_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("range");
+    const QString top = QString::fromUcs4(U"\U0010FFFF");
+    QTest::newRow("digits") << "009" << "(C >= '009' AND C < '00:')";
+    QTest::newRow("quote") << "a'" << "(C >= 'a''' AND C < 'a(')";
+    QTest::newRow("chinese") << "档案" << "(C >= '档案' AND C < '档桉')";
+    QTest::newRow("before surrogates") << QString(QChar(0xD7FF))
+                                       << "(C >= '" + QString(QChar(0xD7FF)) + "' AND C < '" + QString(QChar(0xE000)) + "')";
+    QTest::newRow("last character at the top") << "a" + top << "(C >= 'a" + top + "' AND C < 'b')";
+    QTest::newRow("nothing above") << top << "(C >= '" + top + "')";
+    QTest::newRow("empty") << "" << "(C >= '')";
+}
+
+// The range selects exactly the texts that start with the prefix.
+void TestEngine::prefixRanges()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, range);
+    QCOMPARE(Engine::PrefixRange("C", prefix), range);
+    TestEnv env;
+    QSqlQuery q(Engine::Database());
+    QVERIFY(q.exec("CREATE TABLE P (C TEXT)"));
+    const QString top = QString::fromUcs4(U"\U0010FFFF");
+    const QStringList texts{"", "0", "00", "009", "0099", "00:", "01", "a", "a'", "a'b", "a(", "档", "档案", "档案室",
+                            "档桉", QString(QChar(0xD7FF)) + "x", QString(QChar(0xE000)), "a" + top, "b", top + "z"};
+    QVERIFY(q.prepare("INSERT INTO P VALUES (?)"));
+    for (const QString &t : texts) {
+        q.addBindValue(t);
+        QVERIFY(q.exec());
+    }
+    QVERIFY(q.exec("SELECT C FROM P WHERE " + range + " ORDER BY C"));
+    QStringList found;
+    while (q.next())
+        found << q.value(0).toString();
+    QStringList expected;
+    for (const QString &t : texts) {
+        if (t.startsWith(prefix))
+            expected << t;
+    }
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
+    QCOMPARE(found, expected);
 }
 
 void TestEngine::translatedSqlRuns()

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTest>
+#include <cmath>
 #include <utime.h>
 
 class TestKXFun : public QObject {
@@ -51,15 +53,33 @@ void TestKXFun::sqlErrors()
 
 void TestKXFun::typeCodes()
 {
-    QCOMPARE(TypeCodeConditionOf("001002", "A"), QString(" SUBSTRING(A.ARCHIVE_TYPE_ID  FROM 1  FOR  6) = '001002'"));
-    QCOMPARE(TypeCodeCondition("001", 0), QString(" SUBSTRING(ARCHIVE_TYPE_ID  FROM 1  FOR  3) = '001'"));
+    QCOMPARE(TypeCodeConditionOf("001002", "A"), QString(" (A.ARCHIVE_TYPE_ID >= '001002' AND A.ARCHIVE_TYPE_ID < '001003')"));
+    QCOMPARE(TypeCodeCondition("009", 0), QString(" (ARCHIVE_TYPE_ID >= '009' AND ARCHIVE_TYPE_ID < '00:')"));
     QCOMPARE(TypeCodeRoot("001002003"), QString("001"));
 
+    // The range selects what the first characters' comparison selected, for every code.
     TestEnv env;
-    for (const char *code : {"001", "001001", "001001001", "002", "0010020"})
-        QVERIFY(ExecSQL(kDatabaseName, QString("INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID) VALUES('%1')").arg(code)));
-    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_TYPE_TABLE WHERE " + TypeCodeConditionOf("001001")), 2.0);
-    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_TYPE_TABLE T WHERE " + TypeCodeConditionOf("001", "T")), 4.0);
+    const QStringList stored{"001", "001001", "001001001", "001001001001", "0010020", "001:", "002", "009",
+                             "00:", "0019", "00", "G001", "G0011", "999", "9999", ""};
+    for (const QString &code : stored)
+        QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID) VALUES(" + Engine::QuotedStr(code) + ")"));
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID, ORDER_ID) VALUES(NULL, 1)"));
+    auto selected = [](const QString &where) {
+        QStringList codes;
+        QSqlQuery q(Engine::Database());
+        if (q.exec("SELECT ARCHIVE_TYPE_ID FROM KX_ARCHIVE_TYPE_TABLE T WHERE " + where + " ORDER BY 1"))
+            while (q.next())
+                codes << q.value(0).toString();
+        return codes;
+    };
+    for (const char *text : {"", "001", "001001", "001001001", "001001001001", "002", "009", "999", "G001", "0"}) {
+        const QString code = text;
+        const int length = (int(std::lround(code.size() / 3.0)) - 1) * 3 + 3;
+        const QString before = "substr(T.ARCHIVE_TYPE_ID, 1, " + QString::number(length) + ") = " + Engine::QuotedStr(code);
+        QCOMPARE(selected(TypeCodeConditionOf(code, "T")), selected(before));
+    }
+    QCOMPARE(selected(TypeCodeConditionOf("001", "T")).size(), 7);
+    QCOMPARE(selected(TypeCodeConditionOf("", "T")).size(), stored.size()); // every category
 }
 
 void TestKXFun::archiveTypePath()
