@@ -4,14 +4,35 @@
 #include "data/KXQueryUnit.h"
 #include "data/KXSqlShape.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 const QString kRowIdColumn = QStringLiteral("KX_ROWID");
 constexpr int kCacheLimit = 8192; // rows kept; trimmed to three quarters when exceeded
+// Rows of a paged list whose rowid is not read yet, and rows a page read no longer found.
+constexpr qint64 kUnread = std::numeric_limits<qint64>::min();
+constexpr qint64 kGone = kUnread + 1;
+
+bool isPlaceholder(qint64 id) { return id == kUnread || id == kGone; }
+
+// "[qualifier.]COLUMN [ASC|DESC]": the column and whether it goes downwards; false for other terms.
+bool splitOrderTerm(const QString &term, const QString &qualifier, QString *column, bool *descending)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^(?:([A-Za-z_][A-Za-z0-9_]*)\\.)?([A-Za-z_][A-Za-z0-9_]*)(?:\\s+(ASC|DESC))?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(term.trimmed());
+    if (!m.hasMatch() || (!m.captured(1).isEmpty() && m.captured(1).compare(qualifier, Qt::CaseInsensitive) != 0))
+        return false;
+    *column = m.captured(2).toUpper();
+    *descending = m.captured(3).compare(QStringLiteral("DESC"), Qt::CaseInsensitive) == 0;
+    return true;
+}
 
 } // namespace
 
@@ -46,6 +67,9 @@ bool TKXQueryModel::Open(const QString &databaseName, const QString &sql, QStrin
     m_orderedSql = shape.text;
     m_unorderedSql = shape.Unordered();
     m_rowsSql = m_orderedSql;
+    m_orderBy.clear();
+    m_pageable = false;
+    m_paged = false;
     if (shape.HasRowIdentity()) {
         m_rowsSql = KXSqlShape::Parse(shape.WithColumn(shape.firstQualifier + ".rowid AS " + kRowIdColumn))
                         .Unordered();
@@ -56,6 +80,12 @@ bool TKXQueryModel::Open(const QString &databaseName, const QString &sql, QStrin
         m_idsSql += ')';
         m_identityTable = shape.firstTable;
         m_identity = true;
+        // Read a block at a time only where every row is listed once and the order is known.
+        if (shape.oneTable && !shape.orderBy.isEmpty()) {
+            m_orderBy = shape.orderBy;
+            m_pageable = true;
+            m_firstQualifier = shape.firstQualifier;
+        }
     }
     const bool ok = buildRowList(error);
     m_open = ok;
@@ -69,27 +99,28 @@ bool TKXQueryModel::buildRowList(QString *error)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     m_ids.clear();
-    if (m_identity) {
-        bool unique = q.exec(m_idsSql);
-        if (unique) {
-            QSet<qint64> seen;
-            while (q.next()) {
-                const qint64 id = q.value(0).toLongLong();
-                if (seen.contains(id)) {
-                    unique = false;
-                    break;
-                }
-                seen.insert(id);
-                m_ids.append(id);
+    m_paged = false;
+    if (m_pageable && !HasPendingChanges()) {
+        if (!readColumns(q, error))
+            return false;
+        if (setUpPaging()) {
+            if (!q.exec("SELECT COUNT(*) FROM (" + m_unorderedSql + ")") || !q.next()) {
+                if (error)
+                    *error = q.lastError().text();
+                return false;
             }
+            m_ids = QList<qint64>(q.value(0).toLongLong(), kUnread);
+            m_paged = true;
+            return true;
         }
-        if (!unique) {
-            // One table's rows appear several times (or the engine refused): read by position.
-            m_identity = false;
-            m_identityTable.clear();
-            m_rowsSql = m_orderedSql;
-            m_ids.clear();
-        }
+    }
+    if (m_identity && !readAllIds(q)) {
+        // One table's rows appear several times (or the engine refused): read by position.
+        m_identity = false;
+        m_pageable = false;
+        m_identityTable.clear();
+        m_rowsSql = m_orderedSql;
+        m_ids.clear();
     }
     if (!m_identity) {
         if (!q.exec("SELECT COUNT(*) FROM (" + m_unorderedSql + ")") || !q.next()) {
@@ -103,6 +134,38 @@ bool TKXQueryModel::buildRowList(QString *error)
             m_ids.append(i);
     }
     q.finish();
+    if (!readColumns(q, error))
+        return false;
+    // Rows changed under LocalOnly stay as they were posted.
+    for (qint64 id : std::as_const(m_localDeletedIds))
+        m_ids.removeOne(id);
+    for (auto it = m_local.cbegin(); it != m_local.cend(); ++it) {
+        if (it.key() < 0)
+            m_ids.append(it.key());
+    }
+    std::sort(m_ids.end() - std::count_if(m_ids.cbegin(), m_ids.cend(), [](qint64 id) { return id < 0; }),
+              m_ids.end(), std::greater<qint64>());
+    return true;
+}
+
+// Every rowid in the list's order; false when a row comes twice or the engine refuses.
+bool TKXQueryModel::readAllIds(QSqlQuery &q)
+{
+    if (!q.exec(m_idsSql))
+        return false;
+    QSet<qint64> seen;
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        if (seen.contains(id))
+            return false;
+        seen.insert(id);
+        m_ids.append(id);
+    }
+    return true;
+}
+
+bool TKXQueryModel::readColumns(QSqlQuery &q, QString *error)
+{
     if (!q.exec("SELECT * FROM (" + m_rowsSql + ") LIMIT 0")) {
         if (error)
             *error = q.lastError().text();
@@ -117,16 +180,57 @@ bool TKXQueryModel::buildRowList(QString *error)
         m_fieldNames << m_record.fieldName(i);
         m_fieldIndex.insert(m_record.fieldName(i).toUpper(), i);
     }
-    // Rows changed under LocalOnly stay as they were posted.
-    for (qint64 id : std::as_const(m_localDeletedIds))
-        m_ids.removeOne(id);
-    for (auto it = m_local.cbegin(); it != m_local.cend(); ++it) {
-        if (it.key() < 0)
-            m_ids.append(it.key());
-    }
-    std::sort(m_ids.end() - std::count_if(m_ids.cbegin(), m_ids.cend(), [](qint64 id) { return id < 0; }),
-              m_ids.end(), std::greater<qint64>());
+    q.finish();
     return true;
+}
+
+// The order's terms as the result columns they name; false when one is not a column listed once.
+bool TKXQueryModel::setUpPaging()
+{
+    QStringList forwards;
+    QStringList backwards;
+    QStringList keys;
+    bool allAscending = true;
+    for (const QString &term : m_orderBy.split(u',')) {
+        QString column;
+        bool descending = false;
+        if (!splitOrderTerm(term, m_firstQualifier, &column, &descending)
+            || std::count_if(m_fieldNames.cbegin(), m_fieldNames.cend(),
+                             [&](const QString &name) { return name.compare(column, Qt::CaseInsensitive) == 0; })
+                   != 1)
+            return false;
+        forwards << column + (descending ? QStringLiteral(" DESC") : QString());
+        backwards << column + (descending ? QString() : QStringLiteral(" DESC"));
+        keys << column;
+        allAscending = allAscending && !descending;
+    }
+    m_pageOrder = forwards.join(QStringLiteral(", ")) + QStringLiteral(", ") + kRowIdColumn;
+    m_pageOrderBack = backwards.join(QStringLiteral(", ")) + QStringLiteral(", ") + kRowIdColumn + QStringLiteral(" DESC");
+    // A key continues only upwards: NULLs come first, so none is left behind the key.
+    m_keyColumns = allAscending ? keys : QStringList();
+    m_idsSql = "SELECT " + kRowIdColumn + " FROM (" + m_rowsSql + ") ORDER BY " + m_pageOrder;
+    return true;
+}
+
+void TKXQueryModel::Pin()
+{
+    if (!m_paged)
+        return;
+    QSqlQuery q(QSqlDatabase::database(m_databaseName));
+    q.setForwardOnly(true);
+    const qsizetype listed = m_ids.size();
+    QList<qint64> ids = m_ids;
+    m_ids.clear();
+    if (!readAllIds(q)) {
+        m_ids = ids;
+        return;
+    }
+    m_paged = false;
+    // Only rows written beside this query change the length.
+    if (m_ids.size() != listed) {
+        beginResetModel();
+        endResetModel();
+    }
 }
 
 void TKXQueryModel::Close()
@@ -178,7 +282,7 @@ QVariantList TKXQueryModel::RowValues(int row) const
     auto cached = m_cache.find(id);
     if (cached == m_cache.end()) {
         fetchBlock(row);
-        cached = m_cache.find(id);
+        cached = m_cache.find(m_ids.at(row));
         if (cached == m_cache.end())
             return emptyRow();
     }
@@ -190,6 +294,11 @@ bool TKXQueryModel::fetchBlock(int row) const
 {
     const int first = row - row % BlockSize;
     const int last = std::min<int>(first + BlockSize, int(m_ids.size())) - 1;
+    if (m_paged && m_ids.at(row) == kUnread) {
+        const bool ok = readPage(first, last);
+        trimCache();
+        return ok;
+    }
     QList<qint64> wanted;
     for (int r = first; r <= last; ++r) {
         const qint64 id = m_ids.at(r);
@@ -210,19 +319,10 @@ bool TKXQueryModel::fetchBlock(int row) const
             return false;
         const int idColumn = q.record().indexOf(kRowIdColumn);
         while (q.next()) {
-            QVariantList values;
-            values.reserve(m_record.count());
             qint64 id = -1;
-            const int n = q.record().count();
-            for (int i = 0; i < n; ++i) {
-                if (i == idColumn)
-                    id = q.value(i).toLongLong();
-                else
-                    values << q.value(i);
-            }
-            ++m_fetchedRows;
+            QVariantList values = takeRow(q, idColumn, &id);
             found.insert(id);
-            m_cache.insert(id, {values, ++m_useClock});
+            m_cache.insert(id, {std::move(values), ++m_useClock});
         }
     } else {
         const qint64 from = *std::min_element(wanted.cbegin(), wanted.cend());
@@ -251,6 +351,87 @@ bool TKXQueryModel::fetchBlock(int row) const
         }
     }
     trimCache();
+    return true;
+}
+
+QVariantList TKXQueryModel::takeRow(const QSqlQuery &q, int idColumn, qint64 *id) const
+{
+    QVariantList values;
+    values.reserve(m_record.count());
+    const int n = q.record().count();
+    for (int i = 0; i < n; ++i) {
+        if (i == idColumn)
+            *id = q.value(i).toLongLong();
+        else
+            values << q.value(i);
+    }
+    ++m_fetchedRows;
+    return values;
+}
+
+// Rows first..last of a paged list, with their rowids: after the key of the row before when it is
+// read, else counted from the nearer end of the list.
+bool TKXQueryModel::readPage(int first, int last) const
+{
+    const int total = int(m_ids.size());
+    QString sql = "SELECT * FROM (" + m_rowsSql + ")";
+    QString condition;
+    QVariantList key;
+    bool backwards = false;
+    int skip = 0;
+    if (first > 0 && keyCondition(first - 1, &condition, &key)) {
+        sql += condition + " ORDER BY " + m_pageOrder;
+    } else {
+        backwards = total - 1 - last < first;
+        skip = backwards ? total - 1 - last : first;
+        sql += " ORDER BY " + (backwards ? m_pageOrderBack : m_pageOrder);
+    }
+    sql += " LIMIT " + QString::number(last - first + 1);
+    if (skip > 0)
+        sql += " OFFSET " + QString::number(skip);
+    QSqlQuery q(QSqlDatabase::database(m_databaseName));
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant &value : std::as_const(key))
+        q.addBindValue(value);
+    if (!q.exec())
+        return false;
+    const int idColumn = q.record().indexOf(kRowIdColumn);
+    int row = backwards ? last : first;
+    while (q.next() && row >= first && row <= last) {
+        qint64 id = -1;
+        QVariantList values = takeRow(q, idColumn, &id);
+        m_ids[row] = id;
+        m_cache.insert(id, {std::move(values), ++m_useClock});
+        row += backwards ? -1 : 1;
+    }
+    // Rows deleted beside this list since it was counted.
+    for (int r = first; r <= last; ++r) {
+        if (m_ids.at(r) == kUnread)
+            m_ids[r] = kGone;
+    }
+    return true;
+}
+
+// "WHERE (key columns, rowid) > (the row's values)", the rows after a read row.
+bool TKXQueryModel::keyCondition(int row, QString *condition, QVariantList *values) const
+{
+    const qint64 id = m_ids.at(row);
+    const auto cached = m_cache.constFind(id);
+    if (m_keyColumns.isEmpty() || isPlaceholder(id) || cached == m_cache.cend())
+        return false;
+    QStringList marks;
+    for (const QString &column : m_keyColumns) {
+        const QVariant value = cached->values.value(m_fieldIndex.value(column));
+        // Nothing compares with NULL.
+        if (value.isNull())
+            return false;
+        values->append(value);
+        marks << QStringLiteral("?");
+    }
+    values->append(id);
+    *condition = " WHERE (" + m_keyColumns.join(", ") + ", " + kRowIdColumn + ") > (" + marks.join(", ") + ", ?)";
     return true;
 }
 
@@ -321,6 +502,7 @@ void TKXQueryModel::RowWritten(int row, const QVariantList &written)
 
 int TKXQueryModel::RowInserted(qint64 rowId, const QVariantList &written)
 {
+    Pin();
     const int row = int(m_ids.size());
     if (m_identity && rowId > 0) {
         beginInsertRows({}, row, row);
@@ -336,6 +518,7 @@ int TKXQueryModel::RowInserted(qint64 rowId, const QVariantList &written)
 
 void TKXQueryModel::RowDeleted(int row)
 {
+    Pin();
     if (row < 0 || row >= m_ids.size())
         return;
     const qint64 id = m_ids.at(row);
@@ -353,6 +536,7 @@ void TKXQueryModel::RowDeleted(int row)
 
 void TKXQueryModel::PostLocal(int row, const QVariantList &oldValues, const QVariantList &values)
 {
+    Pin();
     if (row < 0 || row >= m_ids.size()) {
         const int at = int(m_ids.size());
         beginInsertRows({}, at, at);
@@ -371,6 +555,7 @@ void TKXQueryModel::PostLocal(int row, const QVariantList &oldValues, const QVar
 
 void TKXQueryModel::DeleteLocal(int row, const QVariantList &oldValues)
 {
+    Pin();
     if (row < 0 || row >= m_ids.size())
         return;
     const qint64 id = m_ids.at(row);
@@ -398,7 +583,7 @@ QList<TKXQueryModel::PendingChange> TKXQueryModel::PendingChanges() const
             changes.append({PendingChange::Modify, m_localOld.value(id), m_local.value(id), m_identity && id > 0 ? id : 0});
     }
     for (qint64 id : m_ids) {
-        if (id < 0)
+        if (id < 0 && m_local.contains(id))
             changes.append({PendingChange::Insert, {}, m_local.value(id)});
     }
     return changes;
@@ -414,7 +599,7 @@ void TKXQueryModel::ClearPendingChanges()
     const bool shown = m_open && !m_local.isEmpty();
     if (shown)
         beginResetModel();
-    m_ids.removeIf([](qint64 id) { return id < 0; });
+    m_ids.removeIf([this](qint64 id) { return id < 0 && m_local.contains(id); });
     m_local.clear();
     m_localOld.clear();
     m_localDeletedIds.clear();

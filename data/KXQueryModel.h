@@ -2,10 +2,13 @@
 // The rows of a TKXQuery for grids and lists, read lazily.
 //
 // When the SELECT names its rows by one table (no grouping, DISTINCT, compound or sub-select in
-// FROM) the model reads only that table's rowids at opening, in the query's order, and fetches
-// the full rows in blocks by rowid. The list then keeps its order and membership while the query
-// itself writes rows (a batch that edits every listed row sees each row once). Other SELECTs
-// are read in LIMIT/OFFSET blocks after a COUNT(*).
+// FROM) rows are named by that table's rowids. A SELECT of one table alone, ordered by its columns,
+// opens on a COUNT(*) and reads its rows a block at a time in (order, rowid): after the key of the
+// row before, or from the nearer end. Before the query writes, the rowids of every row are read
+// in that order (Pin), so the list keeps its order and membership while the query itself writes
+// rows (a batch that edits every listed row sees each row once). Other SELECTs naming one table
+// read every rowid at opening and fetch rows in blocks by rowid; the rest are read in
+// LIMIT/OFFSET blocks after a COUNT(*).
 //
 // Rows posted or deleted under LocalOnly live in an overlay until applied or cancelled.
 #include <QAbstractTableModel>
@@ -16,6 +19,7 @@
 #include <QStringList>
 #include <QVariant>
 
+class QSqlQuery;
 class TKXQuery;
 
 class TKXQueryModel : public QAbstractTableModel {
@@ -34,6 +38,8 @@ public:
     bool IsOpen() const { return m_open; }
     // Reads the row list again; rows posted or deleted under LocalOnly stay as they are.
     bool Reload(QString *error);
+    // Reads the rowids of the rows not yet read, so that writes leave the list as it is.
+    void Pin();
     const QSqlRecord &Record() const { return m_record; }
     const QStringList &FieldNames() const { return m_fieldNames; }
     int FieldIndex(const QString &fieldName) const;
@@ -94,7 +100,13 @@ private:
         quint64 lastUse = 0;
     };
     bool buildRowList(QString *error);
+    bool readAllIds(QSqlQuery &q);
+    bool readColumns(QSqlQuery &q, QString *error);
+    bool setUpPaging();
     bool fetchBlock(int row) const;
+    bool readPage(int first, int last) const;
+    bool keyCondition(int row, QString *condition, QVariantList *values) const;
+    QVariantList takeRow(const QSqlQuery &q, int idColumn, qint64 *id) const;
     void trimCache() const;
     QVariantList emptyRow() const;
     qint64 nextLocalId() { return --m_lastLocalId; }
@@ -108,12 +120,22 @@ private:
     QString m_idsSql;    // identity: the rowids in the query's order
     QString m_orderedSql;
     QString m_unorderedSql;
+    // Paging (see above): the order terms as result columns, forwards and backwards, and the
+    // columns a key continues from (empty when the terms go in different directions).
+    QString m_orderBy;
+    QString m_firstQualifier;
+    bool m_pageable = false;
+    bool m_paged = false; // some rows' rowids are not read yet
+    QString m_pageOrder;
+    QString m_pageOrderBack;
+    QStringList m_keyColumns;
+    bool m_keyDescending = false;
     QSqlRecord m_record;
     QStringList m_fieldNames;
     QHash<QString, int> m_fieldIndex; // upper-case name -> column
     // Row names: rowids (identity), positions in the result (otherwise), negative for rows
-    // posted under LocalOnly.
-    QList<qint64> m_ids;
+    // posted under LocalOnly; kUnread and kGone while paged (filled in as blocks are read).
+    mutable QList<qint64> m_ids;
     bool m_insertRowShown = false;
 
     mutable QHash<qint64, CachedRow> m_cache;

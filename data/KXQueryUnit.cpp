@@ -358,6 +358,8 @@ bool TKXQuery::SaveRecord()
     else if (!m_tableName.isEmpty() && !key.condition.isEmpty())
         path = Path::ByKey;
     qint64 rowId = 0;
+    if (path != Path::Local)
+        m_model->Pin();
     if (path == Path::ByKey) {
         const Impl::WriteResult result = Impl::WriteThrough(*this, m_buffer, key, isNew, &rowId);
         if (result == Impl::WriteResult::Refused)
@@ -450,6 +452,7 @@ bool TKXQuery::DeleteRecord()
         m_model->DeleteLocal(m_currentRow, m_snapshot);
     } else {
         // The table first: a row that could not be deleted stays in the list.
+        m_model->Pin();
         if (!Impl::DeleteStored(*this, m_snapshot, Impl::RowIdOf(*this, m_currentRow))) {
             m_snapshot.clear();
             ShowInfo(kDeleteError);

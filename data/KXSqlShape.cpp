@@ -1,5 +1,7 @@
 #include "data/KXSqlShape.h"
 
+#include <algorithm>
+
 #include <QList>
 #include <QRegularExpression>
 #include <QStringList>
@@ -126,9 +128,18 @@ KXSqlShape KXSqlShape::Parse(const QString &sql)
         const int end = table.pos + int(table.upper.size());
         const QString gap = shape.text.mid(end, alias.pos - end);
         // An alias follows directly, separated by blanks (or AS) only.
-        if (!gap.contains(',') && IsIdentifier(alias.upper) && !IsClauseWord(alias.upper))
+        if (!gap.contains(',') && IsIdentifier(alias.upper) && !IsClauseWord(alias.upper)) {
             shape.firstQualifier = shape.text.mid(alias.pos, alias.upper.size());
+            ++next;
+        } else if (words.at(next - 1).upper == "AS") {
+            --next;
+        }
     }
+    // Nothing joined: the FROM list ends where WHERE or ORDER BY (or the statement) begins.
+    const int fromEnd = next < words.size() ? words.at(next).pos : int(shape.text.size());
+    shape.oneTable = (next >= words.size() || words.at(next).upper == "WHERE" || next == orderIndex)
+                     && std::none_of(commas.cbegin(), commas.cend(),
+                                     [&](int comma) { return comma > shape.fromPos && comma < fromEnd; });
     shape.plain = !limit && !grouped && !compound && !distinct;
     return shape;
 }

@@ -12,6 +12,7 @@ struct KXSqlShape {
     QString firstTable;     // first table of the FROM list
     QString firstQualifier; // its alias, or its name
     bool plain = false;     // one SELECT without DISTINCT, grouping, LIMIT or a sub-select first in FROM
+    bool oneTable = false;  // the FROM list is the first table alone (each of its rows listed once)
 
     static KXSqlShape Parse(const QString &sql);
     // The statement without its ORDER BY (as given when a LIMIT makes the order matter).

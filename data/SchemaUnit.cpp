@@ -336,23 +336,37 @@ bool SetVersion(QSqlDatabase db, QString *error)
     return Exec(q, QString("PRAGMA user_version = %1").arg(Version()), error);
 }
 
-// Columns that lists and deletions look rows up by, besides the keys.
+// Columns that lists and deletions look rows up by, besides the keys, and the orders the lists
+// show: a category's archives by number, an archive's items, lendings and attachments.
 bool CreateLookupIndexes(QSqlQuery &q, QString *error)
 {
-    static const char *const lookups[][2] = {
-        {"KX_ARCHIVE_TYPE_TABLE", "PRIOR_ID"},
-        {"KX_ARCHIVE_MASTER_TABLE", "ARCHIVE_TYPE_ID"},
-        {"KX_TARCHIVE_MASTER_TABLE", "ARCHIVE_TYPE_ID"},
-        {"KX_ARCHIVE_DETAIL_TABLE", "ARCHIVE_RECORD_ID"},
-        {"KX_ARCHIVE_LEND_TABLE", "ARCHIVE_RECORD_ID"},
-        {"KX_MARCHIVE_MASTER_FILE_TABLE", "ARCHIVE_RECORD_ID"},
-        {"KX_MARCHIVE_MASTER_PICTURE_TABLE", "ARCHIVE_RECORD_ID"},
-        {"KX_DARCHIVE_MASTER_FILE_TABLE", "DETAIL_RECORD_ID"},
-        {"KX_DARCHIVE_MASTER_PICTURE_TABLE", "DETAIL_RECORD_ID"},
+    static const QList<QPair<const char *, QStringList>> lookups = {
+        {"KX_ARCHIVE_TYPE_TABLE", {"PRIOR_ID"}},
+        {"KX_ARCHIVE_MASTER_TABLE", {"ARCHIVE_TYPE_ID"}},
+        {"KX_ARCHIVE_MASTER_TABLE", {"ARCHIVE_TYPE_ID", "ARCHIVE_ID"}},
+        {"KX_ARCHIVE_MASTER_TABLE", {"ARCHIVE_ID"}},
+        {"KX_TARCHIVE_MASTER_TABLE", {"ARCHIVE_TYPE_ID"}},
+        {"KX_TARCHIVE_MASTER_TABLE", {"ARCHIVE_TYPE_ID", "ARCHIVE_ID"}},
+        {"KX_TARCHIVE_MASTER_TABLE", {"ARCHIVE_ID"}},
+        {"KX_ARCHIVE_DETAIL_TABLE", {"ARCHIVE_RECORD_ID"}},
+        {"KX_ARCHIVE_DETAIL_TABLE", {"ARCHIVE_RECORD_ID", "DETAIL_ARCHIVE_ID"}},
+        {"KX_ARCHIVE_LEND_TABLE", {"ARCHIVE_RECORD_ID"}},
+        {"KX_ARCHIVE_LEND_TABLE", {"ARCHIVE_RECORD_ID", "LEND_DATE"}},
+        {"KX_ARCHIVE_LEND_TABLE", {"LEND_DATE"}},
+        {"KX_ARCHIVE_LEND_TABLE", {"RETURN_LIMIT_DATE"}},
+        {"KX_MARCHIVE_MASTER_FILE_TABLE", {"ARCHIVE_RECORD_ID"}},
+        {"KX_MARCHIVE_MASTER_FILE_TABLE", {"ARCHIVE_RECORD_ID", "FILE_ORDER"}},
+        {"KX_MARCHIVE_MASTER_PICTURE_TABLE", {"ARCHIVE_RECORD_ID"}},
+        {"KX_MARCHIVE_MASTER_PICTURE_TABLE", {"ARCHIVE_RECORD_ID", "PICTURE_ORDER"}},
+        {"KX_DARCHIVE_MASTER_FILE_TABLE", {"DETAIL_RECORD_ID"}},
+        {"KX_DARCHIVE_MASTER_FILE_TABLE", {"DETAIL_RECORD_ID", "FILE_ORDER"}},
+        {"KX_DARCHIVE_MASTER_PICTURE_TABLE", {"DETAIL_RECORD_ID"}},
+        {"KX_DARCHIVE_MASTER_PICTURE_TABLE", {"DETAIL_RECORD_ID", "PICTURE_ORDER"}},
     };
-    for (const auto &[table, column] : lookups) {
-        const QString sql = QString("CREATE INDEX IF NOT EXISTS IX_%1_%2 ON %1(%2)")
-                                .arg(QLatin1StringView(table), QLatin1StringView(column));
+    for (const auto &[table, columns] : lookups) {
+        const QString name = QLatin1StringView(table);
+        const QString sql = "CREATE INDEX IF NOT EXISTS IX_" + name + '_' + columns.join(u'_') + " ON " + name + '('
+                            + columns.join(QStringLiteral(", ")) + ')';
         if (!Exec(q, sql, error))
             return false;
     }

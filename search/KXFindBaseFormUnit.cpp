@@ -275,13 +275,16 @@ QString TKXFindBaseForm::shownValue() const
 
 void TKXFindBaseForm::offerLike(bool on)
 {
+    // The relations for text lead the list.
     const QString &like = Connections().at(kLikeIndex).Title;
     const bool offered = ComboBox2->count() > 0 && ComboBox2->itemText(0) == like;
     if (on && !offered && ComboBox2->count() > 0) {
-        ComboBox2->insertItem(0, like);
+        for (int i = kTextRelations - 1; i >= 0; --i)
+            ComboBox2->insertItem(0, Connections().at(i).Title);
     } else if (!on && offered) {
-        const bool current = ComboBox2->currentIndex() == 0;
-        ComboBox2->removeItem(0);
+        const bool current = ComboBox2->currentIndex() < kTextRelations;
+        for (int i = 0; i < kTextRelations; ++i)
+            ComboBox2->removeItem(0);
         if (current)
             ComboBox2->setCurrentIndex(-1);
     }

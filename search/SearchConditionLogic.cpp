@@ -12,6 +12,8 @@ const QString kValueMissing = QStringLiteral("必须有一个查找的值");
 const QString kDateMissing = QStringLiteral("必须有一个查找的日期");
 const QString kDateFormat = QStringLiteral("错误的日期格式,正确的日期格式如2000年8月8日是:“2000-08-08”");
 const QString kNotNumber = QStringLiteral("查找的值必须是数字");
+// The operator of 开头是; the piece is a range, so it is never written into SQL itself.
+constexpr QLatin1StringView kStartsWith("StartsWith");
 
 TFindPiece Refused(const QString &message, TFindFocus focus)
 {
@@ -73,6 +75,11 @@ TFindPiece TypedPiece(const TFieldsData &field, const TFindConnectName &relation
         return Refused(kValueMissing, TFindFocus::Value);
     if (relation.Operator == QLatin1String("Like"))
         return Compare(field, relation, Engine::QuotedStr(u'%' + value + u'%'));
+    if (relation.Operator == kStartsWith) {
+        TFindPiece piece;
+        piece.Sql = Engine::PrefixRange(ColumnOf(field), value);
+        return piece;
+    }
     QString message;
     const QString literal = Literal(field, value, &message);
     if (!message.isEmpty())
@@ -124,7 +131,8 @@ TFindPiece ChooserPiece(const TFieldsData &field, const TFindConnectName &relati
 const TFindConnectNamearray &Connections()
 {
     static const TFindConnectNamearray connections{
-        {QStringLiteral("Like"), QStringLiteral("相似")},   {QStringLiteral("="), QStringLiteral("等于")},
+        {QStringLiteral("Like"), QStringLiteral("相似")},   {kStartsWith, QStringLiteral("开头是")},
+        {QStringLiteral("="), QStringLiteral("等于")},
         {QStringLiteral("<>"), QStringLiteral("不等于")},   {QStringLiteral("<="), QStringLiteral("小于等于")},
         {QStringLiteral(">="), QStringLiteral("大于等于")},
     };

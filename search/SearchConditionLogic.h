@@ -17,10 +17,12 @@ using TFindConnectNamearray = QList<TFindConnectName>;
 
 namespace SearchCondition {
 
-// 相似, 等于, 不等于, 小于等于, 大于等于, in this order.
+// 相似, 开头是, 等于, 不等于, 小于等于, 大于等于, in this order; the first kTextRelations only
+// where OffersLike.
 const TFindConnectNamearray &Connections();
 inline constexpr int kLikeIndex = 0;
-inline constexpr int kEqualIndex = 1;
+inline constexpr int kTextRelations = 2;
+inline constexpr int kEqualIndex = 2;
 // The relation with this title; null when there is none.
 const TFindConnectName *ConnectionByTitle(const QString &title);
 
@@ -29,7 +31,7 @@ bool IsOffered(const TFieldsData &field);
 TFieldsDataArray OfferedFields(const TFieldsDataArray &fields);
 // The column as written in SQL: TableAlias.FieldName or FieldName.
 QString ColumnOf(const TFieldsData &field);
-// Whether 相似 may be chosen for the field.
+// Whether 相似 and 开头是 may be chosen for the field.
 bool OffersLike(const TFieldsData &field);
 // The choices of a "B" field, empty items skipped.
 QStringList Choices(const TFieldsData &field);
@@ -57,7 +59,8 @@ struct TFindPiece {
     bool ok() const { return Message.isEmpty(); }
 };
 
-// The piece of one line: column, operator, two blanks, value (e.g. "ARCHIVE_NAME Like  '%a%'").
+// The piece of one line: column, operator, two blanks, value (e.g. "ARCHIVE_NAME Like  '%a%'"); 开头是
+// is a range on the column, which an index answers ("(ARCHIVE_ID >= 'WS' AND ARCHIVE_ID < 'WT')").
 TFindPiece BuildPiece(const TFindEntry &entry);
 
 // How a line is joined to the ones before it.

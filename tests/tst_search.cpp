@@ -140,6 +140,7 @@ void TestSearch::pieces_data()
 
     QTest::newRow("like") << "ARCHIVE_NAME" << "相似" << " abc " << "ARCHIVE_NAME Like  '%abc%'" << "";
     QTest::newRow("text") << "ARCHIVE_NAME" << "不等于" << "abc" << "ARCHIVE_NAME <>  'abc'" << "";
+    QTest::newRow("starts with") << "ARCHIVE_NAME" << "开头是" << "WS'9" << "(ARCHIVE_NAME >= 'WS''9' AND ARCHIVE_NAME < 'WS'':')" << "";
     QTest::newRow("quote doubled") << "ARCHIVE_NAME" << "等于" << "x' OR '1'='1"
                                    << "ARCHIVE_NAME =  'x'' OR ''1''=''1'" << "";
     QTest::newRow("quote in pattern") << "ARCHIVE_NAME" << "相似" << "o'k" << "ARCHIVE_NAME Like  '%o''k%'" << "";
@@ -277,6 +278,9 @@ void TestSearch::conditionsRunOnRealRows()
     QCOMPARE(Ids(where("DATE_FIELD1", "大于等于", "2008-08-08")), QStringList({"A2", "A3"}));
     QCOMPARE(Ids(where("DATE_FIELD1", "小于等于", "2008-08-08")), QStringList({"A1", "A2"}));
     QCOMPARE(Ids(where("NUMBER_FIELD1", "大于等于", "1,200")), QStringList{"A3"});
+    QCOMPARE(Ids(where("ARCHIVE_NAME", "开头是", "x")), QStringList({"A1", "A2"}));
+    QCOMPARE(Ids(where("ARCHIVE_NAME", "开头是", "x'")), QStringList{"A1"});
+    QCOMPARE(Ids(where("ARCHIVE_NAME", "开头是", "100%")), QStringList());
 
     // Lines joined by and/or keep the database's precedence inside one pair of brackets.
     TConditionList list;
@@ -310,7 +314,7 @@ void TestSearch::listDialog()
         QCOMPARE(form->TextEdit->text(), QString(" WS 00 1 ")); // trimmed when the condition is built
         form->DownButton->click();
 
-        // A date field offers no 相似; a text field brings it back first.
+        // A date field offers no 相似 nor 开头是; a text field brings them back first.
         Choose(form, "档案日期");
         QCOMPARE(Relations(form), QStringList({"等于", "不等于", "小于等于", "大于等于"}));
         QCOMPARE(form->ComboBox2->currentIndex(), -1);
@@ -328,7 +332,7 @@ void TestSearch::listDialog()
         QCOMPARE(form->ListBox1->count(), 2);
 
         Choose(form, "档案名称");
-        QCOMPARE(Relations(form).first(), QString("相似"));
+        QCOMPARE(Relations(form), QStringList({"相似", "开头是", "等于", "不等于", "小于等于", "大于等于"}));
         form->SureButton->click();
     });
     QString condition, description;
