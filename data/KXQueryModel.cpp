@@ -110,6 +110,7 @@ bool TKXQueryModel::buildRowList(QString *error)
                 return false;
             }
             m_ids = QList<qint64>(q.value(0).toLongLong(), kUnread);
+            m_pageRowsSql = pageSource(q);
             m_paged = true;
             return true;
         }
@@ -210,6 +211,38 @@ bool TKXQueryModel::setUpPaging()
     m_keyColumns = allAscending ? keys : QStringList();
     m_idsSql = "SELECT " + kRowIdColumn + " FROM (" + m_rowsSql + ") ORDER BY " + m_pageOrder;
     return true;
+}
+
+// The engine guesses how many rows a range on a condition's column holds, and then sorts them
+// all; a list holding a good part of its table has a page sooner by walking the index of its order.
+// The statement pages are read from, with that index named when it is the faster way.
+QString TKXQueryModel::pageSource(QSqlQuery &q) const
+{
+    const double count = double(m_ids.size());
+    if (m_keyColumns.isEmpty() || count == 0 || !q.exec("SELECT MAX(rowid) FROM " + m_identityTable) || !q.next()
+        || count * count <= double(BlockSize) * q.value(0).toDouble())
+        return m_rowsSql;
+    QStringList indexes;
+    if (!q.exec("PRAGMA index_list(" + m_identityTable + ")"))
+        return m_rowsSql;
+    while (q.next()) {
+        if (q.value("partial").toInt() == 0)
+            indexes << q.value("name").toString();
+    }
+    for (const QString &index : std::as_const(indexes)) {
+        QStringList columns;
+        if (!q.exec("PRAGMA index_xinfo(" + Engine::QuotedStr(index) + ")"))
+            continue;
+        while (q.next()) {
+            if (q.value("key").toInt() == 1)
+                columns << (q.value("desc").toInt() == 0 ? q.value("name").toString().toUpper() : QString());
+        }
+        if (columns == m_keyColumns) {
+            const KXSqlShape rows = KXSqlShape::Parse(m_rowsSql);
+            return rows.text.left(rows.firstItemEnd) + " INDEXED BY \"" + index + '"' + rows.text.mid(rows.firstItemEnd);
+        }
+    }
+    return m_rowsSql;
 }
 
 void TKXQueryModel::Pin()
@@ -374,7 +407,7 @@ QVariantList TKXQueryModel::takeRow(const QSqlQuery &q, int idColumn, qint64 *id
 bool TKXQueryModel::readPage(int first, int last) const
 {
     const int total = int(m_ids.size());
-    QString sql = "SELECT * FROM (" + m_rowsSql + ")";
+    QString sql = "SELECT * FROM (" + m_pageRowsSql + ")";
     QString condition;
     QVariantList key;
     bool backwards = false;

@@ -103,6 +103,7 @@ private:
     bool readAllIds(QSqlQuery &q);
     bool readColumns(QSqlQuery &q, QString *error);
     bool setUpPaging();
+    QString pageSource(QSqlQuery &q) const;
     bool fetchBlock(int row) const;
     bool readPage(int first, int last) const;
     bool keyCondition(int row, QString *condition, QVariantList *values) const;
@@ -126,6 +127,7 @@ private:
     QString m_firstQualifier;
     bool m_pageable = false;
     bool m_paged = false; // some rows' rowids are not read yet
+    QString m_pageRowsSql; // m_rowsSql, maybe naming the index of the order
     QString m_pageOrder;
     QString m_pageOrderBack;
     QStringList m_keyColumns;

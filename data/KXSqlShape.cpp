@@ -120,6 +120,7 @@ KXSqlShape KXSqlShape::Parse(const QString &sql)
         return shape;
     shape.firstTable = shape.text.mid(table.pos, table.upper.size());
     shape.firstQualifier = shape.firstTable;
+    shape.firstItemEnd = table.pos + int(table.upper.size());
     int next = fromIndex + 2;
     if (next < words.size() && words.at(next).upper == "AS")
         ++next;
@@ -130,6 +131,7 @@ KXSqlShape KXSqlShape::Parse(const QString &sql)
         // An alias follows directly, separated by blanks (or AS) only.
         if (!gap.contains(',') && IsIdentifier(alias.upper) && !IsClauseWord(alias.upper)) {
             shape.firstQualifier = shape.text.mid(alias.pos, alias.upper.size());
+            shape.firstItemEnd = alias.pos + int(alias.upper.size());
             ++next;
         } else if (words.at(next - 1).upper == "AS") {
             --next;

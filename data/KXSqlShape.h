@@ -11,6 +11,7 @@ struct KXSqlShape {
     QString orderBy;        // the terms after ORDER BY
     QString firstTable;     // first table of the FROM list
     QString firstQualifier; // its alias, or its name
+    int firstItemEnd = -1;  // where the first table's name (or its alias) ends
     bool plain = false;     // one SELECT without DISTINCT, grouping, LIMIT or a sub-select first in FROM
     bool oneTable = false;  // the FROM list is the first table alone (each of its rows listed once)
 

@@ -54,6 +54,8 @@ private slots:
     void largeListReadsOnlyWhatIsShown_data();
     void largeListReadsOnlyWhatIsShown();
     void tiesKeepOneOrder();
+    void pagesFollowTheOrder_data();
+    void pagesFollowTheOrder();
     void footerSums();
     void navigation();
     void batchEditOverRowsLeavingTheList();
@@ -112,6 +114,52 @@ void TestKXQueryList::tiesKeepOneOrder()
     for (int row = 999; row >= 0; --row) // read the blocks in another order than the first time
         seen.insert(q.Model()->index(row, column).data().toString());
     QCOMPARE(seen.size(), 1000);
+}
+
+void TestKXQueryList::pagesFollowTheOrder_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("ties and NULLs") << "TEXT_FIELD1" << "";
+    QTest::newRow("downwards") << "TEXT_FIELD1 DESC" << "";
+    QTest::newRow("mixed") << "TEXT_FIELD1 DESC, A.ARCHIVE_ID" << "";
+    QTest::newRow("two keys") << "TEXT_FIELD1, NUMBER_FIELD1" << "";
+    QTest::newRow("category") << "ARCHIVE_ID" << " WHERE" + TypeCodeConditionOf("002", "A");
+}
+
+// Read a block at a time in any order, the list is the table's rows in (order, rowid), each once.
+void TestKXQueryList::pagesFollowTheOrder()
+{
+    QFETCH(QString, order);
+    QFETCH(QString, where);
+    TestEnv env;
+    FillArchives(1500);
+    QVERIFY(ExecSQL(kDatabaseName, "UPDATE KX_ARCHIVE_MASTER_TABLE SET TEXT_FIELD1 = CASE WHEN NUMBER_FIELD1 % 7 = 0 "
+                                   "THEN NULL ELSE NUMBER_FIELD1 % 5 END"));
+    const QString sql = "SELECT A.* FROM KX_ARCHIVE_MASTER_TABLE A" + where + " ORDER BY " + order;
+    QStringList expected;
+    QSqlQuery plain(Engine::Database());
+    QVERIFY(plain.exec(Engine::TranslateSql(sql + ", A.rowid")));
+    while (plain.next())
+        expected << plain.value("ARCHIVE_RECORD_ID").toString();
+
+    const int block = TKXQueryModel::BlockSize;
+    const QList<QList<int>> visits{{0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {2, 5, 0, 3, 1, 4}};
+    for (const QList<int> &visit : visits) {
+        TKXQuery q;
+        q.SetSql(sql);
+        QVERIFY(q.OpenQuery());
+        TKXQueryModel *model = q.QueryModel();
+        QCOMPARE(model->rowCount(), expected.size());
+        QStringList listed(expected.size());
+        const int column = model->FieldIndex("ARCHIVE_RECORD_ID");
+        for (int b : visit) {
+            for (int row = b * block; row < std::min<int>((b + 1) * block, expected.size()); ++row)
+                listed[row] = model->index(row, column).data().toString();
+        }
+        QCOMPARE(listed, expected);
+        QCOMPARE(model->FetchedRows(), qint64(expected.size()));
+    }
 }
 
 void TestKXQueryList::footerSums()

@@ -1,6 +1,8 @@
 #include "data/FullTextIndexUnit.h"
 #include "data/SchemaUnit.h"
 
+#include "data/KXFun.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -83,6 +85,8 @@ private slots:
     void shippedRows();
     void createRefusesAnExistingDatabase();
     void upgrade();
+    void listsUseIndexes_data();
+    void listsUseIndexes();
     void findIgnoresCase();
 };
 
@@ -327,3 +331,69 @@ void TestSchema::findIgnoresCase()
 
 QTEST_GUILESS_MAIN(TestSchema)
 #include "tst_schema.moc"
+
+void TestSchema::listsUseIndexes_data()
+{
+    // Statements as the lists read a page: their order, then the rowid.
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("index");
+    const QString category = TypeCodeConditionOf("001002");
+    QTest::newRow("category count") << "SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE WHERE" + category
+                                    << "IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_TYPE_ID";
+    QTest::newRow("category by number, next page")
+        << "SELECT * FROM KX_ARCHIVE_MASTER_TABLE INDEXED BY IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_ID WHERE" + category
+               + " AND (ARCHIVE_ID, rowid) > ('WS-1', 5) ORDER BY ARCHIVE_ID, rowid LIMIT 256"
+        << "IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_ID";
+    // A large category's first page walks the number's index from its start.
+    QTest::newRow("category by number, first page")
+        << "SELECT * FROM KX_ARCHIVE_MASTER_TABLE INDEXED BY IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_ID WHERE" + category
+               + " ORDER BY ARCHIVE_ID DESC, rowid DESC LIMIT 256"
+        << "SCAN KX_ARCHIVE_MASTER_TABLE USING INDEX IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_ID";
+    QTest::newRow("intake category count") << "SELECT COUNT(*) FROM KX_TARCHIVE_MASTER_TABLE WHERE" + category
+                                           << "IX_KX_TARCHIVE_MASTER_TABLE_ARCHIVE_TYPE_ID";
+    QTest::newRow("number starts with")
+        << "SELECT * FROM KX_ARCHIVE_MASTER_TABLE WHERE (ARCHIVE_ID >= 'WS' AND ARCHIVE_ID < 'WT') "
+           "ORDER BY ARCHIVE_ID, rowid LIMIT 256"
+        << "IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_ID";
+    QTest::newRow("items of an archive")
+        << "SELECT * FROM KX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'R1' ORDER BY DETAIL_ARCHIVE_ID, rowid"
+        << "IX_KX_ARCHIVE_DETAIL_TABLE_ARCHIVE_RECORD_ID_DETAIL_ARCHIVE_ID";
+    QTest::newRow("lendings of an archive")
+        << "SELECT * FROM KX_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = 'R1' ORDER BY LEND_DATE, rowid"
+        << "IX_KX_ARCHIVE_LEND_TABLE_ARCHIVE_RECORD_ID_LEND_DATE";
+    QTest::newRow("lendings by date") << "SELECT * FROM KX_ARCHIVE_LEND_TABLE WHERE LEND_DATE >= '2024-01-01' "
+                                         "ORDER BY LEND_DATE, rowid"
+                                      << "IX_KX_ARCHIVE_LEND_TABLE_LEND_DATE";
+    QTest::newRow("lendings overdue") << "SELECT * FROM KX_ARCHIVE_LEND_TABLE WHERE RETURN_LIMIT_DATE < '2024-01-01' "
+                                         "AND RETURN_DATE IS NULL ORDER BY RETURN_LIMIT_DATE, rowid"
+                                      << "IX_KX_ARCHIVE_LEND_TABLE_RETURN_LIMIT_DATE";
+    for (const char *table : {"KX_MARCHIVE_MASTER_FILE_TABLE", "KX_MARCHIVE_MASTER_PICTURE_TABLE",
+                              "KX_DARCHIVE_MASTER_FILE_TABLE", "KX_DARCHIVE_MASTER_PICTURE_TABLE"}) {
+        const QString name = table;
+        const QString owner = name.startsWith("KX_M") ? "ARCHIVE_RECORD_ID" : "DETAIL_RECORD_ID";
+        const QString order = name.contains("FILE") ? "FILE_ORDER" : "PICTURE_ORDER";
+        QTest::newRow(table) << "SELECT * FROM " + name + " WHERE " + owner + " = 'R1' ORDER BY " + order + ", rowid"
+                             << "IX_" + name + "_" + owner + "_" + order;
+    }
+}
+
+// Each list finds its rows through an index, in the index's order: no scan, no sort.
+void TestSchema::listsUseIndexes()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, index);
+    MemoryDb m;
+    QVERIFY(Create(m.db()));
+    QSqlQuery q(m.db());
+    QVERIFY2(q.exec("EXPLAIN QUERY PLAN " + sql), qPrintable(q.lastError().text()));
+    QStringList plan;
+    while (q.next())
+        plan << q.value(3).toString();
+    const QString text = plan.join(" | ");
+    if (index.startsWith("SCAN ")) {
+        QVERIFY2(text == index, qPrintable(text));
+    } else {
+        QVERIFY2(text.contains("INDEX " + index + " ("), qPrintable(text));
+        QVERIFY2(!text.contains("SCAN") && !text.contains("TEMP B-TREE"), qPrintable(text));
+    }
+}
