@@ -1,70 +1,73 @@
-// The archive register's list on 200,000 archives filed under 50 categories (5 first-level
-// categories with 9 sub-categories each): opening on a first-level category, a "相似" search on
-// the name, and the record count the grid's footer shows, each beside the same SQL run directly
-// through QSqlQuery.
+// The archive register's list on 200,000 archives in two shapes: five first-level categories of
+// 40,000, and one of 200,000. Each has a sub-category of 4,000 archives and an empty one. Measured:
+// opening a large category, the sub-category and the empty one, reaching the last row, a search
+// for numbers starting with and equal to a value, "相似" on the name, and the sort by name. Each
+// beside a plain QSqlQueryModel in a QTableView over the same statement, on the same database with
+// the same indexes. Times are the best of a few runs; the processor time of that run is printed
+// too, since the machine is shared.
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
-#include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
 #include "fields/FieldDefinitionLogic.h"
 #include "records/ArchiveRegisterLogic.h"
 #include "support/BenchSupport.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
 constexpr int kArchives = 200000;
-constexpr int kTops = 5;
-constexpr int kChildren = 9;
-constexpr int kShown = 40; // rows the grid shows at once
+constexpr int kSubCategory = 4000; // archives in the sub-category "…001"
+constexpr int kChildren = 8;       // sub-categories sharing the rest of a first-level category
 constexpr int kRuns = 5;
 
-bool Fill()
+QString Code(int n) { return QStringLiteral("%1").arg(n, 3, 10, QChar('0')); }
+
+// Categories and archives for tops first-level categories; the sub-category "…010" stays empty.
+bool Fill(int tops)
 {
     QSqlDatabase db = Engine::Database();
     db.transaction();
     QSqlQuery q(db);
+    q.exec("DELETE FROM KX_ARCHIVE_MASTER_TABLE");
+    q.exec("DELETE FROM KX_ARCHIVE_TYPE_TABLE");
     q.prepare("INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,PRIOR_ID,ARCHIVE_TYPE_NAME,ORDER_ID) VALUES(?,?,?,?)");
-    QStringList leaves;
-    for (int t = 1; t <= kTops; ++t) {
-        const QString top = QString("%1").arg(t, 3, 10, QChar('0'));
-        q.addBindValue(top);
+    for (int t = 1; t <= tops; ++t) {
+        q.addBindValue(Code(t));
         q.addBindValue("G001");
-        q.addBindValue(QString("类别%1").arg(t));
+        q.addBindValue("类别" + QString::number(t));
         q.addBindValue(t);
         q.exec();
-        leaves << top;
-        for (int c = 1; c <= kChildren; ++c) {
-            const QString child = top + QString("%1").arg(c, 3, 10, QChar('0'));
-            q.addBindValue(child);
-            q.addBindValue(top);
-            q.addBindValue(QString("子类%1-%2").arg(QString::number(t), QString::number(c)));
+        for (int c = 1; c <= kChildren + 2; ++c) {
+            q.addBindValue(Code(t) + Code(c));
+            q.addBindValue(Code(t));
+            q.addBindValue("子类" + QString::number(c));
             q.addBindValue(c);
             q.exec();
-            leaves << child;
         }
     }
     q.prepare("INSERT INTO KX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME, "
               "TEXT_FIELD1, TEXT_FIELD2, TEXT_NOTE, NUMBER_FIELD1, DATE_FIELD1, CREATE_NAME, CREATE_DATE) "
               "VALUES (?,?,?,?,?,?,?,?,?,?,?)");
     for (int i = 0; i < kArchives; ++i) {
+        const int within = i / tops; // place inside its first-level category
+        const int child = within < kSubCategory ? 1 : 2 + within % kChildren;
         // Numbers in an order unrelated to insertion, so that ORDER BY has to sort.
         const int number = int((qint64(i) * 7919) % kArchives);
-        q.addBindValue(QString("A%1").arg(i, 12, 10, QChar('0')));
-        q.addBindValue(leaves[i % leaves.size()]);
-        q.addBindValue(QString("WS-%1").arg(number, 8, 10, QChar('0')));
-        q.addBindValue(QString("%1第%2号关于某项工作的文件材料").arg(QString(i % 10 == 0 ? "合同" : "档案"), QString::number(i)));
+        q.addBindValue(QStringLiteral("A%1").arg(i, 12, 10, QChar('0')));
+        q.addBindValue(Code(i % tops + 1) + Code(child));
+        q.addBindValue(QStringLiteral("WS-%1").arg(number, 8, 10, QChar('0')));
+        q.addBindValue((i % 10 == 0 ? QStringLiteral("合同第") : QStringLiteral("档案第")) + QString::number(i)
+                       + QStringLiteral("号关于某项工作的文件材料"));
         q.addBindValue("秘密");
-        q.addBindValue(QString("库房%1柜").arg(i % 50));
+        q.addBindValue("库房" + QString::number(i % 50) + "柜");
         q.addBindValue("备注内容");
         q.addBindValue(i % 300);
         q.addBindValue("2023-" + ZeroPad(QString::number(i % 12 + 1), 2) + "-" + ZeroPad(QString::number(i % 28 + 1), 2));
@@ -78,85 +81,104 @@ bool Fill()
     return db.commit();
 }
 
-// Best of kRuns, in milliseconds.
-double Best(const std::function<void()> &work) { return BestOf(kRuns, work); }
-
-// The register's path: its query set up for the category, opened, the first screen read.
-double OpenRegister(TKXQuery &query, const QString &sql, int *count)
+// A grid as the user sees it, drawn once.
+void Show(QTableView &view, QAbstractItemModel *model)
 {
-    return Best([&] {
+    view.setModel(model);
+    view.show();
+    QApplication::processEvents();
+}
+
+struct Pair {
+    TTiming ours;
+    TTiming plain;
+    int rows = 0;
+};
+
+// Opening the register's query (or the plain model) over sql in a grid; with toEnd, the grid
+// then goes to the last row (the plain model has to fetch every row first).
+Pair Measure(TKXQuery &query, const QString &sql, bool toEnd = false)
+{
+    Pair p;
+    p.ours = BestTimed(kRuns, [&] {
+        QTableView view;
         query.CloseQuery();
         query.SetSql(sql);
         if (!query.OpenQuery())
             std::fprintf(stderr, "open failed\n");
-        for (int row = 0; row < std::min(kShown, query.RecordCount()); ++row)
-            query.ValueAt(row, "ARCHIVE_NAME");
-        *count = query.RecordCount();
+        Show(view, query.Model());
+        if (toEnd) {
+            query.Last();
+            view.scrollToBottom();
+            QApplication::processEvents();
+        }
+        p.rows = query.RecordCount();
     });
+    const QString translated = Engine::TranslateSql(sql);
+    p.plain = BestTimed(kRuns, [&] {
+        QTableView view;
+        QSqlQueryModel model;
+        model.setQuery(translated, Engine::Database());
+        Show(view, &model);
+        if (toEnd) {
+            while (model.canFetchMore())
+                model.fetchMore();
+            view.scrollToBottom();
+            QApplication::processEvents();
+        }
+    });
+    return p;
 }
 
-// The same statement straight through QSqlQuery: the first screen, and every row.
-double Direct(const QString &sql, int rows)
+void Line(const char *what, const Pair &p)
 {
-    return Best([&] {
-        QSqlQuery q(Engine::Database());
-        q.setForwardOnly(true);
-        q.exec(Engine::TranslateSql(sql));
-        for (int row = 0; (rows < 0 || row < rows) && q.next(); ++row)
-            q.value(3);
-    });
+    std::printf("%-36s %7d rows  ours %7.1f ms (cpu %6.1f)  plain %7.1f ms (cpu %6.1f)  x%.2f (cpu x%.2f)\n", what,
+                p.rows, p.ours.wall, p.ours.cpu, p.plain.wall, p.plain.cpu, p.ours.wall / p.plain.wall,
+                p.plain.cpu > 0 ? p.ours.cpu / p.plain.cpu : 0.0);
 }
 
-void Line(const char *what, double ours, double screen, double all)
+void MeasureShape(int tops)
 {
-    std::printf("%-34s %9.1f ms   direct first %d rows %8.1f ms (x%.2f)   direct all rows %8.1f ms (x%.2f)\n",
-                what, ours, kShown, screen, ours / screen, all, ours / all);
+    QElapsedTimer fill;
+    fill.start();
+    if (!Fill(tops))
+        return;
+    std::printf("\n%d first-level categories of %d archives (filled in %.1f s)\n", tops, kArchives / tops,
+                fill.elapsed() / 1000.0);
+    const QString top = Code(1);
+    FieldDefinitions::EnsureStored(top, false);
+    TKXQuery query;
+    query.SetDatabaseName(kDatabaseName);
+    ArchiveRegister::SetUpQuery(query, LoadFieldDefinitions(top, false), false);
+    auto list = [](const QString &category, const QString &search = {},
+                   const QString &sort = ArchiveRegister::kDefaultSort) {
+        return ArchiveRegister::ListSql(
+                   ArchiveRegister::WhereCondition(search, ArchiveRegister::CategoryCondition(category)))
+               + sort;
+    };
+    Line("open the first-level category", Measure(query, list(top)));
+    Line("open the sub-category", Measure(query, list(top + Code(1))));
+    Line("open the empty sub-category", Measure(query, list(top + Code(kChildren + 2))));
+    Line("open, then the last row", Measure(query, list(top), true));
+    Line("number starts with WS-00012", Measure(query, list(top, Engine::PrefixRange("ARCHIVE_ID", "WS-00012"))));
+    Line("number equals WS-00012345", Measure(query, list(top, "ARCHIVE_ID =  'WS-00012345'")));
+    Line("相似 on the name", Measure(query, list(top, "(ARCHIVE_NAME Like  '%合同%')")));
+    Line("sorted by name", Measure(query, list(top, {}, " ORDER BY ARCHIVE_NAME")));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     if (!OpenBenchWorld(dir))
         return 1;
-    QElapsedTimer fill;
-    fill.start();
-    if (!Fill())
-        return 1;
-    std::printf("%d archives in %d categories, filled in %.1f s; best of %d runs\n\n", kArchives,
-                kTops * (kChildren + 1), fill.elapsed() / 1000.0, kRuns);
-
-    const QString top = QStringLiteral("001");
-    FieldDefinitions::EnsureStored(top, false);
-    TKXQuery query;
-    query.SetDatabaseName(kDatabaseName);
-    ArchiveRegister::SetUpQuery(query, LoadFieldDefinitions(top, false), false);
-    const QString category = ArchiveRegister::CategoryCondition(top);
-    const QString sort = ArchiveRegister::kDefaultSort;
-
-    const QString all = ArchiveRegister::ListSql(ArchiveRegister::WhereCondition({}, category)) + sort;
-    int count = 0;
-    const double open = OpenRegister(query, all, &count);
-    Line(qPrintable(QString("open on a category (%1 rows)").arg(count)), open, Direct(all, kShown), Direct(all, -1));
-
-    const QString like = ArchiveRegister::ListSql(
-                             ArchiveRegister::WhereCondition("(ARCHIVE_NAME Like  '%合同%')", category))
-                         + sort;
-    const double search = OpenRegister(query, like, &count);
-    Line(qPrintable(QString("相似 search on the name (%1 rows)").arg(count)), search, Direct(like, kShown),
-         Direct(like, -1));
-
-    // The footer's count is the open list's length; beside it, COUNT(*) of the same condition.
-    query.CloseQuery();
-    query.SetSql(all);
-    query.OpenQuery();
-    int counted = 0;
-    const double ours = Best([&] { counted = query.RecordCount(); });
-    const QString countSql = "SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE WHERE " + category;
-    const double direct = Best([&] { GetSQLNumber(kDatabaseName, countSql); });
-    std::printf("%-34s %9.4f ms   direct COUNT(*) %8.1f ms (%d rows; the list already knows its length)\n",
-                "record count of the open list", ours, direct, counted);
+    std::printf("%d archives; best of %d runs; targets: opens and the last row within x1.2 of plain and under "
+                "30 ms, starts-with under 5 ms\n",
+                kArchives, kRuns);
+    MeasureShape(5);
+    MeasureShape(1);
     return 0;
 }

@@ -337,17 +337,18 @@ bool SetVersion(QSqlDatabase db, QString *error)
 }
 
 // Columns that lists and deletions look rows up by, besides the keys, and the orders the lists
-// show: a category's archives by number, an archive's items, lendings and attachments.
+// show: a category's archives by number, an archive's items, lendings and attachments. The number
+// beside the category counts a number search in a category without reading the rows.
 bool CreateLookupIndexes(QSqlQuery &q, QString *error)
 {
     static const QList<QPair<const char *, QStringList>> lookups = {
         {"KX_ARCHIVE_TYPE_TABLE", {"PRIOR_ID"}},
         {"KX_ARCHIVE_MASTER_TABLE", {"ARCHIVE_TYPE_ID"}},
-        {"KX_ARCHIVE_MASTER_TABLE", {"ARCHIVE_TYPE_ID", "ARCHIVE_ID"}},
         {"KX_ARCHIVE_MASTER_TABLE", {"ARCHIVE_ID"}},
+        {"KX_ARCHIVE_MASTER_TABLE", {"ARCHIVE_ID", "ARCHIVE_TYPE_ID"}},
         {"KX_TARCHIVE_MASTER_TABLE", {"ARCHIVE_TYPE_ID"}},
-        {"KX_TARCHIVE_MASTER_TABLE", {"ARCHIVE_TYPE_ID", "ARCHIVE_ID"}},
         {"KX_TARCHIVE_MASTER_TABLE", {"ARCHIVE_ID"}},
+        {"KX_TARCHIVE_MASTER_TABLE", {"ARCHIVE_ID", "ARCHIVE_TYPE_ID"}},
         {"KX_ARCHIVE_DETAIL_TABLE", {"ARCHIVE_RECORD_ID"}},
         {"KX_ARCHIVE_DETAIL_TABLE", {"ARCHIVE_RECORD_ID", "DETAIL_ARCHIVE_ID"}},
         {"KX_ARCHIVE_LEND_TABLE", {"ARCHIVE_RECORD_ID"}},
