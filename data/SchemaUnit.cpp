@@ -412,7 +412,8 @@ bool GrantLendingLikeRegister(QSqlQuery &q, QString *error)
 } // namespace
 
 // 6 brought the attachment removal journal (a table only, made by the upgrade).
-int Version() { return 6; }
+// 7: the indexes of the lists' orders (CreateLookupIndexes).
+int Version() { return 7; }
 
 const QList<Table> &Tables()
 {
