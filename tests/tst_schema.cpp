@@ -359,8 +359,8 @@ void TestSchema::listsUseIndexes_data()
         << "SELECT * FROM KX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'R1' ORDER BY DETAIL_ARCHIVE_ID, rowid"
         << "IX_KX_ARCHIVE_DETAIL_TABLE_ARCHIVE_RECORD_ID_DETAIL_ARCHIVE_ID";
     QTest::newRow("lendings of an archive")
-        << "SELECT * FROM KX_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = 'R1' ORDER BY LEND_DATE, rowid"
-        << "IX_KX_ARCHIVE_LEND_TABLE_ARCHIVE_RECORD_ID_LEND_DATE";
+        << "SELECT * FROM KX_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = 'R1' ORDER BY LEND_ID, rowid"
+        << "IX_KX_ARCHIVE_LEND_TABLE_ARCHIVE_RECORD_ID_LEND_ID";
     QTest::newRow("lendings by date") << "SELECT * FROM KX_ARCHIVE_LEND_TABLE WHERE LEND_DATE >= '2024-01-01' "
                                          "ORDER BY LEND_DATE, rowid"
                                       << "IX_KX_ARCHIVE_LEND_TABLE_LEND_DATE";
