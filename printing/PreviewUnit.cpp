@@ -38,8 +38,12 @@ TPreviewForm::TPreviewForm(const QList<QByteArray> &pages, QWidget *owner) : QDi
     btnPdf = button("btnPdf", QStringLiteral("PDF"), &TPreviewForm::btnPdfClick);
     Button_Excel = new QPushButton(QStringLiteral("导到Excel"), this);
     Button_Excel->setObjectName(QStringLiteral("Button_Excel"));
-    // The workbook writer is not part of the program yet.
+    // Only a list that describes its export offers one.
     Button_Excel->setEnabled(false);
+    connect(Button_Excel, &QPushButton::clicked, this, [this] {
+        if (m_exportRows)
+            m_exportRows();
+    });
     bar->addWidget(Button_Excel);
     btnClose = new QPushButton(QStringLiteral("关闭"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
@@ -117,5 +121,11 @@ void TPreviewForm::btnPrintClick()
 }
 
 void TPreviewForm::btnAbortClick() { m_abort = true; }
+
+void TPreviewForm::SetExcelExport(std::function<void()> exportRows)
+{
+    m_exportRows = std::move(exportRows);
+    Button_Excel->setEnabled(bool(m_exportRows));
+}
 
 void TPreviewForm::btnPdfClick() { TReportRunTime::SavePdf(m_pages); }

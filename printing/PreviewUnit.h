@@ -2,6 +2,7 @@
 // "打印预览": the built pages one at a time, with paging, zoom, printing and a PDF copy.
 #include <QDialog>
 #include <QList>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -49,6 +50,8 @@ public:
     void btnPrintClick();
     void btnAbortClick();
     void btnPdfClick();
+    // "导到Excel": enabled when the opening window hands its export over.
+    void SetExcelExport(std::function<void()> exportRows);
 
 private:
     void showPage(int index);
@@ -59,4 +62,5 @@ private:
     bool m_abort = false;
     QScrollArea *m_scroll;
     TPreviewPage *m_view;
+    std::function<void()> m_exportRows;
 };

@@ -87,11 +87,12 @@ bool TReportRunTime::Print(bool withDialog, QWidget *owner)
     return Build() && PrintPages(m_pages, withDialog, owner);
 }
 
-bool TReportRunTime::PrintPreview(QWidget *owner)
+bool TReportRunTime::PrintPreview(QWidget *owner, std::function<void()> exportRows)
 {
     if (!Build())
         return false;
     TPreviewForm preview(m_pages, owner);
+    preview.SetExcelExport(std::move(exportRows));
     ExecModal(&preview);
     return true;
 }

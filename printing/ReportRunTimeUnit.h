@@ -5,6 +5,7 @@
 #include "printing/ReportRunTimeLogic.h"
 
 #include <QObject>
+#include <functional>
 
 class QPrinter;
 class QWidget;
@@ -29,7 +30,8 @@ public:
     const QList<QByteArray> &Pages() const { return m_pages; }
 
     bool Print(bool withDialog, QWidget *owner = nullptr);
-    bool PrintPreview(QWidget *owner = nullptr);
+    // exportRows, when given, is what the preview's "导到Excel" does.
+    bool PrintPreview(QWidget *owner = nullptr, std::function<void()> exportRows = {});
 
     // Whether a printer is installed; without one, printing warns "未安装打印机".
     static bool HasPrinter();

@@ -190,6 +190,8 @@ void TSelectPrintTableForm::printOrPreview(TAction action)
         return;
     if (action == TAction::Print)
         runtime.Print(false, this);
+    else if (m_request.Excel)
+        runtime.PrintPreview(this, [this] { Button_ExcelClick(); });
     else
         runtime.PrintPreview(this);
 }

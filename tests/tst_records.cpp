@@ -15,6 +15,7 @@
 #include "data/KXFun.h"
 #include "data/ReportTemplateRowsUnit.h"
 #include "data/SessionUnit.h"
+#include "excel/WorkbookReaderUnit.h"
 #include "printing/PreviewUnit.h"
 #include "printing/ReportStreamLogic.h"
 #include "printing/SelectPrintTableFormUnit.h"
@@ -530,11 +531,24 @@ void TestRecords::printsThroughTheCategoryTemplates()
         form->Button_Pre->click();
         form->Button_Close->click();
     });
+    // The preview's "导到Excel" writes the same list.
     OnNextModal([&](QDialog *d) {
         texts = PreviewTexts(d);
+        auto *preview = static_cast<TPreviewForm *>(d);
+        QVERIFY(preview->Button_Excel->isEnabled());
+        preview->Button_Excel->click();
         d->reject();
     });
     QTest::keyClick(w, Qt::Key_F11);
+    QCOMPARE(world.env.ui.opened.size(), 1);
+    QCOMPARE(QFileInfo(world.env.ui.opened.first()).fileName(), QString("档案资料.xlsx"));
+    const TWorkbookResult book = Workbook::Read(world.env.ui.opened.first());
+    QVERIFY(book.ok);
+    QStringList numbers;
+    for (int r = 0; r < book.sheet.rowCount(); ++r)
+        numbers << book.sheet.text(r, book.sheet.columns.indexOf("档案编号"));
+    QCOMPARE(numbers, (QStringList{"WS-01", "WS-02"}));
+    QDir(QFileInfo(world.env.ui.opened.first()).path()).removeRecursively();
     QVERIFY(gridOff);
     QVERIFY(w->DBGrid1->isEnabled());
     for (const char *text : {"市档案馆", "档案目录", "WS-01", "采购合同", "WS-02", "钢材采购合同", "第 1/1 页"})
