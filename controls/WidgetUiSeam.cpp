@@ -8,7 +8,9 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QUrl>
 
 namespace {
@@ -33,6 +35,16 @@ int runBox(QMessageBox::Icon icon, const QString &caption, const QString &text, 
 {
     QMessageBox box(icon, caption, text, buttons, ownerWindow(owner));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A box sized to a short text cuts its caption in the title bar ("提…统"); the box ignores a
+    // minimum width, so a spacer across its grid holds it wide enough for the caption and the
+    // title bar's buttons.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        // The window manager shows the caption followed by the program's name.
+        const QString title = caption + QStringLiteral(" — ") + QApplication::applicationDisplayName();
+        const int width = box.fontMetrics().horizontalAdvance(title) * 5 / 4 + 120;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     return ExecModal(&box);
 }
 

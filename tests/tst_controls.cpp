@@ -12,9 +12,11 @@
 #include "data/SessionUnit.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -560,11 +562,13 @@ void TestControls::widgetSeamMessageBoxes()
     TWidgetUiSeam seam;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString caption;
+    int width = 0;
     auto answer = [&](QMessageBox::StandardButton button) {
         OnNextModal([&, button](QDialog *d) {
             auto *box = qobject_cast<QMessageBox *>(d);
             icon = box->icon();
             caption = box->windowTitle();
+            width = box->width();
             QVERIFY(box->windowFlags() & Qt::WindowStaysOnTopHint);
             box->button(button)->click();
         });
@@ -573,6 +577,14 @@ void TestControls::widgetSeamMessageBoxes()
     seam.showMessage(TUiSeam::Kind::Info, "提示信息", "x", nullptr);
     QCOMPARE(icon, QMessageBox::Warning);
     QCOMPARE(caption, QString("提示信息"));
+    // A short text still leaves room for the caption and the program's name in the title bar.
+    const QString name = QApplication::applicationDisplayName();
+    QApplication::setApplicationDisplayName("档案资料管理系统单机版");
+    answer(QMessageBox::Ok);
+    seam.showMessage(TUiSeam::Kind::Info, "提示信息", "x", nullptr);
+    QApplication::setApplicationDisplayName(name);
+    const QFontMetrics metrics(QApplication::font("QMessageBox"));
+    QVERIFY2(width > metrics.horizontalAdvance("提示信息 — 档案资料管理系统单机版"), qPrintable(QString::number(width)));
     answer(QMessageBox::Ok);
     seam.showMessage(TUiSeam::Kind::Error, "错误信息", "x", nullptr);
     QCOMPARE(icon, QMessageBox::Critical);
