@@ -12,7 +12,7 @@ function(kx_sources out dir pattern)
 endfunction()
 
 # kx_core(FOLDERS f1 f2 ... [UNITS dir/Unit ...]): data/ plus the *Logic units of the named
-# folders, plus the widget-free units the specification names in those folders (they keep their
+# folders, plus widget-free units of those folders with established names (they keep their
 # names, and the include check treats them like *Logic units).
 function(kx_core)
   cmake_parse_arguments(ARG "" "" "FOLDERS;UNITS" ${ARGN})

@@ -21,13 +21,13 @@ QList<TPoolColumn> BuildPool()
 {
     QList<TPoolColumn> pool;
     for (int i = 1; i <= 12; ++i)
-        pool << TPoolColumn{QStringLiteral("TEXT_FIELD%1").arg(i), QStringLiteral("%1字符字段").arg(i),
+        pool << TPoolColumn{QStringLiteral("TEXT_FIELD") + QString::number(i), QString::number(i) + QStringLiteral("字符字段"),
                             TColumnKind::Text, QStringLiteral("String"), 50, 20, QStringLiteral("T")};
     for (int i = 1; i <= 4; ++i)
-        pool << TPoolColumn{QStringLiteral("DATE_FIELD%1").arg(i), QStringLiteral("%1日期字段").arg(i),
+        pool << TPoolColumn{QStringLiteral("DATE_FIELD") + QString::number(i), QString::number(i) + QStringLiteral("日期字段"),
                             TColumnKind::Date, QStringLiteral("Date"), 0, 10, QStringLiteral("D")};
     for (int i = 1; i <= 6; ++i)
-        pool << TPoolColumn{QStringLiteral("NUMBER_FIELD%1").arg(i), QStringLiteral("%1数据字段").arg(i),
+        pool << TPoolColumn{QStringLiteral("NUMBER_FIELD") + QString::number(i), QString::number(i) + QStringLiteral("数据字段"),
                             TColumnKind::Float, QStringLiteral("Float"), 0, 10, QStringLiteral("T")};
     pool << TPoolColumn{QStringLiteral("ARCHIVE_ID"), QStringLiteral("编号字段"), TColumnKind::Number,
                         QStringLiteral("String"), 30, 10, QStringLiteral("T")}

@@ -551,7 +551,7 @@ void TestFullText::rebuildVerifyAndPack()
 {
     TestEnv env;
     for (int i = 0; i < 5; ++i)
-        AddArchive(QString("K%1").arg(i), "001", QString::number(i), QString("第%1号基建文件").arg(i));
+        AddArchive("K" + QString::number(i), "001", QString::number(i), "第" + QString::number(i) + "号基建文件");
     // Gaps in the rowids before a pack.
     Exec("DELETE FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID IN ('K0','K2')");
     QVERIFY(Engine::Pack());
@@ -609,7 +609,7 @@ void TestFullText::window()
     AddCategory("001", "G001", "文书档案");
     AddCategory("001001", "001", "财务");
     for (int i = 0; i < 25; ++i)
-        AddArchive(QString("P%1").arg(i, 2, 10, QChar('0')), "001001", QString("CW-%1").arg(i), "年度决算报告");
+        AddArchive(QString("P%1").arg(i, 2, 10, QChar('0')), "001001", "CW-" + QString::number(i), "年度决算报告");
     AddItem("P00", "D1", "0001", "决算附表");
     TFullTextForm form;
     form.show();

@@ -147,7 +147,7 @@ void TestListPrint::pagesByRowCount()
         QCOMPARE(Texts(page.Lines[kFirstRow]),
                  (QStringList{QString::number(pages[p].First + 1), QStringLiteral("名") + QString::number(pages[p].First + 1)}));
         QCOMPARE(Texts(page.Lines.last()),
-                 (QStringList{QStringLiteral("共:%1页").arg(pages.size()), QStringLiteral("第:%1页").arg(p + 1),
+                 (QStringList{"共:" + QString::number(pages.size()) + "页", "第:" + QString::number(p + 1) + "页",
                               QStringLiteral("打印日期:2024-03-05")}));
         // Header on every page.
         QCOMPARE(Texts(page.Lines[0]), QStringList{QStringLiteral("某某档案馆")});
