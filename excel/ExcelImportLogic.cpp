@@ -221,12 +221,12 @@ TImportRow TExcelImport::Convert(int row) const
             break;
         case FieldInfo::Date: {
             QDate date;
+            // A serial number is a date only in a cell formatted as one; any other cell is read as
+            // the text it shows, whichever kind of file it comes from.
             if (cell.kind == TCellKind::Date || cell.kind == TCellKind::DateTime)
                 date = Workbook::CellDate(cell, m_sheet.date1904);
-            else if (cell.kind == TCellKind::Number)
-                date = Workbook::SerialDate(cell.number, m_sheet.date1904);
-            else if (cell.kind == TCellKind::Text)
-                date = Engine::ParseDate(cell.text);
+            else if (cell.kind == TCellKind::Number || cell.kind == TCellKind::Text)
+                date = Engine::ParseDate(Workbook::CellText(cell, m_sheet.date1904));
             if (date.isValid())
                 value = date.toString(Qt::ISODate);
             else

@@ -1,8 +1,8 @@
 #pragma once
 // Sheet rows into the intake list (archives of a category) or into an archive (its items).
-// Every value is converted by its field's kind: dates become ISO dates (a date cell, a serial
-// number or a typed date), numbers become numbers, text must fit its column's width in GBK
-// bytes; a row with a value that cannot be stored is reported with its sheet row number and
+// Every value is converted by its field's kind: dates become ISO dates (a cell formatted as a
+// date, or a date as text such as "2023-05-01" or "20230501"), numbers become numbers, text must
+// fit its column's width in GBK bytes; a row with a value that cannot be stored is reported with its sheet row number and
 // left out. The run is one transaction: stopped or failed, the tables are as they were.
 #include "data/ProgressUnit.h"
 #include "excel/ImportMappingLogic.h"

@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -131,6 +132,7 @@ class TestExcelImport : public QObject {
 private slots:
     void valuesConvertedByKind_data();
     void valuesConvertedByKind();
+    void numbersInDateColumnsAlikeInEveryFile();
     void replacesOneCategoryAllOrNothing();
     void emptyRowsAndOneColumn();
     void keysUniqueInSixteenCharacters();
@@ -169,6 +171,46 @@ void TestExcelImport::valuesConvertedByKind()
                                    kDashes, "档案记录:超长的保密等级",
                                    "第7行: 保密等级的内容太长,最多只能有50个英文字符(25个汉字)",
                                    "该档案资料导入过程发生错误，没能导入到临时库中", kDashes}));
+}
+
+void TestExcelImport::numbersInDateColumnsAlikeInEveryFile()
+{
+    TestEnv env;
+    QTemporaryDir dir;
+    // One sheet as a workbook (numbers in general cells, a date in a date cell) and as text.
+    const QString workbook = dir.filePath("年份.xlsx");
+    lxw_workbook *book = workbook_new(QFile::encodeName(workbook).constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format *dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat, "yyyy-mm-dd");
+    worksheet_write_string(sheet, 0, 0, "档案名称", nullptr);
+    worksheet_write_string(sheet, 0, 1, "档案日期", nullptr);
+    const QList<std::pair<QString, double>> numbers{{"年份", 2023}, {"紧凑日期", 20230501}, {"序列数", 45047}};
+    for (int r = 0; r < numbers.size(); ++r) {
+        worksheet_write_string(sheet, lxw_row_t(r + 1), 0, numbers.at(r).first.toUtf8().constData(), nullptr);
+        worksheet_write_number(sheet, lxw_row_t(r + 1), 1, numbers.at(r).second, nullptr);
+    }
+    lxw_datetime day{2023, 5, 1, 0, 0, 0};
+    worksheet_write_string(sheet, 4, 0, "日期格", nullptr);
+    worksheet_write_datetime(sheet, 4, 1, &day, dateFormat);
+    QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+    const QString text = dir.filePath("年份.csv");
+    WriteTestFile(text, "档案名称,档案日期\n年份,2023\n紧凑日期,20230501\n序列数,45047\n日期格,2023-05-01\n");
+
+    const QList<TImportPair> pairs{{"档案名称", "ARCHIVE_NAME"}, {"档案日期", "DATE_FIELD1"}};
+    QStringList outcomes;
+    for (const QString &file : {workbook, text}) {
+        const TWorkbookResult read = Workbook::Read(file);
+        QVERIFY(read.ok);
+        const TImportResult r = TExcelImport(read.sheet, pairs, TImportTarget::Intake("001", false, Definitions("001"))).Run();
+        outcomes << (Column("SELECT ARCHIVE_NAME, DATE_FIELD1 FROM KX_TARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_NAME")
+                     + r.lines.filter("第"))
+                        .join(u'\n');
+    }
+    // A year is no day of 1905, a serial number no date unless its cell says so.
+    QCOMPARE(outcomes.first(), QString("日期格|2023-05-01\n紧凑日期|2023-05-01\n第2行: 档案日期\"2023\"不是日期\n"
+                                       "第4行: 档案日期\"45047\"不是日期"));
+    QCOMPARE(outcomes.last(), outcomes.first());
 }
 
 void TestExcelImport::replacesOneCategoryAllOrNothing()
@@ -267,7 +309,7 @@ void TestExcelImport::itemsOfAnArchive()
     sheet.rows = {TSheetRow{2, {text(""), text("第一页")}},
                   TSheetRow{3, {text("0001"), text("重号")}},
                   TSheetRow{4, {text("0009"), text("自带编号")}},
-                  TSheetRow{5, {text(""), text("序列日期"), TSheetCell{"45047", 45047, TCellKind::Number}}}};
+                  TSheetRow{5, {text(""), text("序列日期"), TSheetCell{{}, 45047, TCellKind::Date}}}};
     TFieldDefinitions defs = FieldDefinitions::Defaults("001", true);
     TFieldDefinition date;
     date.FieldName = "DETAIL_DATE_FIELD1";
@@ -280,7 +322,7 @@ void TestExcelImport::itemsOfAnArchive()
                                 .Run();
     QCOMPARE(r.imported, 3);
     QCOMPARE(r.lines.value(1), QString("第3行: 资料编号\"0001\"重复"));
-    // Rows without a number get the archive's next ones; a serial date becomes a date.
+    // Rows without a number get the archive's next ones; a date cell becomes a date.
     QCOMPARE(Column("SELECT DETAIL_ARCHIVE_ID, DETAIL_ARCHIVE_NAME, DETAIL_DATE_FIELD1 FROM KX_ARCHIVE_DETAIL_TABLE "
                     "WHERE ARCHIVE_RECORD_ID = 'K1' ORDER BY DETAIL_ARCHIVE_ID"),
              (QStringList{"0001|NULL|NULL", "0002|第一页|NULL", "0003|序列日期|2023-05-01", "0009|自带编号|NULL"}));
