@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -24,55 +26,103 @@ constexpr int kKeyWidth = 16;
 QString Quoted(const QString &text) { return u'"' + text + u'"'; }
 
 // Record keys of imported rows: prefix, a time stamp "yymmddhhnnss" and a counter, 16 characters
-// in all. A stamp is used only when no stored key carries it, and never twice in one run of the
-// program, so keys stay unique however many rows come in one second.
+// in all. A run takes the seconds before the one it starts in, back to the newest stamp already
+// stored, as many as its rows need, each counted on after the keys stored under it; when they
+// hold too few keys, the clock brings the next second. So the keys stay unique and in the order
+// the rows came, and none is later than the clock, however many rows come in one second.
 class KeySource {
 public:
-    KeySource(const QString &prefix, const QString &column, const QStringList &tables)
-        : m_prefix(prefix), m_column(column), m_tables(tables),
-          m_digits(kKeyWidth - 12 - int(prefix.size())), m_limit(qlonglong(std::pow(10, m_digits)))
+    KeySource(const QString &prefix, const QString &column, const QStringList &tables, qsizetype keys,
+              TProgress &progress)
+        : m_prefix(prefix), m_column(column), m_tables(tables), m_digits(kKeyWidth - 12 - int(prefix.size())),
+          m_limit(qlonglong(std::pow(10, m_digits)))
     {
+        for (;;) {
+            QDateTime now = QDateTime::currentDateTime();
+            now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+            const std::optional<TPlan> plan = planned(now, keys);
+            if (!plan)
+                return;
+            if (plan->second) {
+                m_stamps = plan->first;
+                m_valid = true;
+                return;
+            }
+            if (progress.StopPressed())
+                return;
+            QThread::msleep(ulong(1000 - QTime::currentTime().msec()));
+        }
     }
 
-    // Empty when no stamp could be checked.
+    // Empty when the keys planned have run out or could not be planned.
     QString next()
     {
-        if (m_stamp.isEmpty() || m_count >= m_limit) {
-            if (!newStamp())
-                return {};
-            m_count = 0;
+        while (m_valid && !m_stamps.isEmpty()) {
+            Stamp &stamp = m_stamps.first();
+            if (stamp.counter < m_limit)
+                return m_prefix + stamp.stamp + ZeroPad(QString::number(stamp.counter++), m_digits);
+            m_stamps.removeFirst();
         }
-        return m_prefix + m_stamp + ZeroPad(QString::number(m_count++), m_digits);
+        return {};
     }
 
 private:
-    bool newStamp()
+    // Without a stored stamp, a run looks no further back than this.
+    static constexpr int kMaxSecondsBack = 100000;
+
+    struct Stamp {
+        QString stamp;
+        qlonglong counter; // the next one free
+    };
+    // The seconds, oldest first, and whether they hold the keys.
+    using TPlan = std::pair<QList<Stamp>, bool>;
+
+    std::optional<TPlan> planned(const QDateTime &now, qsizetype keys) const
     {
-        static QDateTime last;
-        for (int tries = 0; tries < 100000; ++tries) {
-            QDateTime now = QDateTime::currentDateTime();
-            now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-            if (last.isValid() && now <= last)
-                now = last.addSecs(1);
-            last = now;
-            const QString stamp = now.toString(QStringLiteral("yyMMddhhmmss"));
-            bool free = true;
-            for (const QString &table : m_tables) {
-                QSqlQuery q(Engine::Database());
-                q.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + m_column
-                          + QStringLiteral(" BETWEEN ? AND ?"));
-                q.addBindValue(m_prefix + stamp + QString(m_digits, u'0'));
-                q.addBindValue(m_prefix + stamp + QString(m_digits, u'9'));
-                if (!q.exec() || !q.next())
-                    return false;
-                free = free && q.value(0).toInt() == 0;
-            }
-            if (free) {
-                m_stamp = stamp;
-                return true;
-            }
+        const QString format = QStringLiteral("yyMMddhhmmss");
+        const std::optional<QString> newest = highest(QString(12, u'0') + QString(m_digits, u'0'),
+                                                      now.toString(format) + QString(m_digits, u'9'));
+        if (!newest)
+            return std::nullopt;
+        // Stamps carry the year without its century.
+        QDateTime floor = QDateTime::fromString(QStringLiteral("20") + newest->mid(m_prefix.size(), 12),
+                                                QStringLiteral("yyyyMMddhhmmss"));
+        if (!floor.isValid())
+            floor = now.addSecs(-kMaxSecondsBack);
+        TPlan plan;
+        qsizetype room = 0;
+        for (QDateTime second = now; room < keys && second >= floor; second = second.addSecs(-1)) {
+            const QString stamp = second.toString(format);
+            const std::optional<QString> last = highest(stamp + QString(m_digits, u'0'), stamp + QString(m_digits, u'9'));
+            if (!last)
+                return std::nullopt;
+            const QString counter = last->isEmpty() ? QString() : last->right(m_digits);
+            const bool digits = std::all_of(counter.begin(), counter.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+            const qlonglong next = !digits ? m_limit : counter.isEmpty() ? 0 : counter.toLongLong() + 1;
+            if (next >= m_limit)
+                continue;
+            plan.first.prepend({stamp, next});
+            room += m_limit - next;
         }
-        return false;
+        plan.second = room >= keys;
+        return plan;
+    }
+
+    // The highest stored key from prefix + low to prefix + high; empty when none.
+    std::optional<QString> highest(const QString &low, const QString &high) const
+    {
+        QString found;
+        for (const QString &table : m_tables) {
+            QSqlQuery q(Engine::Database());
+            q.prepare(QStringLiteral("SELECT MAX(") + m_column + QStringLiteral(") FROM ") + table
+                      + QStringLiteral(" WHERE ") + m_column + QStringLiteral(" BETWEEN ? AND ?"));
+            q.addBindValue(m_prefix + low);
+            q.addBindValue(m_prefix + high);
+            if (!q.exec() || !q.next())
+                return std::nullopt;
+            found = std::max(found, q.value(0).toString());
+        }
+        return found;
     }
 
     QString m_prefix;
@@ -80,8 +130,8 @@ private:
     QStringList m_tables;
     int m_digits;
     qlonglong m_limit;
-    QString m_stamp;
-    qlonglong m_count = 0;
+    QList<Stamp> m_stamps;
+    bool m_valid = false;
 };
 
 // Numbers for rows that bring none: the serial after the stored maximum, skipping those taken.
@@ -339,8 +389,10 @@ TImportResult TExcelImport::Run(TProgress &progress) const
                             QVariantList{WorkDate.left(4)}, WorkDate.left(4), 6);
     }
     KeySource keys = m_target.Detail
-                         ? KeySource(QStringLiteral("C"), QStringLiteral("DETAIL_RECORD_ID"), {kDetailTable})
-                         : KeySource(QString(), QStringLiteral("ARCHIVE_RECORD_ID"), {kIntakeTable, kMasterTable});
+                         ? KeySource(QStringLiteral("C"), QStringLiteral("DETAIL_RECORD_ID"), {kDetailTable}, rows.size(),
+                                     progress)
+                         : KeySource(QString(), QStringLiteral("ARCHIVE_RECORD_ID"), {kIntakeTable, kMasterTable},
+                                     rows.size(), progress);
 
     QStringList columns{m_target.Detail ? QStringLiteral("DETAIL_RECORD_ID") : QStringLiteral("ARCHIVE_RECORD_ID"),
                         m_target.Detail ? QStringLiteral("ARCHIVE_RECORD_ID") : QStringLiteral("ARCHIVE_TYPE_ID"),

@@ -136,6 +136,7 @@ private slots:
     void replacesOneCategoryAllOrNothing();
     void emptyRowsAndOneColumn();
     void keysUniqueInSixteenCharacters();
+    void keysNeverAheadOfTheClock();
     void itemsOfAnArchive();
     void mappingWindow();
     void importWindow();
@@ -295,6 +296,27 @@ void TestExcelImport::keysUniqueInSixteenCharacters()
                     "GROUP BY ARCHIVE_TYPE_ID"),
              (QStringList{"001|" + year + "000042|" + year + "010541", "002|" + year + "010542|" + year + "021041",
                           "003|" + year + "000041|" + year + "000041"}));
+}
+
+void TestExcelImport::keysNeverAheadOfTheClock()
+{
+    TestEnv env;
+    // A second holds 1,000 keys of items; two runs of 2,500 rows, each well within a second.
+    QStringList names;
+    for (int i = 0; i < 2500; ++i)
+        names << "页" + QString::number(10000 + i);
+    const TSheet sheet = NameSheet(names);
+    const QList<TImportPair> pairs{{"档案名称", "DETAIL_ARCHIVE_NAME"}};
+    for (int run = 0; run < 2; ++run) {
+        const TImportTarget target = TImportTarget::Items("K1", false, FieldDefinitions::Defaults("001", true));
+        QCOMPARE(TExcelImport(sheet, pairs, target).Run().imported, 2500);
+        const QString clock = "C" + QDateTime::currentDateTime().toString("yyMMddhhmmss") + "999";
+        QVERIFY2(Column("SELECT MAX(DETAIL_RECORD_ID) FROM KX_ARCHIVE_DETAIL_TABLE").value(0) <= clock,
+                 "a key later than the clock");
+    }
+    QCOMPARE(Count("SELECT COUNT(DISTINCT DETAIL_RECORD_ID) FROM KX_ARCHIVE_DETAIL_TABLE"), 5000);
+    // In key order the rows come as they were imported.
+    QCOMPARE(Column("SELECT DETAIL_ARCHIVE_NAME FROM KX_ARCHIVE_DETAIL_TABLE ORDER BY DETAIL_RECORD_ID"), names + names);
 }
 
 void TestExcelImport::itemsOfAnArchive()
