@@ -403,7 +403,7 @@ void TestListPrint::categoryListFromWindow()
     QCOMPARE(Texts(page.Lines[kFirstRow + 1]), (QStringList{"2", QStringLiteral("  永久"), QString()}));
     QCOMPARE(Texts(page.Lines.last()).first(), QStringLiteral("共1页"));
 
-    // 导到Excel: the printed rows, numbered, under the list's name (the writer drops the indent).
+    // 导到Excel: the printed rows, numbered, under the list's name, the indent kept.
     preview->Button_Excel->click();
     QCOMPARE(env.ui.opened.size(), 1);
     const TWorkbookResult book = Workbook::Read(env.ui.opened.first());
@@ -414,7 +414,7 @@ void TestListPrint::categoryListFromWindow()
         for (int column = 0; column < 3; ++column)
             cells << book.sheet.text(row, column);
     }
-    QCOMPARE(cells, (QStringList{"1", "文书", "备一", "2", "永久", ""}));
+    QCOMPARE(cells, (QStringList{"1", "文书", "备一", "2", "  永久", ""}));
     QDir(QFileInfo(env.ui.opened.first()).path()).removeRecursively();
     form->close();
     QTRY_VERIFY(!form);
