@@ -172,6 +172,23 @@ private:
 
 } // namespace
 
+QString TImportResult::Closing(const QString &done) const
+{
+    QString text = done + QStringLiteral("\n共导入") + QString::number(imported) + QStringLiteral("行资料");
+    if (leftOut > 0)
+        text += QStringLiteral(",") + QString::number(leftOut) + QStringLiteral("行有错误没有导入");
+    return text;
+}
+
+QString TImportPreview::Summary() const
+{
+    QString text = QStringLiteral("共") + QString::number(rowCount) + QStringLiteral("行资料");
+    if (errorRows > 0)
+        text += QStringLiteral(",") + QString::number(rowCount - errorRows) + QStringLiteral("行可以导入,")
+                + QString::number(errorRows) + QStringLiteral("行有错误不能导入");
+    return text;
+}
+
 TImportTarget TImportTarget::Intake(const QString &typeCode, bool autoNumber, const TFieldDefinitions &definitions)
 {
     return {false, typeCode, {}, autoNumber, definitions};
@@ -346,6 +363,7 @@ TImportResult TExcelImport::Run(TProgress &progress) const
         result.outcome = TImportResult::Failed;
         result.message = message;
         result.imported = 0;
+        result.leftOut = 0;
         result.lines.clear();
         return result;
     };
@@ -433,6 +451,7 @@ TImportResult TExcelImport::Run(TProgress &progress) const
         if (!row.errors.isEmpty()) {
             result.lines << rowNoun + m_sheet.text(rows.at(i), 1).trimmed() << row.errors << rowFailure
                          << kDashes;
+            ++result.leftOut;
             continue;
         }
         const QString key = keys.next();

@@ -40,14 +40,21 @@ struct TImportPreview {
     int rowCount = 0;              // rows the run will take
     int errorRows = 0;             // of which cannot be stored
     QStringList errors;            // the first reasons
+
+    // How many rows will be stored and how many not.
+    QString Summary() const;
 };
 
 struct TImportResult {
     enum Outcome { Done, Stopped, Failed };
     Outcome outcome = Failed;
     int imported = 0;
+    int leftOut = 0;   // rows that could not be stored
     QStringList lines; // for the message window: rows left out and why
     QString message;   // Stopped and Failed: what to show
+
+    // Done: the window's closing text, then how many rows were taken and how many left out.
+    QString Closing(const QString &done) const;
 };
 
 class TExcelImport {

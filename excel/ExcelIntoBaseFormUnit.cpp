@@ -159,7 +159,7 @@ void TExcelIntoBaseForm::Button_okClick()
         ExecModal(&info);
     }
     AfterImport();
-    ShowInfo(m_texts.done);
+    ShowInfo(result.Closing(m_texts.done));
     accept();
 }
 

@@ -111,10 +111,7 @@ void TSelectExcelFieldForm::showPairs()
 void TSelectExcelFieldForm::showPreview()
 {
     const TImportPreview preview = TExcelImport(m_sheet, m_pairs, m_target).Preview(kPreviewRows);
-    QString text = QStringLiteral("共") + QString::number(preview.rowCount) + QStringLiteral("行资料");
-    if (preview.errorRows > 0)
-        text += QStringLiteral(",其中") + QString::number(preview.errorRows) + QStringLiteral("行有错误,不能导入");
-    Label_Preview->setText(text);
+    Label_Preview->setText(preview.Summary());
     Grid_Preview->clear();
     Grid_Preview->setColumnCount(int(preview.titles.size()));
     Grid_Preview->setHorizontalHeaderLabels(preview.titles);

@@ -377,7 +377,7 @@ void TestExcelImport::mappingWindow()
         pick(form, "页数", "页数");
         pick(form, "备注", "档案备注");
         // The preview: the first rows as stored and the rows that cannot be.
-        QCOMPARE(form.Label_Preview->text(), QString("共5行资料,其中1行有错误,不能导入"));
+        QCOMPARE(form.Label_Preview->text(), QString("共5行资料,4行可以导入,1行有错误不能导入"));
         QCOMPARE(form.Grid_Preview->item(0, 1)->text(), QString("2023-05-01"));
         QCOMPARE(form.Grid_Preview->item(1, 2)->text(), QString("3.5"));
         // Rows go by the sheet's numbers; the one that cannot be stored stands out.
@@ -390,7 +390,7 @@ void TestExcelImport::mappingWindow()
         form.SpeedButton1Click();
         QCOMPARE(form.KXListBox1->count(), 3);
         QCOMPARE(form.KXListBox2->item(1)->text(), QString("页数"));
-        QCOMPARE(form.Label_Preview->text(), QString("共5行资料,其中1行有错误,不能导入"));
+        QCOMPARE(form.Label_Preview->text(), QString("共5行资料,4行可以导入,1行有错误不能导入"));
         QCOMPARE(form.List_Errors->item(0)->text(), QString("第6行: 页数\"十页\"不是数字"));
         form.Button_okClick();
         QCOMPARE(form.result(), int(QDialog::Accepted));
@@ -473,7 +473,8 @@ void TestExcelImport::importWindow()
         d->accept();
     });
     form.Button_okClick();
-    QCOMPARE(env.ui.texts().mid(1), QStringList{"档案资料导入完成"});
+    // The specified text first, the counts after it.
+    QCOMPARE(env.ui.texts().mid(1), QStringList{"档案资料导入完成\n共导入4行资料,1行有错误没有导入"});
     QVERIFY(listed.startsWith("档案记录:坏的日期和页数\n第6行: 档案日期\"明年\"不是日期\n"));
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID = '001002'"), 4);

@@ -167,7 +167,7 @@ void TestIntake::importsAWorkbookFromTheMenu()
         import->Button_okClick();
     });
     QTest::keyClick(w, Qt::Key_F5);
-    QCOMPARE(world.env.ui.last(), QString("档案资料导入完成"));
+    QCOMPARE(world.env.ui.last(), QString("档案资料导入完成\n共导入5行资料"));
     // The category's rows replaced by the sheet's five; the list shows them without a search.
     QCOMPARE(w->ConditionLabel(), QString("查找条件："));
     QCOMPARE(w->Query->RecordCount(), 5);
