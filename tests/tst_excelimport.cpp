@@ -16,6 +16,7 @@
 #include "excel/SelectExcelIntoFormUnit.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -139,6 +140,7 @@ private slots:
     void keysNeverAheadOfTheClock();
     void itemsOfAnArchive();
     void mappingWindow();
+    void mappingWindowKeepsItsPlaces();
     void importWindow();
 };
 
@@ -406,6 +408,36 @@ void TestExcelImport::mappingWindow()
     QCOMPARE(again.KXListBox1->count(), 2);
     QCOMPARE(again.KXListBox2->item(1)->text(), QString("档案备注"));
     QCOMPARE(again.Pairs().value(1).ExcelName, QString("备注"));
+}
+
+void TestExcelImport::mappingWindowKeepsItsPlaces()
+{
+    TestEnv env;
+    const TSheet sheet = Read("archives.xlsx");
+    TSelectExcelFieldForm form(TImportMapping(false, "001"), Definitions("001"), sheet,
+                               TImportTarget::Intake("001", false, Definitions("001")));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto places = [&form] {
+        QList<QPoint> points;
+        for (QWidget *w : {static_cast<QWidget *>(form.Button_Right1), static_cast<QWidget *>(form.Button_ok),
+                           static_cast<QWidget *>(form.KXListBox1), static_cast<QWidget *>(form.Grid_Preview)})
+            points << w->mapTo(&form, QPoint(0, 0));
+        return points;
+    };
+    const QList<QPoint> before = places();
+    // A pair whose column holds a row that cannot be stored: the reasons show, nothing moves.
+    form.KXComboBox1->setCurrentIndex(form.KXComboBox1->findText("档案日期"));
+    form.KXComboBox2->setCurrentIndex(form.KXComboBox2->findText("档案日期"));
+    form.Button_Right1Click();
+    QVERIFY(form.List_Errors->isVisible());
+    QCOMPARE(places(), before);
+    // Drop-down rows taller than the characters.
+    for (TKXComboBox *box : {form.KXComboBox1, form.KXComboBox2}) {
+        box->showPopup();
+        QVERIFY(box->view()->visualRect(box->model()->index(0, 0)).height() >= box->fontMetrics().height() + 6);
+        box->hidePopup();
+    }
 }
 
 void TestExcelImport::importWindow()
