@@ -43,14 +43,6 @@ for r in range(1, rows + 1):
 book.save(sys.argv[1])
 )";
 
-class BuildSheet : public Workbook::TXlsRowSink {
-public:
-    Workbook::TSheetBuilder builder;
-    bool date1904 = false;
-    void Begin(bool d) override { date1904 = d; }
-    bool Row(int sheetRow, QList<TSheetCell> cells) override { return builder.add(sheetRow, std::move(cells)); }
-};
-
 QString Fingerprint(const TSheet &s)
 {
     QString text = s.columns.join(u'|');
@@ -81,10 +73,8 @@ int main(int argc, char **argv)
 
     TSheet reference;
     const TTiming inProcess = BestTimed(kRuns, [&] {
-        BuildSheet sink;
         QString why;
-        if (Workbook::ReadFreeXl(QFile::encodeName(file), sink, &why))
-            reference = sink.builder.finish(sink.date1904);
+        Workbook::ReadFreeXlSheet(QFile::encodeName(file), reference, &why);
     });
     TSheet ours;
     const TTiming child = BestTimed(kRuns, [&] { ours = Workbook::Read(file).sheet; });

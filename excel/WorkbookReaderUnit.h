@@ -55,7 +55,7 @@ struct TXlsReaderCommand {
     QString Program;       // empty: the reader installed with the program (XlsReaderProgram)
     QStringList Arguments;
     qint64 MemoryLimit = 1024LL * 1024 * 1024; // the reader's address space, in bytes
-    int TimeLimit = 30;                        // seconds, on the clock and of the processor
+    int TimeLimit = 60;                        // seconds, on the clock and of the processor
 };
 // Tests and benchmarks point it at the reader of their build, or at a reader that misbehaves;
 // returns the command it replaces. Only code can change it: no setting or environment variable

@@ -83,15 +83,6 @@ QString SheetText(const TSheet &s)
     return lines.join(u'\n');
 }
 
-// FreeXL in this process, as the program read .xls files before.
-class BuildSheet : public Workbook::TXlsRowSink {
-public:
-    Workbook::TSheetBuilder builder;
-    bool date1904 = false;
-    void Begin(bool d) override { date1904 = d; }
-    bool Row(int sheetRow, QList<TSheetCell> cells) override { return builder.add(sheetRow, std::move(cells)); }
-};
-
 // Reads with another reader program or other limits for one scope.
 class ReaderScope {
 public:
@@ -231,10 +222,10 @@ void TestXlsReader::brokenStreamsRefused()
 
 void TestXlsReader::readsWhatFreeXlReads()
 {
-    BuildSheet in;
+    // FreeXL in this process, as the program read .xls files before.
+    TSheet expected;
     QString why;
-    QVERIFY(Workbook::ReadFreeXl(QFile::encodeName(Fixture("archives.xls")), in, &why));
-    const TSheet expected = in.builder.finish(in.date1904);
+    QVERIFY(Workbook::ReadFreeXlSheet(QFile::encodeName(Fixture("archives.xls")), expected, &why));
     const TWorkbookResult read = Workbook::Read(Fixture("archives.xls"));
     QVERIFY2(read.ok, qPrintable(read.message));
     QCOMPARE(SheetText(read.sheet), SheetText(expected));

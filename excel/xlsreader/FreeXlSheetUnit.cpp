@@ -22,7 +22,24 @@ TCellKind TextKind(unsigned char type)
     }
 }
 
+class BuildSheet final : public TXlsRowSink {
+public:
+    TSheetBuilder builder;
+    bool date1904 = false;
+    void Begin(bool d) override { date1904 = d; }
+    bool Row(int sheetRow, QList<TSheetCell> cells) override { return builder.add(sheetRow, std::move(cells)); }
+};
+
 } // namespace
+
+bool ReadFreeXlSheet(const QByteArray &path, TSheet &sheet, QString *why)
+{
+    BuildSheet sink;
+    if (!ReadFreeXl(path, sink, why))
+        return false;
+    sheet = sink.builder.finish(sink.date1904);
+    return true;
+}
 
 bool ReadFreeXl(const QByteArray &path, TXlsRowSink &sink, QString *why)
 {

@@ -23,5 +23,8 @@ public:
 
 // False, with a reason in why, when FreeXL refuses the file or the sink stops.
 bool ReadFreeXl(const QByteArray &path, TXlsRowSink &sink, QString *why);
+// The whole sheet read with FreeXL in the calling process, as the program read .xls files before
+// it had the reader program: what tests and benchmarks hold the reader program's sheet against.
+bool ReadFreeXlSheet(const QByteArray &path, TSheet &sheet, QString *why);
 
 } // namespace Workbook
