@@ -188,13 +188,18 @@ QStringList PruneBackups(const QString &folder, const QString &company, int keep
 {
     const QString head = u'^' + QRegularExpression::escape(namePart(company) + QStringLiteral("zuze单机版"));
     const QRegularExpression backupName(head + QStringLiteral("(\\d{4}-\\d{2}-\\d{2} \\d{2})\\.\\d{2}备份文件$"));
+    const QRegularExpression ownVolume(head + QStringLiteral("\\d{4}-\\d{2}-\\d{2} \\d{2}\\.\\d{2}备份文件\\.\\d{3}$"));
+    // Volumes an older writer named by the hour only.
     const QRegularExpression volumeName(head + QStringLiteral("(\\d{4}-\\d{2}-\\d{2} \\d{2})\\.\\d{3}$"));
     const QDir dir(folder);
     QStringList backups;
     QStringList volumes;
+    QStringList ownVolumes;
     for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
         if (backupName.match(name).hasMatch())
             backups << name;
+        else if (ownVolume.match(name).hasMatch())
+            ownVolumes << name;
         else if (volumeName.match(name).hasMatch())
             volumes << name;
     }
@@ -210,6 +215,9 @@ QStringList PruneBackups(const QString &folder, const QString &company, int keep
         } else if (QFile::remove(dir.filePath(backups[i]))) {
             droppedHours.insert(hour);
             deleted << backups[i];
+            for (const QString &volume : std::as_const(ownVolumes))
+                if (volume.startsWith(backups[i]) && QFile::remove(dir.filePath(volume)))
+                    deleted << volume;
         }
     }
     // Volumes are named by the hour only: those a kept backup of the same hour may use stay.

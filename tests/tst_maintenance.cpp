@@ -230,15 +230,18 @@ void TestMaintenance::pruneKeepsTheNewest()
     const QDir dir(backupFolder());
     const QStringList names{"甲单位zuze单机版2024-01-01 09.00备份文件", "甲单位zuze单机版2024-01-01 09.001",
                             "甲单位zuze单机版2024-03-01 10.15备份文件", "甲单位zuze单机版2024-03-01 10.001",
-                            "甲单位zuze单机版2024-03-01 10.45备份文件", "甲单位zuze单机版2024-02-01 08.30备份文件",
-                            "乙单位zuze单机版2023-01-01 08.30备份文件", "甲单位zuze单机版说明.txt"};
+                            "甲单位zuze单机版2024-03-01 10.45备份文件", "甲单位zuze单机版2024-03-01 10.45备份文件.001",
+                            "甲单位zuze单机版2024-02-01 08.30备份文件", "甲单位zuze单机版2024-02-01 08.30备份文件.001",
+                            "甲单位zuze单机版2024-02-01 08.30备份文件.002", "乙单位zuze单机版2023-01-01 08.30备份文件",
+                            "甲单位zuze单机版说明.txt"};
     for (const QString &name : names)
         WriteTestFile(dir.filePath(name), "x");
     const QStringList deleted = BackupLogic::PruneBackups(dir.path() + '/', "甲单位", 2);
-    QCOMPARE(deleted, QStringList({"甲单位zuze单机版2024-02-01 08.30备份文件", "甲单位zuze单机版2024-01-01 09.00备份文件",
+    QCOMPARE(deleted, QStringList({"甲单位zuze单机版2024-02-01 08.30备份文件", "甲单位zuze单机版2024-02-01 08.30备份文件.001",
+                                   "甲单位zuze单机版2024-02-01 08.30备份文件.002", "甲单位zuze单机版2024-01-01 09.00备份文件",
                                    "甲单位zuze单机版2024-01-01 09.001"}));
-    // The 10 o'clock volume may belong to a kept backup of that hour.
-    QCOMPARE(dir.entryList(QDir::Files).size(), names.size() - 3);
+    // The 10 o'clock volume of an older writer may belong to a kept backup of that hour.
+    QCOMPARE(dir.entryList(QDir::Files).size(), names.size() - 5);
 }
 
 void TestMaintenance::namesStayInTheChosenFolder()
