@@ -6,6 +6,7 @@
 #include "data/SessionUnit.h"
 #include "data/UiSeam.h"
 #include "controls/ErrorMsgUnit.h"
+#include "maintenance/MaintenanceJobLogic.h"
 #include "maintenance/RepairLogic.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,8 +79,24 @@ TDataRebuildForm::TDataRebuildForm(QWidget *parent) : QDialog(parent)
     connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TDataRebuildForm::reject()
+{
+    if (m_running) {
+        ShowInfo(TMaintenanceJob::RefusalFor(MaintenanceJob::Repair));
+        return;
+    }
+    QDialog::reject();
+}
+
 void TDataRebuildForm::button_repairClick()
 {
+    TMaintenanceJob job(MaintenanceJob::Repair);
+    if (!job.Acquired()) {
+        ShowInfo(job.Refusal());
+        return;
+    }
+    m_running = true;
+    const QScopeGuard done([this] { m_running = false; });
     ShowInfo(QStringLiteral("修复前需要备份一下数据库文件,请选择保存备份文件的位置"));
     const QString folder = Ui().chooseFolder(QStringLiteral("选择要保存的目录"), AppPath);
     if (folder.isEmpty())
@@ -97,7 +115,7 @@ void TDataRebuildForm::button_repairClick()
     ProgressBar1->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TBarProgress progress(ProgressBar1);
-    const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables(progress);
+    const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables(copy, progress);
     QApplication::restoreOverrideCursor();
     if (!outcome.error.isEmpty())
         ShowError(outcome.error);

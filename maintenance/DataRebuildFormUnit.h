@@ -18,4 +18,9 @@ public:
     QPushButton *button_close = nullptr;
 
     void button_repairClick();
+    // Refused while a repair runs: the window lets events through meanwhile.
+    void reject() override;
+
+private:
+    bool m_running = false;
 };

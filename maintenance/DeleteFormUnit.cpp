@@ -6,6 +6,7 @@
 #include "maintenance/BackupCommandUnit.h"
 #include "maintenance/DeleteArchivesFormUnit.h"
 #include "maintenance/DeleteDataLogic.h"
+#include "maintenance/MaintenanceJobLogic.h"
 #include "maintenance/YearFormUnit.h"
 
 #include <QButtonGroup>
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 TDeleteDataForm::TDeleteDataForm(QWidget *parent) : QDialog(parent)
@@ -51,6 +53,11 @@ TDeleteDataForm::TDeleteDataForm(QWidget *parent) : QDialog(parent)
 
 void TDeleteDataForm::Button_okClick()
 {
+    // Before any question; the deletion itself takes the lock.
+    if (const QString running = TMaintenanceJob::Running(); !running.isEmpty()) {
+        ShowInfo(TMaintenanceJob::RefusalFor(running));
+        return;
+    }
     switch (RadioGroup1Items->checkedId()) {
     case 0:
         deleteLendings();
@@ -92,14 +99,30 @@ void TDeleteDataForm::deleteEverything()
         run(&DeleteData::DeleteEverything);
 }
 
+void TDeleteDataForm::reject()
+{
+    if (m_running) {
+        ShowInfo(TMaintenanceJob::RefusalFor(MaintenanceJob::Deletion));
+        return;
+    }
+    QDialog::reject();
+}
+
 bool TDeleteDataForm::offerBackup()
 {
     return !AskYesNo(QStringLiteral("删除数据前是否先备份数据"))
-           || BackupCommands::RunBackup(BackupCommands::TBackupStart::Menu);
+           || BackupCommands::RunBackup(BackupCommands::TBackupStart::BeforeDeletion);
 }
 
 void TDeleteDataForm::run(const std::function<bool(TProgress &)> &deletion)
 {
+    TMaintenanceJob job(MaintenanceJob::Deletion);
+    if (!job.Acquired()) {
+        ShowInfo(job.Refusal());
+        return;
+    }
+    m_running = true;
+    const QScopeGuard done([this] { m_running = false; });
     if (!offerBackup())
         return;
     bool deleted = false;

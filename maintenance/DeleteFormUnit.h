@@ -23,6 +23,8 @@ public:
     QPushButton *Button_Close;      // "关闭"
 
     void Button_okClick();
+    // Refused while a deletion runs: the window lets events through meanwhile.
+    void reject() override;
 
 private:
     void deleteLendings();
@@ -34,4 +36,5 @@ private:
     void run(const std::function<bool(TProgress &)> &deletion);
 
     QPointer<TYearForm> m_yearForm; // asked again with the last year typed
+    bool m_running = false;
 };
