@@ -43,6 +43,23 @@ QString onlyMatch(const QString &folder, const QString &pattern)
 
 const QString kStamp = QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d");
 
+// The titles of the modal windows work opened; each is closed again at once, so that a command
+// that should have been refused fails its test instead of waiting for a person.
+QStringList WindowsOpenedDuring(const std::function<void()> &work)
+{
+    QStringList opened;
+    QTimer closer;
+    closer.callOnTimeout([&opened] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            opened << modal->windowTitle();
+            modal->close();
+        }
+    });
+    closer.start(100);
+    work();
+    return opened;
+}
+
 } // namespace
 
 class TestMaintenanceForms : public QObject {
@@ -276,14 +293,18 @@ void TestMaintenanceForms::commandsWaitWhileABackupRuns()
     WriteSetting("KXBArchivesData", folder() + '/');
     // The progress window lets the menu work on while the backup runs.
     QStringList during;
+    QStringList opened;
     QTimer::singleShot(0, m_main, [&] {
         const qsizetype before = m_env->ui.messages.size();
-        for (const char *name : {"N_Backup", "N_Restore", "N_Delete", "N_Repair"})
-            trigger(name);
-        m_main->RunCommand("单位名称录入编辑");
+        opened = WindowsOpenedDuring([this] {
+            for (const char *name : {"N_Backup", "N_Restore", "N_Delete", "N_Repair"})
+                trigger(name);
+            m_main->RunCommand("单位名称录入编辑");
+        });
         during = m_env->ui.texts().mid(before);
     });
     trigger("N_Backup");
+    QCOMPARE(opened, QStringList());
     QCOMPARE(during, QStringList(5, "正在进行数据备份,请等它完成后再操作"));
     const QString file = onlyMatch(folder(), "^甲单位zuze单机版" + kStamp + "备份文件$");
     QVERIFY(!file.isEmpty());
@@ -340,10 +361,13 @@ void TestMaintenanceForms::commandsRefusedWhileAnotherJobRuns()
     // As the command line's lock looks from here (tst_maintenance holds it from another process).
     const TMaintenanceJob elsewhere(MaintenanceJob::CommandBackup);
     QVERIFY(elsewhere.Acquired());
-    if (command.isEmpty())
-        m_main->RunStartupOffers();
-    else
-        trigger(qPrintable(command));
+    const QStringList opened = WindowsOpenedDuring([&] {
+        if (command.isEmpty())
+            m_main->RunStartupOffers();
+        else
+            trigger(qPrintable(command));
+    });
+    QCOMPARE(opened, QStringList());
     QCOMPARE(m_env->ui.texts(), texts);
     QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(archiveCount(), 3);
