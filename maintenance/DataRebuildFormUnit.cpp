@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,7 +39,7 @@ private:
 };
 } // namespace
 
-TDataRebuildForm::TDataRebuildForm(QWidget *parent) : QDialog(parent)
+TDataRebuildForm::TDataRebuildForm(QWidget *parent) : TMaintenanceDialog(parent)
 {
     setObjectName(QStringLiteral("DataRebuildForm"));
     setWindowTitle(QStringLiteral("数据修复管理窗口"));
@@ -79,24 +78,10 @@ TDataRebuildForm::TDataRebuildForm(QWidget *parent) : QDialog(parent)
     connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TDataRebuildForm::reject()
-{
-    if (m_running) {
-        ShowInfo(TMaintenanceJob::RefusalFor(MaintenanceJob::Repair));
-        return;
-    }
-    QDialog::reject();
-}
+void TDataRebuildForm::button_repairClick() { RunJob(MaintenanceJob::Repair, [this] { repair(); }); }
 
-void TDataRebuildForm::button_repairClick()
+void TDataRebuildForm::repair()
 {
-    TMaintenanceJob job(MaintenanceJob::Repair);
-    if (!job.Acquired()) {
-        ShowInfo(job.Refusal());
-        return;
-    }
-    m_running = true;
-    const QScopeGuard done([this] { m_running = false; });
     ShowInfo(QStringLiteral("修复前需要备份一下数据库文件,请选择保存备份文件的位置"));
     const QString folder = Ui().chooseFolder(QStringLiteral("选择要保存的目录"), AppPath);
     if (folder.isEmpty())

@@ -14,10 +14,9 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
-TDeleteDataForm::TDeleteDataForm(QWidget *parent) : QDialog(parent)
+TDeleteDataForm::TDeleteDataForm(QWidget *parent) : TMaintenanceDialog(parent)
 {
     setObjectName(QStringLiteral("DeleteDataForm"));
     setWindowTitle(QStringLiteral("数据删除选择窗口"));
@@ -99,15 +98,6 @@ void TDeleteDataForm::deleteEverything()
         run(&DeleteData::DeleteEverything);
 }
 
-void TDeleteDataForm::reject()
-{
-    if (m_running) {
-        ShowInfo(TMaintenanceJob::RefusalFor(MaintenanceJob::Deletion));
-        return;
-    }
-    QDialog::reject();
-}
-
 bool TDeleteDataForm::offerBackup()
 {
     return !AskYesNo(QStringLiteral("删除数据前是否先备份数据"))
@@ -116,22 +106,17 @@ bool TDeleteDataForm::offerBackup()
 
 void TDeleteDataForm::run(const std::function<bool(TProgress &)> &deletion)
 {
-    TMaintenanceJob job(MaintenanceJob::Deletion);
-    if (!job.Acquired()) {
-        ShowInfo(job.Refusal());
-        return;
-    }
-    m_running = true;
-    const QScopeGuard done([this] { m_running = false; });
-    if (!offerBackup())
-        return;
-    bool deleted = false;
-    {
-        TProgressScope progress(QStringLiteral("正在删除数据....."), false, crDelete);
-        deleted = deletion(progress);
-    }
-    if (deleted)
-        ShowInfo(QStringLiteral("数据成功删除"));
-    else
-        ShowError(QStringLiteral("数据删除过程发生错误"));
+    RunJob(MaintenanceJob::Deletion, [this, &deletion] {
+        if (!offerBackup())
+            return;
+        bool deleted = false;
+        {
+            TProgressScope progress(QStringLiteral("正在删除数据....."), false, crDelete);
+            deleted = deletion(progress);
+        }
+        if (deleted)
+            ShowInfo(QStringLiteral("数据成功删除"));
+        else
+            ShowError(QStringLiteral("数据删除过程发生错误"));
+    });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // "数据删除选择窗口": deletes the returned lendings of a year, the archives of one category that
 // meet a condition, or everything; a backup is offered before each deletion.
-#include <QDialog>
+#include "maintenance/MaintenanceDialogUnit.h"
+
 #include <QPointer>
 #include <functional>
 
@@ -12,7 +13,7 @@ class QGroupBox;
 class QPushButton;
 class TYearForm;
 
-class TDeleteDataForm : public QDialog {
+class TDeleteDataForm : public TMaintenanceDialog {
     Q_OBJECT
 public:
     explicit TDeleteDataForm(QWidget *parent = nullptr);
@@ -23,8 +24,6 @@ public:
     QPushButton *Button_Close;      // "关闭"
 
     void Button_okClick();
-    // Refused while a deletion runs: the window lets events through meanwhile.
-    void reject() override;
 
 private:
     void deleteLendings();
@@ -36,5 +35,4 @@ private:
     void run(const std::function<bool(TProgress &)> &deletion);
 
     QPointer<TYearForm> m_yearForm; // asked again with the last year typed
-    bool m_running = false;
 };
