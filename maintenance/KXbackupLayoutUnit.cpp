@@ -25,7 +25,7 @@ qint32 Int32At(const char *p)
     return qint32(quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24);
 }
 
-QByteArray CheckData(const QByteArray &sha256) { return kCheckTitle + '=' + sha256.toHex() + "\r\n"; }
+QByteArray CheckData(const QByteArray &hash) { return kCheckTitle + '=' + hash.toHex() + "\r\n"; }
 
 QByteArray CheckedHash(const QByteArray &data)
 {
@@ -37,6 +37,27 @@ QByteArray CheckedHash(const QByteArray &data)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
             return {};
     return QByteArray::fromHex(hex);
+}
+
+THash::THash()
+{
+    // Picks the fastest implementation for this processor; the hash is the same without it.
+    static const bool fast = sodium_init() >= 0;
+    Q_UNUSED(fast);
+    crypto_generichash_init(&m_state, nullptr, 0, kHexDigits / 2);
+}
+
+void THash::add(const char *data, qsizetype size)
+{
+    crypto_generichash_update(&m_state, reinterpret_cast<const unsigned char *>(data), quint64(size));
+}
+
+QByteArray THash::result() const
+{
+    crypto_generichash_state copy = m_state;
+    QByteArray out(kHexDigits / 2, '\0');
+    crypto_generichash_final(&copy, reinterpret_cast<unsigned char *>(out.data()), size_t(out.size()));
+    return out;
 }
 
 QString PartialName(const QString &path) { return path + QStringLiteral(".partial"); }

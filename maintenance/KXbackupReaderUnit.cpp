@@ -60,7 +60,7 @@ bool TBackupReader::take(char *data, qint64 size)
 {
     if (m_in.read(data, size) != size)
         return false;
-    m_hash.addData(QByteArrayView(data, size));
+    m_hash.add(data, size);
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include "maintenance/KXbackupLayoutUnit.h"
 #include "maintenance/KXbackupUnit.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
@@ -57,7 +56,7 @@ private:
     QFile m_in;
     QFile m_out;
     // Every byte read, over all volumes; the hash as it stood before the check entry's chunk.
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    BackupLayout::THash m_hash;
     QByteArray m_hashBeforeChunk;
     bool m_checkRequired = false; // the title says the backup carries its check
     bool m_listEntry = false;     // the current entry is a FILE:LIST entry

@@ -420,7 +420,7 @@ bool TBackupWriter::put(const QByteArray &bytes)
 {
     if (m_out.write(bytes) != bytes.size())
         return m_owner.fail(TKXBackupFile::WriteBackupError);
-    m_hash.addData(bytes);
+    m_hash.add(bytes);
     m_volumeBytes += bytes.size();
     return true;
 }

@@ -5,7 +5,6 @@
 #include "maintenance/KXbackupLayoutUnit.h"
 #include "maintenance/KXbackupUnit.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QList>
 #include <QStringList>
@@ -47,7 +46,7 @@ private:
     TStopCheck m_stop;
     QFile m_out;
     QStringList m_volumes;
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    BackupLayout::THash m_hash;
     int m_volume = 0;
     qint64 m_volumeBytes = 0;
     qint64 m_total = 0;

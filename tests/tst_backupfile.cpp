@@ -156,14 +156,14 @@ Volume parseVolume(const QByteArray &b, bool first)
 }
 
 // The check a backup ends in, read from the documented layout: the last entry of the last volume
-// is "FILE:LIST" with one stored chunk "KXSHA256=<hex>\r\n", and the hex is the SHA-256 of every
+// is "FILE:LIST" with one stored chunk "KXBLAKE2B=<hex>\r\n", and the hex is the BLAKE2b-256 of every
 // byte of every volume before that chunk's length field. Returns why not, or empty.
 QString checkFailure(const QList<QByteArray> &volumes)
 {
     QByteArray all;
     for (const QByteArray &v : volumes)
         all += v;
-    constexpr int kData = 9 + 64 + 2;
+    constexpr int kData = 10 + 64 + 2;
     const qsizetype tail = 4 + kData + 4 + 4;
     if (all.size() < tail)
         return "too short";
@@ -172,13 +172,14 @@ QString checkFailure(const QList<QByteArray> &volumes)
     if (readLe32(end, at) != -kData)
         return "the check is not one stored chunk";
     const QByteArray data = end.mid(4, kData);
-    if (!data.startsWith("KXSHA256=") || !data.endsWith("\r\n"))
+    if (!data.startsWith("KXBLAKE2B=") || !data.endsWith("\r\n"))
         return "no check data";
     at = 4 + kData;
     if (readLe32(end, at) != 0 || readLe32(end, at) != 0)
         return "the list does not end after the check";
-    const QByteArray expected = QCryptographicHash::hash(all.left(all.size() - tail), QCryptographicHash::Sha256).toHex();
-    return data.mid(9, 64) == expected ? QString() : QString("the hash does not match");
+    const QByteArray expected =
+        QCryptographicHash::hash(all.left(all.size() - tail), QCryptographicHash::Blake2b_256).toHex();
+    return data.mid(10, 64) == expected ? QString() : QString("the hash does not match");
 }
 
 class StopAfter : public TProgress {
@@ -300,7 +301,7 @@ void TestBackupFile::writesTheLayout()
 
     const Volume v = parseVolume(ReadTestFile(out), true);
     // The title says that the backup ends in its check, an entry the restore never writes out.
-    QCOMPARE(v.title, QByteArray("KXSHA256"));
+    QCOMPARE(v.title, QByteArray("KXBLAKE2B"));
     QCOMPARE(v.count, 4);
     QCOMPARE(v.total, 40000 + 16384 * 2 + 16384);
     QCOMPARE(v.entries.size(), 5);
@@ -625,8 +626,8 @@ QMap<QString, qint64> partsOf(const QByteArray &b)
 QByteArray withCheck(const QByteArray &body, const QByteArray &hashOf = {})
 {
     const QByteArray head = body + le32(9) + "FILE:LIST" + le32(qint32(dos(2024, 1, 2, 3, 4, 6))) + QByteArray("EC2\0", 4);
-    const QByteArray data = "KXSHA256=" + QCryptographicHash::hash(hashOf.isNull() ? head : hashOf,
-                                                                   QCryptographicHash::Sha256).toHex() + "\r\n";
+    const QByteArray data = "KXBLAKE2B=" + QCryptographicHash::hash(hashOf.isNull() ? head : hashOf,
+                                                                    QCryptographicHash::Blake2b_256).toHex() + "\r\n";
     return head + le32(-qint32(data.size())) + data + le32(0) + le32(0);
 }
 
@@ -684,7 +685,7 @@ void TestBackupFile::checkedBackupsAssembledByHand_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("code");
     const QByteArray data = randomBytes(300, 4);
-    const QByteArray header = le32(8) + "KXSHA256" + le32(300) + le32(1);
+    const QByteArray header = le32(9) + "KXBLAKE2B" + le32(300) + le32(1);
     const QByteArray entry = le32(1) + "a" + le32(qint32(dos(2021, 3, 4, 5, 6, 8))) + QByteArray("EC2\0", 4)
                              + le32(-300) + data + le32(0);
     const QByteArray other = le32(1) + "b" + le32(0) + QByteArray("EC2\0", 4) + le32(0);
