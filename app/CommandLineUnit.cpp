@@ -38,11 +38,12 @@ int usage()
 }
 
 // DataPath and AppPath from the alias; the database itself may be missing (a restore brings it).
-bool findDataFolder()
+bool findDataFolder(bool report = true)
 {
     const QString path = QDir::cleanPath(QDir::fromNativeSeparators(Engine::GetAliasPath()));
     if (!Engine::AliasExists() || path.isEmpty() || !QFileInfo(path).isDir()) {
-        say(stderr, QStringLiteral("没有找到数据库目录,请先启动一次程序"), Failed);
+        if (report)
+            say(stderr, QStringLiteral("没有找到数据库目录,请先启动一次程序"), Failed);
         return false;
     }
     DataPath = path;
@@ -99,7 +100,7 @@ int verify(const QString &fileName)
         return say(stderr, QStringLiteral("备份文件不存在:") + fileName, Failed);
     // Without the program set up on this machine there is nothing to keep apart.
     std::optional<TMaintenanceJob> job;
-    if (Engine::AliasExists() && findDataFolder()) {
+    if (findDataFolder(false)) {
         if (!jobStarts(job.emplace(MaintenanceJob::CommandVerify)))
             return Failed;
         Leftovers::RemoveInFolder(QFileInfo(fileName).absolutePath());
