@@ -574,11 +574,11 @@ void TestMaintenance::oneJobBetweenProgramAndCommandLine()
 
 void TestMaintenance::childHoldsAJob()
 {
-    const QString spec = qEnvironmentVariable(kHoldJob);
-    if (spec.isEmpty())
+    const QString held = qEnvironmentVariable(kHoldJob);
+    if (held.isEmpty())
         QSKIP("runs in the child process only");
-    AppPath = spec.section('\n', 0, 0);
-    const TMaintenanceJob job(spec.section('\n', 1));
+    AppPath = held.section('\n', 0, 0);
+    const TMaintenanceJob job(held.section('\n', 1));
     QVERIFY(job.Acquired());
     std::fputs("held\n", stdout);
     std::fflush(stdout);
