@@ -89,6 +89,9 @@ public:
         return true;
     }
 
+    // Files that go once the run is committed, whatever rows they had.
+    void note(const QStringList &keys) { m_files << keys; }
+
     bool commit()
     {
         // Noted in the transaction: a removal this run does not finish is finished at the next start.
@@ -177,9 +180,13 @@ bool DeleteEverything(TProgress &progress)
     for (const TAttachmentTable &t : kContents)
         if (!run.orphans(t))
             return false;
+    // Every file of the folder goes, noted with the emptied tables: a run that ends before the
+    // folder is gone leaves a note that the next start finishes.
+    QDir folder(QDir(AppPath).filePath(AttachmentFiles::kFolder));
+    run.note(folder.entryList(QDir::Files | QDir::Hidden | QDir::System));
     if (!run.commit())
         return false;
-    QDir(QDir(AppPath).filePath(AttachmentFiles::kFolder)).removeRecursively();
+    folder.removeRecursively();
     Pack(progress);
     return true;
 }

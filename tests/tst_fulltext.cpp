@@ -574,7 +574,8 @@ void TestFullText::repairMakesTheIndexAnew_data()
     QTest::addColumn<QString>("damaged");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("archive rows lost") << "KX_ARCHIVE_MASTER_TABLE"
-                                       << QStringList{"KX_ARCHIVE_MASTER_TABLE 数据文件修复失败！", QString(51, '-')};
+                                       << QStringList{"KX_ARCHIVE_MASTER_TABLE 数据文件已修复,但有损坏的数据行不能读出而丢失(保存了{saved}行)",
+                                                      "丢失的数据行在修复前的备份里：/备份/修复前", QString(51, '-')};
     QTest::newRow("index damaged") << "KX_FULLTEXT_ARCHIVE_INDEX_data" << QStringList{};
 }
 
@@ -587,13 +588,14 @@ void TestFullText::repairMakesTheIndexAnew()
     env.damagePage(damaged, 1);
     QVERIFY(!Engine::Verify());
 
-    const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables(NoProgress());
-    QCOMPARE(outcome.lines, lines);
+    const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables("/备份/修复前", NoProgress());
     QCOMPARE(outcome.error, QString());
     QString report;
     QVERIFY2(Engine::Verify(&report), qPrintable(report));
     // Every hit is a row that was saved, and every saved row is found.
     const qint64 saved = GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE");
+    lines.replaceInStrings("{saved}", QString::number(saved));
+    QCOMPARE(outcome.lines, lines);
     TPage page;
     QVERIFY(Search(ParseQuery("档案名称"), {}, 0, 20, &page));
     QCOMPARE(page.total, int(saved));
