@@ -73,12 +73,10 @@ bool TKXBackupFile::Backup(const QString &source, const QString &destination, bo
         if (seen.contains(name) || own.contains(name) || LeaveOut.contains(name))
             continue;
         seen.insert(name);
-        const QString readFrom = ReadFrom.value(name, file.absoluteFilePath());
-        const QFileInfo data(readFrom);
-        if (!data.exists())
-            continue;
-        sources.append({name, readFrom, {}, DosDateTime(file.lastModified()), data.size()});
-        total += data.size();
+        QIODevice *device = ReadFrom.value(name);
+        const qint64 size = device ? device->size() : file.size();
+        sources.append({name, file.absoluteFilePath(), {}, device, DosDateTime(file.lastModified()), size});
+        total += size;
     }
     const int fileCount = int(sources.size());
     if (SaveFileID) {
@@ -87,8 +85,8 @@ bool TKXBackupFile::Backup(const QString &source, const QString &destination, bo
             list += TBackupWriter::encodeName(s.name) + '\t' + QByteArray::number(qint32(s.date)) + '='
                     + QByteArray::number(s.size) + "\r\n";
         total += list.size();
-        sources.prepend({QString::fromLatin1(BackupLayout::kFileList), {}, list, DosDateTime(QDateTime::currentDateTime()),
-                         list.size()});
+        sources.prepend({QString::fromLatin1(BackupLayout::kFileList), {}, list, nullptr,
+                         DosDateTime(QDateTime::currentDateTime()), list.size()});
     }
     TBackupWriter writer(*this, target, progress);
     return writer.run(sources, total, fileCount);
