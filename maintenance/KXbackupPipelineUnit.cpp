@@ -19,11 +19,14 @@ TChunkPipeline::~TChunkPipeline()
 
 void TChunkPipeline::push(TChunkJob job, bool work)
 {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         m_jobs.push_back({std::move(job), work ? TState::Waiting : TState::Done});
+        wake = work && m_sleeping > 0;
     }
-    if (work)
+    // Waking a thread costs a call into the system: only one that sleeps is woken.
+    if (wake)
         m_wake.notify_one();
 }
 
@@ -31,8 +34,11 @@ TChunkJob &TChunkPipeline::front()
 {
     std::unique_lock lock(m_mutex);
     while (m_jobs.front().state != TState::Done) {
-        if (!workOne(lock, 0))
+        if (!workOne(lock, 0)) {
+            m_callerWaits = true;
             m_done.wait(lock);
+            m_callerWaits = false;
+        }
     }
     return m_jobs.front().job;
 }
@@ -49,8 +55,11 @@ void TChunkPipeline::run(int thread)
 {
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
-        if (!workOne(lock, thread))
+        if (!workOne(lock, thread)) {
+            ++m_sleeping;
             m_wake.wait(lock);
+            --m_sleeping;
+        }
     }
 }
 
@@ -71,6 +80,7 @@ bool TChunkPipeline::workOne(std::unique_lock<std::mutex> &lock, int thread)
     slot.job.output = std::move(output);
     slot.job.result = result;
     slot.state = TState::Done;
-    m_done.notify_one();
+    if (m_callerWaits)
+        m_done.notify_one();
     return true;
 }

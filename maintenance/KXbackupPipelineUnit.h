@@ -61,5 +61,7 @@ private:
     std::condition_variable m_done; // a job was done
     std::deque<TSlot> m_jobs;
     size_t m_next = 0; // no job before this one waits for its work
+    int m_sleeping = 0; // workers waiting for a job
+    bool m_callerWaits = false;
     bool m_quit = false;
 };
