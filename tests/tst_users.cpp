@@ -135,6 +135,8 @@ private slots:
     void administratorsKept();
     void rightsGrantedAndRevoked();
     void rightsSheetListsEveryProgram();
+    void rightsFollowTheHighlight_data();
+    void rightsFollowTheHighlight();
     void failedRightWriteRestoresBox();
     void passwordChange_data();
     void passwordChange();
@@ -333,6 +335,57 @@ void TestUsers::rightsSheetListsEveryProgram()
     QVERIFY(!form->GroupBox1->isEnabled());
     ClickRow(form->KXDBListBoxProgram, QStringLiteral("数据备份管理"));
     QVERIFY(form->GroupBox1->isEnabled());
+}
+
+void TestUsers::rightsFollowTheHighlight_data()
+{
+    QTest::addColumn<bool>("inPrograms"); // the keys go to the program list, else to the user list
+    QTest::addColumn<int>("key");         // 0: the text is typed
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("program");
+    const QString first = QStringLiteral("档案类别资料录入编辑");
+    // Users in the list: 张三, 李四 (highlighted at the start), 管理员.
+    QTest::newRow("arrow down") << false << int(Qt::Key_Down) << QString() << "A01" << first;
+    QTest::newRow("end") << false << int(Qt::Key_End) << QString() << "A01" << first;
+    QTest::newRow("arrow up") << false << int(Qt::Key_Up) << QString() << "002" << first;
+    QTest::newRow("home") << false << int(Qt::Key_Home) << QString() << "002" << first;
+    QTest::newRow("type-ahead") << false << 0 << QStringLiteral("张") << "002" << first;
+    QTest::newRow("program, arrow down") << true << int(Qt::Key_Down) << QString() << "003"
+                                         << QStringLiteral("档案资料录入编辑管理");
+}
+
+void TestUsers::rightsFollowTheHighlight()
+{
+    QFETCH(bool, inPrograms);
+    QFETCH(int, key);
+    QFETCH(QString, typed);
+    QFETCH(QString, user);
+    QFETCH(QString, program);
+    TestEnv env;
+    env.addUser(QStringLiteral("003"), QStringLiteral("李四"), QStringLiteral("pw"), false);
+    // What each may do already, so that the boxes tell whose rights they show.
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_RIGHT_TABLE(USE_ID,COMPOSE_ID,PROGRAM_ID,PRINT_RIGHT,BROWSE_RIGHT) "
+                                   "VALUES('002',1,1,'是','是'),('003',1,2,'是','是')"));
+    auto form = OpenUsers(env);
+    ShowRights(*form, QStringLiteral("李四"), QStringLiteral("档案类别资料录入编辑"));
+    QCOMPARE(Checked(*form), (QList<bool>{false, false, false, false, false}));
+
+    TKXDBLookupListBox *list = inPrograms ? form->KXDBListBoxProgram : form->KXDBListBoxUser;
+    list->setFocus();
+    if (key)
+        QTest::keyClick(list, Qt::Key(key));
+    else
+        TypeText(list, typed);
+    // The boxes show the highlighted user's rights on the highlighted program.
+    const TRightSet before = Rights(user, program);
+    QCOMPARE(Checked(*form), (QList<bool>{before.Add, before.Browse, before.Print, false, false}));
+    // A tick goes to them, and to nobody else.
+    form->CB[0]->click();
+    const TRightSet after = Rights(user, program);
+    QVERIFY(after.Add && after.Browse);
+    if (user != "003")
+        QVERIFY(!Rights("003").Add);
 }
 
 void TestUsers::failedRightWriteRestoresBox()
