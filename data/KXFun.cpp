@@ -353,6 +353,14 @@ double MoneyToNumber(const QString &text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
+QString DigitsOnlyCondition(const QString &expression)
+{
+    QString rest = expression;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        rest = QStringLiteral("REPLACE(") + rest + QStringLiteral(",'") + QChar::fromLatin1(digit) + QStringLiteral("','')");
+    return rest + QStringLiteral(" = ''");
+}
+
 QString ZeroPad(const QString &text, int n) { return (QStringLiteral("000000000") + text).right(n); }
 
 QString GetToken(const QString &text, const QString &separator, int index)

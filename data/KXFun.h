@@ -63,6 +63,9 @@ QString TypeCodeCondition(const QString &code, int level, const QString &alias =
 QString TypeCodeConditionOf(const QString &code, const QString &alias = {});
 QString TypeCodeRoot(const QString &code);
 QString ArchiveTypePath(const QString &typeId);
+// True for the rows whose text of expression holds digits only (or nothing), in SQL every engine
+// reads: a number counter counts only the numbers among what was typed ("A-1", "第1页").
+QString DigitsOnlyCondition(const QString &expression);
 
 // ---- Small helpers ----
 // Whole numbers from here on are no longer exact in a double, so counting stops below it.

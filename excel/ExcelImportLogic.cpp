@@ -329,13 +329,17 @@ TImportResult TExcelImport::Run(TProgress &progress) const
             itemNumbers.insert(q.value(0).toString());
     }
     if (m_target.AutoNumber) {
+        // Only numbers count: a typed "A-1" would count as 0.
+        const QString itemSerial = QStringLiteral("SUBSTRING(DETAIL_ARCHIVE_ID FROM 1 FOR 4)");
+        const QString archiveSerial = QStringLiteral("SUBSTRING(ARCHIVE_ID FROM 5 FOR 6)");
         if (m_target.Detail)
-            numbers.emplace(QStringLiteral("SELECT MAX(SUBSTRING(DETAIL_ARCHIVE_ID FROM 1 FOR 4)) FROM ") + kDetailTable
-                                + QStringLiteral(" WHERE ARCHIVE_RECORD_ID = ?"),
+            numbers.emplace(QStringLiteral("SELECT MAX(") + itemSerial + QStringLiteral(") FROM ") + kDetailTable
+                                + QStringLiteral(" WHERE ARCHIVE_RECORD_ID = ? AND ") + DigitsOnlyCondition(itemSerial),
                             QVariantList{m_target.ArchiveKey}, QString(), 4);
         else
-            numbers.emplace(QStringLiteral("SELECT MAX(SUBSTRING(ARCHIVE_ID FROM 5 FOR 6)) FROM ") + kIntakeTable
-                                + QStringLiteral(" WHERE SUBSTRING(ARCHIVE_ID FROM 1 FOR 4) = ?"),
+            numbers.emplace(QStringLiteral("SELECT MAX(") + archiveSerial + QStringLiteral(") FROM ") + kIntakeTable
+                                + QStringLiteral(" WHERE SUBSTRING(ARCHIVE_ID FROM 1 FOR 4) = ? AND ")
+                                + DigitsOnlyCondition(archiveSerial),
                             QVariantList{WorkDate.left(4)}, WorkDate.left(4), 6);
     }
     KeySource keys = m_target.Detail

@@ -135,6 +135,7 @@ private slots:
     void emptyRowsAndOneColumn();
     void keysUniqueInSixteenCharacters();
     void itemsOfAnArchive();
+    void numbersCountOnlyNumbers();
     void mappingWindow();
     void importWindow();
 };
@@ -287,6 +288,31 @@ void TestExcelImport::itemsOfAnArchive()
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID LIKE 'C%' AND "
                    "LENGTH(DETAIL_RECORD_ID) = 16"),
              3);
+}
+
+// Typed numbers that are not numbers ("第1页", "A-1") do not stop the automatic numbers.
+void TestExcelImport::numbersCountOnlyNumbers()
+{
+    TestEnv env;
+    const QString year = WorkDate.left(4);
+    Exec("INSERT INTO KX_TARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,ARCHIVE_ID) VALUES('T1','002','" + year
+         + "000004'),('T2','002','" + year + "第1页')");
+    Exec("INSERT INTO KX_ARCHIVE_DETAIL_TABLE(ARCHIVE_RECORD_ID,DETAIL_RECORD_ID,DETAIL_ARCHIVE_ID) VALUES"
+         "('K1','C1','0004'),('K1','C2','A-1')");
+    const QList<TImportPair> archiveName{{"档案名称", "ARCHIVE_NAME"}};
+    QCOMPARE(TExcelImport(NameSheet({"新"}), archiveName, TImportTarget::Intake("001", true, Definitions("001")))
+                 .Run()
+                 .imported,
+             1);
+    QCOMPARE(Column("SELECT ARCHIVE_ID FROM KX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID = '001'"),
+             QStringList{year + "000005"});
+    const QList<TImportPair> itemName{{"档案名称", "DETAIL_ARCHIVE_NAME"}};
+    QCOMPARE(TExcelImport(NameSheet({"新"}), itemName, TImportTarget::Items("K1", true, FieldDefinitions::Defaults("001", true)))
+                 .Run()
+                 .imported,
+             1);
+    QCOMPARE(Column("SELECT DETAIL_ARCHIVE_ID FROM KX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_ARCHIVE_NAME = '新'"),
+             QStringList{"0005"});
 }
 
 void TestExcelImport::mappingWindow()

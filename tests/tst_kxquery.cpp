@@ -138,6 +138,11 @@ void TestKXQuery::counters_data()
     QTest::newRow("year, first") << QStringList{"A2023009"} << "Y" << "A" << 7 << "" << "A2024001";
     QTest::newRow("month") << QStringList{"A202405003", "A202404007"} << "M" << "A" << 9 << "" << "A202405004";
     QTest::newRow("day") << QStringList{"2024051202", "2024051109"} << "D" << "" << 10 << "" << "2024051203";
+    // Typed numbers that are not numbers do not count (as 0 they would stop the counter at 1).
+    QTest::newRow("text after the prefix") << QStringList{"G007", "G-A1", "G第1页"} << "C" << "G" << 3 << "" << "G008";
+    QTest::newRow("text, no prefix") << QStringList{"005", "A-1", "第1页"} << "C" << "" << 3 << "" << "006";
+    QTest::newRow("text, only text") << QStringList{"A-1"} << "C" << "" << 3 << "" << "001";
+    QTest::newRow("text in the year") << QStringList{"A2024003", "A2024B-1"} << "Y" << "A" << 7 << "" << "A2024004";
 }
 
 void TestKXQuery::counters()
