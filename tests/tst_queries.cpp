@@ -3,8 +3,10 @@
 // dates, the category branch, the status chooser.
 #include "app/MainFormUnit.h"
 #include "app/StartupOffersLogic.h"
+#include "catalogue/KXTreeViewUnit.h"
 #include "catalogue/SelectArchivesTypeRootFormUnit.h"
 #include "controls/KXEditUnit.h"
+#include "controls/ModalUnit.h"
 #include "controls/SelectItemFormUnit.h"
 #include "data/EngineUnit.h"
 #include "data/JoinedListUnit.h"
@@ -139,6 +141,8 @@ private slots:
     void overdueReminderOpensTheList();
     void lendingWindowOpensArchiveAndItems();
     void detailWindow();
+    void detailNodeChangeKeepsTheMode_data();
+    void detailNodeChangeKeepsTheMode();
 };
 
 void TestQueries::detailConditions_data()
@@ -431,6 +435,54 @@ void TestQueries::detailWindow()
     QCOMPARE(world.env.ui.texts(), QStringList({"没有档案明细资料,不能显示档案资料",
                                                 "没有档案明细资料,不能有档案明细资料电子文档",
                                                 "没有档案明细资料,不能有档案明细资料图片资料"}));
+    w->close();
+}
+
+void TestQueries::detailNodeChangeKeepsTheMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("by items") << 1;
+    QTest::newRow("by archives") << 2;
+}
+
+void TestQueries::detailNodeChangeKeepsTheMode()
+{
+    QFETCH(int, mode);
+    World world;
+    world.env.grant(UserID, 1, 3);
+    TMainForm main;
+    QVERIFY(main.Create());
+    OnNextModal(PickFirst);
+    OnNextModal(Choose(mode));
+    OnNextModal([](QDialog *d) {
+        auto *find = static_cast<TKXFindForm *>(d);
+        find->ComboBox1->setCurrentIndex(0);
+        find->ComboBox2->setCurrentIndex(find->ComboBox2->findText("等于"));
+        find->TextEdit->setText("WS-01");
+        find->DownButtonClick();
+        find->SureButtonClick();
+    });
+    main.RunCommand("档案明细资料查询管理");
+    auto *w = main.findChild<TQueryArchiveDetailForm *>();
+    QTRY_VERIFY(w && w->Opened());
+    QVERIFY(!w->SearchCondition().isEmpty());
+
+    // A node under another first-level category asks nothing (any window opened here is closed
+    // and counted), keeps the mode and clears condition and label: the whole branch is listed.
+    int asked = 0;
+    OnNextModal([&asked](QDialog *d) {
+        ++asked;
+        d->reject();
+    });
+    w->KXTreeView->setCurrentItem(w->KXTreeView->FindNode("002"));
+    QCOMPARE(asked, 0);
+    ClearModalActions();
+    QCOMPARE(w->TopCode(), QString("002"));
+    QCOMPARE(w->SearchMode(), mode);
+    QCOMPARE(w->SearchCondition(), QString());
+    QCOMPARE(w->ConditionLabel(), QString("查找条件："));
+    QCOMPARE(w->Query->RecordCount(), 1);
+    QCOMPARE(w->Query->ValueAt(0, "DETAIL_RECORD_ID").toString(), QString("D31"));
     w->close();
 }
 
