@@ -202,7 +202,9 @@ TImportRow TExcelImport::Convert(int row) const
         switch (f.kind) {
         case FieldInfo::Text: {
             const QString text = Workbook::CellText(cell, m_sheet.date1904).trimmed();
-            if (f.width > 0 && GbkLength(text) > f.width)
+            if (!IsStorableText(text))
+                out.errors << at() + UnstorableMessage(f.title);
+            else if (f.width > 0 && GbkLength(text) > f.width)
                 out.errors << at() + f.title + QStringLiteral("的内容太长,最多只能有") + QString::number(f.width)
                                   + QStringLiteral("个英文字符(") + QString::number(f.width / 2)
                                   + QStringLiteral("个汉字)");

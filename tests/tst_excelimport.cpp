@@ -136,6 +136,7 @@ private slots:
     void keysUniqueInSixteenCharacters();
     void itemsOfAnArchive();
     void numbersCountOnlyNumbers();
+    void textTheEngineCannotHold();
     void mappingWindow();
     void importWindow();
 };
@@ -313,6 +314,20 @@ void TestExcelImport::numbersCountOnlyNumbers()
              1);
     QCOMPARE(Column("SELECT DETAIL_ARCHIVE_ID FROM KX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_ARCHIVE_NAME = '新'"),
              QStringList{"0005"});
+}
+
+// Cells the engine would not give back as read are refused, each row with its reason.
+void TestExcelImport::textTheEngineCannotHold()
+{
+    TestEnv env;
+    const TImportResult r = TExcelImport(NameSheet({"甲", QString("乙") + QChar(0) + "丙", QString("丁") + QChar(0xFFFF)}),
+                                         {{"档案名称", "ARCHIVE_NAME"}},
+                                         TImportTarget::Intake("001", false, Definitions("001")))
+                                .Run();
+    QCOMPARE(r.imported, 1);
+    QVERIFY(r.lines.contains("第3行: 档案名称里有不能保存的特殊字符,请删除后再保存"));
+    QVERIFY(r.lines.contains("第4行: 档案名称里有不能保存的特殊字符,请删除后再保存"));
+    QCOMPARE(Column("SELECT ARCHIVE_NAME FROM KX_TARCHIVE_MASTER_TABLE"), QStringList{"甲"});
 }
 
 void TestExcelImport::mappingWindow()

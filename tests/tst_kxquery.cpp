@@ -111,6 +111,7 @@ private slots:
     void validationMessages();
     void deleteConfirmation();
     void deleteFailure();
+    void deleteOfARowNotFound();
     void rowWithEmptyKeyIsOneRow();
     void masterMustHaveRows();
     void newRowNotFoundAfterSave();
@@ -463,6 +464,13 @@ void TestKXQuery::validationMessages_data()
                                                        << longSecrecy << "";
     QTest::newRow("25 Chinese characters in 50 bytes") << "TEXT_FIELD1" << QString(25, u'汉') << "" << ""
                                                        << QString(25, u'汉');
+    // What the engine would not give back as typed (a NUL also ends a statement's text).
+    const QString special = "档案名称里有不能保存的特殊字符,请删除后再保存";
+    QTest::newRow("NUL") << "ARCHIVE_NAME" << QString("名") + QChar(0) + "称" << special << special << "";
+    QTest::newRow("U+FFFF") << "ARCHIVE_NAME" << QString("名") + QChar(0xFFFF) << special << special << "";
+    QTest::newRow("U+FFFE") << "ARCHIVE_NAME" << QString("名") + QChar(0xFFFE) << special << special << "";
+    QTest::newRow("lone surrogate") << "ARCHIVE_NAME" << QString("名") + QChar(0xDC00) << special << special << "";
+    QTest::newRow("surrogate pair") << "ARCHIVE_NAME" << QString("名𠀀") << "" << "" << QString("名𠀀");
 }
 
 void TestKXQuery::validationMessages()
@@ -552,6 +560,30 @@ void TestKXQuery::deleteFailure()
     QVERIFY(!q.DeleteRecord());
     QCOMPARE(env.ui.texts(), QStringList{"数据删除过程发生错误"});
     QCOMPARE(q.RecordCount(), 1);
+}
+
+// A key the engine gives back changed (U+FFFF is read as U+FFFD) finds no row to delete: the
+// delete fails as a save does, and the row stays where it is.
+void TestKXQuery::deleteOfARowNotFound()
+{
+    TestEnv env;
+    QSqlQuery insert(Engine::Database());
+    insert.prepare("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME) VALUES (?, '甲')");
+    insert.addBindValue(QString("U") + QChar(0xFFFF));
+    QVERIFY(insert.exec());
+    auto q = UserQuery();
+    QVERIFY(q->OpenQuery());
+    q->NoDeleteConfirm = true;
+    QVERIFY(!q->DeleteRecord());
+    QCOMPARE(env.ui.texts(), QStringList{"数据删除过程发生错误"});
+    QCOMPARE(q->RecordCount(), 1);
+    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE"), 1);
+    // Deleted elsewhere meanwhile: not deleted here either, and said so.
+    env.ui.clear();
+    QVERIFY(ExecSQL(kDatabaseName, "DELETE FROM SYS_USER_TABLE"));
+    q->NoDeleteConfirm = true;
+    QVERIFY(!q->DeleteRecord());
+    QCOMPARE(env.ui.texts(), QStringList{"数据删除过程发生错误"});
 }
 
 void TestKXQuery::rowWithEmptyKeyIsOneRow()

@@ -363,11 +363,15 @@ void TestReportDesigner::designerSavesAndOpensThroughTheRegister()
             auto *title = qobject_cast<TSavePrintTableForm *>(d);
             QVERIFY(title);
             title->button_ok->click(); // no title yet: refused, the window stays
+            // Nor one the engine would give back changed.
+            title->KXEdit1->setText(QString("案卷") + QChar(0xFFFF));
+            title->button_ok->click();
             title->KXEdit1->setText("案卷目录");
             title->button_ok->click();
         });
         designer.Action("actSaveAs")->trigger();
         QVERIFY(env.ui.texts().contains("必须输入报表模板标题"));
+        QVERIFY(env.ui.texts().contains("报表模板标题里有不能保存的特殊字符,请删除后再保存"));
         QCOMPARE(designer.Title(), QString("案卷目录"));
         QCOMPARE(GetSQLString(kDatabaseName, "SELECT PRINT_NAME FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX='001' AND "
                                              "PRINT_TYPE='M' AND PRINT_ID=" + Engine::QuotedStr(designer.PrintId())),

@@ -133,6 +133,7 @@ private slots:
     void addEditAndDeleteUsers();
     void duplicatesRefused();
     void administratorsKept();
+    void numbersTheEngineCannotHold();
     void rightsGrantedAndRevoked();
     void rightsSheetListsEveryProgram();
     void rightsFollowTheHighlight_data();
@@ -254,6 +255,37 @@ void TestUsers::administratorsKept()
     QCOMPARE(UserColumn("002", "STOP_RIGHT"), QStringLiteral("停用"));
     TLogonUser logged;
     QVERIFY(!TLogonCheck::Find(QStringLiteral("002"), QStringLiteral("pw"), &logged));
+}
+
+void TestUsers::numbersTheEngineCannotHold()
+{
+    TestEnv env;
+    // Stored before such numbers were refused: its number comes back changed (U+FFFF as U+FFFD).
+    QSqlQuery q(Engine::Database());
+    q.prepare(QStringLiteral("INSERT INTO SYS_USER_TABLE(USE_ID,USE_NAME,SYS_USER,STOP_RIGHT) VALUES(?,'王五','否','有效')"));
+    const QString odd = QStringLiteral("009") + QChar(0xFFFF);
+    q.addBindValue(odd);
+    QVERIFY(q.exec());
+    env.grant(odd, 1, 1);
+    auto form = OpenUsers(env);
+    // Deleting it says it failed, and the user and the rights stay.
+    for (int row = 0; row < form->Query->RecordCount(); ++row) {
+        if (form->Query->ValueAt(row, QStringLiteral("USE_NAME")).toString() == QStringLiteral("王五"))
+            QVERIFY(form->Query->SetCurrentRow(row));
+    }
+    QCOMPARE(form->Query->FieldText(QStringLiteral("USE_NAME")), QStringLiteral("王五"));
+    form->button_delete->click();
+    QCOMPARE(env.ui.last(), QStringLiteral("数据删除过程发生错误"));
+    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE WHERE USE_NAME = '王五'"), 1);
+    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_RIGHT_TABLE"), 1);
+    QCOMPARE(form->Query->RecordCount(), 3);
+    // Such a number is not taken any more.
+    env.ui.clear();
+    AddUser(*form, QStringLiteral("010") + QChar(0xFFFF), QStringLiteral("赵六"));
+    QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("用户编号里有不能保存的特殊字符,请删除后再保存")});
+    QVERIFY(form->Query->IsEditing());
+    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE WHERE USE_NAME = '赵六'"), 0);
+    form->button_cancel->click();
 }
 
 void TestUsers::rightsGrantedAndRevoked()
