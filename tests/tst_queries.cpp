@@ -308,7 +308,7 @@ void TestQueries::overdueReminderOpensTheList()
     SaveSetting("不自动数据备份", "是");
     TMainForm main;
     QVERIFY(main.Create());
-    OnNextModal(PickFirst);
+    // The sort choice only: the list counted is every category's, no first-level one is asked.
     OnNextModal(Choose(1));
     main.RunStartupOffers();
     QCOMPARE(world.env.ui.texts(), QStringList{"今天日期：" + ChineseDate(Engine::ParseDate(WorkDate)) + "\r\n有 2 "
@@ -317,9 +317,17 @@ void TestQueries::overdueReminderOpensTheList()
     QVERIFY(w);
     QTRY_VERIFY(w->Opened());
     QVERIFY(main.KXMain()->IsOpen("QueryArchiveLendForm"));
-    // Of 文书档案, only the lending due yesterday: not the one due today.
-    QCOMPARE(Listed(w->Query), QStringList{"L3"});
+    // The two counted: due yesterday in 文书档案 and in 人事档案; not the one due today.
+    QCOMPARE(Listed(w->Query), (QStringList{"L3", "L6"}));
     QCOMPARE(w->ConditionLabel(), "查找条件：归还期限 小于 " + ChineseDate(Engine::ParseDate(WorkDate)));
+    QVERIFY(!w->KXTreeView->SelectedNode());
+    world.env.ui.clear();
+    w->button_printClick();
+    QCOMPARE(world.env.ui.texts(), QStringList{"必须选择一个档案类别节点"});
+    // A category chosen lists its branch as ever, its search cleared.
+    w->KXTreeView->setCurrentItem(w->KXTreeView->FindNode("002"));
+    QCOMPARE(w->TopCode(), QString("002"));
+    QCOMPARE(Listed(w->Query), (QStringList{"L6"}));
     w->close();
 }
 
