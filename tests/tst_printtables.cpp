@@ -13,6 +13,7 @@
 #include "printing/ReportControlUnit.h"
 #include "printing/ReportDrawUnit.h"
 #include "printing/ReportRunTimeLogic.h"
+#include "printing/ReportRunTimeUnit.h"
 #include "printing/ReportStreamLogic.h"
 #include "printing/SelectPrintTableFormUnit.h"
 #include "support/TestSupport.h"
@@ -345,12 +346,12 @@ void TestPrintTables::selectWindowRefusals()
     QCOMPARE(full.Titles().first(), QString("报表9"));
     full.button_Add->click();
     QCOMPARE(env.ui.last(), QString("不能超过10个报表"));
-    // No printer on this machine: printing stops at the warning.
+    // A template whose file is gone says so; without a printer, printing stops before, at the warning.
+    const QString gone = "报表模版文件:" + QDir::toNativeSeparators(QDir(DataPath).filePath("P9")) + "\r\n没有找到报表模版文件";
     full.Button_Print->click();
-    QCOMPARE(env.ui.last(), QString("未安装打印机"));
-    // A template whose file is gone says so.
+    QCOMPARE(env.ui.last(), TReportRunTime::HasPrinter() ? gone : QString("未安装打印机"));
     full.Button_Pre->click();
-    QCOMPARE(env.ui.last(), "报表模版文件:" + QDir::toNativeSeparators(QDir(DataPath).filePath("P9")) + "\r\n没有找到报表模版文件");
+    QCOMPARE(env.ui.last(), gone);
     full.CheckBox1->click();
     QCOMPARE(ReadIdSetting("整页打印"), QString("是"));
     full.CheckBox1->click();
