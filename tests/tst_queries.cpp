@@ -126,6 +126,19 @@ std::function<void(QDialog *)> Choose(int n)
     };
 }
 
+// Answers the search dialog with one line (field by its title; empty: the first field) and OK.
+std::function<void(QDialog *)> SearchFor(const QString &field, const QString &relation, const QString &value)
+{
+    return [field, relation, value](QDialog *d) {
+        auto *find = static_cast<TKXFindForm *>(d);
+        find->ComboBox1->setCurrentIndex(field.isEmpty() ? 0 : find->ComboBox1->findText(field));
+        find->ComboBox2->setCurrentIndex(find->ComboBox2->findText(relation));
+        find->TextEdit->setText(value);
+        find->DownButtonClick();
+        find->SureButtonClick();
+    };
+}
+
 } // namespace
 
 class TestQueries : public QObject {
@@ -279,14 +292,7 @@ void TestQueries::lendingWindowFromTheMenu()
     QCOMPARE(w->Query->ValueAt(0, "ARCHIVE_ID").toString(), QString("WS-01"));
 
     // A new search whose sort choice is cancelled keeps the sort and applies the condition.
-    OnNextModal([](QDialog *d) {
-        auto *find = static_cast<TKXFindForm *>(d);
-        find->ComboBox1->setCurrentIndex(find->ComboBox1->findText("档案编号"));
-        find->ComboBox2->setCurrentIndex(find->ComboBox2->findText("等于"));
-        find->TextEdit->setText("WS-02");
-        find->DownButtonClick();
-        find->SureButtonClick();
-    });
+    OnNextModal(SearchFor("档案编号", "等于", "WS-02"));
     OnNextModal([](QDialog *d) { d->reject(); });
     w->button_findClick();
     QCOMPARE(w->SortClause(), QString("  ORDER BY B.ARCHIVE_ID,A.LEND_ID,A.LEND_DATE"));
@@ -388,14 +394,7 @@ void TestQueries::detailWindow()
     // fields have one sort key: no sort choice).
     OnNextModal(PickFirst);
     OnNextModal(Choose(2));
-    OnNextModal([](QDialog *d) {
-        auto *find = static_cast<TKXFindForm *>(d);
-        find->ComboBox1->setCurrentIndex(find->ComboBox1->findText("档案名称"));
-        find->ComboBox2->setCurrentIndex(find->ComboBox2->findText("相似"));
-        find->TextEdit->setText("采购");
-        find->DownButtonClick();
-        find->SureButtonClick();
-    });
+    OnNextModal(SearchFor("档案名称", "相似", "采购"));
     main.RunCommand("档案明细资料查询管理");
     auto *w = main.findChild<TQueryArchiveDetailForm *>();
     QTRY_VERIFY(w && w->Opened());
@@ -426,14 +425,7 @@ void TestQueries::detailWindow()
     QCOMPARE(w->SearchMode(), 1);
     QCOMPARE(w->Query->RecordCount(), 2);
     OnNextModal(Choose(1));
-    OnNextModal([](QDialog *d) {
-        auto *find = static_cast<TKXFindForm *>(d);
-        find->ComboBox1->setCurrentIndex(0);
-        find->ComboBox2->setCurrentIndex(find->ComboBox2->findText("等于"));
-        find->TextEdit->setText("没有这个");
-        find->DownButtonClick();
-        find->SureButtonClick();
-    });
+    OnNextModal(SearchFor({}, "等于", "没有这个"));
     w->button_findClick();
     QCOMPARE(w->Query->RecordCount(), 0);
     world.env.ui.clear();
@@ -462,14 +454,7 @@ void TestQueries::detailNodeChangeKeepsTheMode()
     QVERIFY(main.Create());
     OnNextModal(PickFirst);
     OnNextModal(Choose(mode));
-    OnNextModal([](QDialog *d) {
-        auto *find = static_cast<TKXFindForm *>(d);
-        find->ComboBox1->setCurrentIndex(0);
-        find->ComboBox2->setCurrentIndex(find->ComboBox2->findText("等于"));
-        find->TextEdit->setText("WS-01");
-        find->DownButtonClick();
-        find->SureButtonClick();
-    });
+    OnNextModal(SearchFor({}, "等于", "WS-01"));
     main.RunCommand("档案明细资料查询管理");
     auto *w = main.findChild<TQueryArchiveDetailForm *>();
     QTRY_VERIFY(w && w->Opened());
