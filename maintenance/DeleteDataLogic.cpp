@@ -12,7 +12,8 @@ namespace DeleteData {
 
 namespace {
 
-// An attachment table: its key and title columns, and the owner column and table its rows hang on.
+// An attachment table: its key and title columns (the content tables, whose rows have no file,
+// have no title), and the owner column and table its rows hang on.
 struct TAttachmentTable {
     const char *table;
     const char *key;
@@ -105,11 +106,11 @@ private:
     bool collect(const TAttachmentTable &t, const QString &where)
     {
         try {
-            auto q = OpenSQL(kDatabaseName, QStringLiteral("SELECT ") + Latin(t.key) + u',' + Latin(t.title)
-                                                + QStringLiteral(" FROM ") + Latin(t.table) + where);
+            // Untitled rows too: a new row is stored before its file is, untitled until then.
+            auto q = OpenSQL(kDatabaseName,
+                             QStringLiteral("SELECT ") + Latin(t.key) + QStringLiteral(" FROM ") + Latin(t.table) + where);
             while (q->next())
-                if (!q->value(1).toString().trimmed().isEmpty())
-                    m_files << q->value(0).toString();
+                m_files << q->value(0).toString();
         } catch (const EDBEngineError &) {
             return false;
         }

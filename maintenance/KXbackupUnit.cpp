@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
+
 TKXBackupFile::TKXBackupFile() : Threads(std::max(1, QThread::idealThreadCount())) {}
 
 QString TKXBackupFile::ErrorText(int code)
@@ -79,17 +81,22 @@ bool TKXBackupFile::Backup(const QString &source, const QString &destination, bo
         total += size;
     }
     const int fileCount = int(sources.size());
+    // The program's own entries carry the newest file's date, so the same files give the same bytes.
+    quint32 listDate = 0;
+    for (const TBackupSource &s : std::as_const(sources))
+        listDate = std::max(listDate, s.date);
+    if (listDate == 0)
+        listDate = DosDateTime(QDateTime::currentDateTime());
     if (SaveFileID) {
         QByteArray list;
         for (const TBackupSource &s : std::as_const(sources))
             list += TBackupWriter::encodeName(s.name) + '\t' + QByteArray::number(qint32(s.date)) + '='
                     + QByteArray::number(s.size) + "\r\n";
         total += list.size();
-        sources.prepend({QString::fromLatin1(BackupLayout::kFileList), {}, list, nullptr,
-                         DosDateTime(QDateTime::currentDateTime()), list.size()});
+        sources.prepend({QString::fromLatin1(BackupLayout::kFileList), {}, list, nullptr, listDate, list.size()});
     }
     TBackupWriter writer(*this, target, progress);
-    return writer.run(sources, total, fileCount);
+    return writer.run(sources, total, fileCount, listDate);
 }
 
 bool TKXBackupFile::Restore(const QString &fileName, const QString &targetDirectory, TProgress &progress)

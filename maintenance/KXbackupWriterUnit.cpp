@@ -207,7 +207,7 @@ TBackupWriter::~TBackupWriter()
     }
 }
 
-bool TBackupWriter::run(const QList<TBackupSource> &sources, qint64 total, int fileCount)
+bool TBackupWriter::run(const QList<TBackupSource> &sources, qint64 total, int fileCount, quint32 checkDate)
 {
     m_total = total;
     m_progress.SetMaximum(total);
@@ -240,7 +240,7 @@ bool TBackupWriter::run(const QList<TBackupSource> &sources, qint64 total, int f
             break;
         pipeline.pop();
     }
-    if (!ok || !writeCheck() || !put(Int32Bytes(0)) || !closeVolume())
+    if (!ok || !writeCheck(checkDate) || !put(Int32Bytes(0)) || !closeVolume())
         return false;
     // Later volumes first: a complete first volume means every other one is in place.
     for (qsizetype i = m_volumes.size() - 1; i >= 0; --i) {
@@ -289,9 +289,9 @@ bool TBackupWriter::writeItem(const TChunkJob &item, const QList<TBackupSource> 
 
 // The check entry is written like a file whose one chunk is the hash of everything before that
 // chunk, so it moves on to a new volume as any file's data does.
-bool TBackupWriter::writeCheck()
+bool TBackupWriter::writeCheck(quint32 date)
 {
-    if (!put(Int32Bytes(qint32(kFileList.size())) + kFileList + Int32Bytes(qint32(DosDateTime(QDateTime::currentDateTime())))
+    if (!put(Int32Bytes(qint32(kFileList.size())) + kFileList + Int32Bytes(qint32(date))
              + QByteArray(kMarker, 4)))
         return false;
     if (volumeFull() && !nextVolume())

@@ -27,14 +27,14 @@ public:
     TBackupWriter(const TBackupWriter &) = delete;
     TBackupWriter &operator=(const TBackupWriter &) = delete;
 
-    bool run(const QList<TBackupSource> &sources, qint64 total, int fileCount);
+    bool run(const QList<TBackupSource> &sources, qint64 total, int fileCount, quint32 checkDate);
 
     // The GBK bytes of a stored name; empty when the name has no GBK form.
     static QByteArray encodeName(const QString &name);
 
 private:
     bool writeItem(const TChunkJob &item, const QList<TBackupSource> &sources);
-    bool writeCheck();
+    bool writeCheck(quint32 date);
     bool volumeFull() const;
     bool nextVolume();
     bool openVolume(const QString &name);

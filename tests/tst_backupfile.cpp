@@ -396,14 +396,7 @@ void TestBackupFile::threadsWriteTheSameBytes()
         many.VerifyChunks = true; // unpacked again as written: the same bytes come out
         QVERIFY(one.Backup(source, path("one"), true, NoProgress()));
         QVERIFY(many.Backup(source, path("many"), true, NoProgress()));
-        // Up to the check entry, which carries the time it was written (and a hash over it).
-        const QByteArray oneBytes = ReadTestFile(path("one"));
-        const QByteArray manyBytes = ReadTestFile(path("many"));
-        const qsizetype checkEntry = 4 + 9 + 4 + 4 + 4 + (10 + 64 + 2) + 4 + 4;
-        QCOMPARE(oneBytes.size(), manyBytes.size());
-        QCOMPARE(oneBytes.chopped(checkEntry), manyBytes.chopped(checkEntry));
-        QCOMPARE(checkFailure({oneBytes}), QString());
-        QCOMPARE(checkFailure({manyBytes}), QString());
+        QCOMPARE(ReadTestFile(path("one")), ReadTestFile(path("many")));
         // Unpacked by one thread or several, the files come back the same.
         for (int threads : {1, 3}) {
             TKXBackupFile restore;

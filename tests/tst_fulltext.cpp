@@ -104,6 +104,8 @@ private slots:
     void attachmentsAndLendings();
     void scopeOfAUser();
     void phrasesAndSeveralWords();
+    void charactersTheEngineCannotHold_data();
+    void charactersTheEngineCannotHold();
     void rankingAndPages();
     void marks_data();
     void marks();
@@ -391,6 +393,39 @@ void TestFullText::phrasesAndSeveralWords()
     QCOMPARE(Hits("GB5"), QStringList{"A:K4"});
     QCOMPARE(Hits("\"GB5\""), QStringList{});
     QCOMPARE(Hits("\"GB50016\""), QStringList{"A:K4"});
+}
+
+void TestFullText::charactersTheEngineCannotHold_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("hits");
+    // Typed or pasted into the search box: they separate words like a blank.
+    QTest::newRow("NUL") << QString("工程") + QChar(0) + "通知" << QStringList{"A:K1"};
+    QTest::newRow("U+FFFF") << QString("工程") + QChar(0xFFFF) + "通知" << QStringList{"A:K1"};
+    QTest::newRow("U+FFFE") << QString("工程") + QChar(0xFFFE) << QStringList{"A:K1"};
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "通知" << QStringList{"A:K1"};
+    QTest::newRow("only NUL") << QString(QChar(0)) << QStringList{};
+    QTest::newRow("NUL in a phrase") << QString("\"工程") + QChar(0) + "\"" << QStringList{"A:K1"};
+}
+
+void TestFullText::charactersTheEngineCannotHold()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, hits);
+    TestEnv env;
+    // A name stored with such characters (as an older import could store them).
+    QSqlQuery q(Engine::Database());
+    q.prepare("INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,ARCHIVE_ID,ARCHIVE_NAME) "
+              "VALUES('K1','001','1',?)");
+    q.addBindValue(QString("关于工程") + QChar(0) + "的通知" + QChar(0xFFFF));
+    QVERIFY(q.exec());
+    TPage page;
+    QString error;
+    QVERIFY2(Search(ParseQuery(query), {}, 0, 10, &page, &error), qPrintable(error));
+    QStringList keys;
+    for (const THit &hit : page.hits)
+        keys << "A:" + hit.recordId;
+    QCOMPARE(keys, hits);
 }
 
 void TestFullText::rankingAndPages()
