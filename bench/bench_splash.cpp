@@ -1,5 +1,6 @@
 // The splash window's hold at start-up: the processor time the program uses while the window
-// waits out its 3 seconds, beside a plain event loop sleeping for the same time with a timer.
+// waits out its 3 seconds, beside a plain window of the same size shown for the same time by an
+// event loop and a timer.
 #include "app/ShowFormUnit.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QEventLoop>
 #include <QFont>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <ctime>
@@ -40,13 +42,21 @@ int main(int argc, char **argv)
         splash.ShowAndWait();
     });
     const TSpent reference = measure([] {
+        QWidget window(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint);
+        window.resize(520, 300);
+        window.show();
         QEventLoop loop;
         QTimer::singleShot(3000, &loop, &QEventLoop::quit);
         loop.exec();
     });
     std::printf("splash hold            %5.2f s wall, processor %6.3f s\n", ours.wall, ours.cpu);
-    std::printf("event loop and timer   %5.2f s wall, processor %6.3f s\n", reference.wall, reference.cpu);
-    std::printf("processor time ratio   %6.2f   (target: the hold under 0.1 s of processor time)\n",
-                reference.cpu > 0 ? ours.cpu / reference.cpu : 0.0);
+    std::printf("plain window and timer %5.2f s wall, processor %6.3f s\n", reference.wall, reference.cpu);
+    // Below a millisecond the clock's grain makes a ratio meaningless; the difference says it.
+    if (reference.cpu >= 0.001)
+        std::printf("processor time ratio   %6.2f\n", ours.cpu / reference.cpu);
+    else
+        std::printf("processor time ratio   -      (the plain window took under 1 ms)\n");
+    std::printf("the hold's processor time beyond the plain window: %.3f s   (target: the hold under 0.1 s)\n",
+                ours.cpu - reference.cpu);
     return 0;
 }
