@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -475,6 +476,14 @@ QString PrivateTempFolder()
     made.setAutoRemove(false);
     folder = made.path();
     return folder;
+}
+
+bool SaveFileWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile out(path);
+    if (!out.open(kSaveFileMode) || out.write(bytes) != bytes.size())
+        return false;
+    return out.commit();
 }
 
 bool CopyFiles(const QString &source, const QString &target)

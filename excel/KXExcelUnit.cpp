@@ -60,8 +60,7 @@ bool KeepCopy(const QString &from, const QString &to)
 {
     QFile source(from);
     QSaveFile target(to);
-    // Unbuffered: a write that fails when the buffer is flushed would not stop the rename.
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!source.open(QIODevice::ReadOnly) || !target.open(kSaveFileMode))
         return false;
     for (QByteArray piece; !(piece = source.read(1 << 20)).isEmpty();) {
         if (target.write(piece) != piece.size())
