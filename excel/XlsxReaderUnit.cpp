@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -300,7 +301,9 @@ struct PieceRows {
 
 class PieceParser {
 public:
-    explicit PieceParser(const QList<TCellKind> &styles) : m_styles(styles) {}
+    // cells: the cells (blank ones between included) that every piece of the sheet has made so
+    // far, against TSheetBuilder's bound: a small part of few bytes per cell stops here.
+    PieceParser(const QList<TCellKind> &styles, std::atomic<qint64> &cells) : m_styles(styles), m_cells(cells) {}
 
     PieceRows parse(const QByteArray &piece)
     {
@@ -319,6 +322,9 @@ public:
                 if (next <= row || next > TSheetBuilder::kMaxRows)
                     return failed(out, QStringLiteral("rows out of order"));
                 row = next;
+                // A new row is given the room the last one took, as rows of a sheet are alike.
+                if (current)
+                    m_width = int(current->cells.size());
                 out.rows.append(TSheetRow{row, {}});
                 current = &out.rows.last();
             } else if (name == u"c") {
@@ -424,16 +430,22 @@ private:
             }
             c.kind = style >= 0 && style < m_styles.size() ? m_styles.at(style) : TCellKind::Number;
         }
+        const qint64 added = column + 1 - row.cells.size();
+        if (m_cells.fetch_add(added) + added > TSheetBuilder::kMaxCells) {
+            out.ok = false;
+            out.why = QStringLiteral("sheet too large");
+            return;
+        }
         if (row.cells.isEmpty())
-            row.cells.reserve(m_width);
+            row.cells.reserve(std::max(m_width, column + 1));
         row.cells.resize(column + 1);
         row.cells[column] = std::move(c);
-        m_width = std::max(m_width, column + 1);
     }
 
     const QList<TCellKind> &m_styles;
+    std::atomic<qint64> &m_cells;
     QString m_value;
-    int m_width = 0; // the widest row so far: the room a new row is given
+    int m_width = 0; // the cells of the last row
 };
 
 // Where the rows of a sheet part lie: after the sheetData start tag, up to its end tag.
@@ -489,6 +501,8 @@ QList<QByteArray> RowPieces(const QByteArray &sheet, int n)
         return {sheet};
     QList<QByteArray> pieces;
     qsizetype from = NextRow(sheet, span, span.begin);
+    if (from == span.end)
+        return {sheet};
     const qsizetype size = span.end - from;
     for (int i = 1; i <= n && from < span.end; ++i) {
         const qsizetype to = i == n ? span.end : NextRow(sheet, span, from + std::max<qsizetype>(1, size / n));
@@ -544,9 +558,10 @@ bool ReadXlsx(const QString &fileName, TSheet &sheet, QString *why)
         return ReadSharedStrings(parts.sharedStrings, &strings, &stringsWhy);
     });
     std::vector<std::future<PieceRows>> jobs;
+    std::atomic<qint64> cells{0};
     for (const QByteArray &piece : pieces) {
-        jobs.push_back(std::async(std::launch::async, [&styles, &piece] {
-            return PieceParser(styles).parse(piece);
+        jobs.push_back(std::async(std::launch::async, [&styles, &cells, &piece] {
+            return PieceParser(styles, cells).parse(piece);
         }));
     }
     QList<PieceRows> results;
