@@ -269,7 +269,9 @@ TImportRow TExcelImport::Convert(int row) const
         switch (f.kind) {
         case FieldInfo::Text: {
             const QString text = Workbook::CellText(cell, m_sheet.date1904).trimmed();
-            if (f.width > 0 && GbkLength(text) > f.width)
+            if (!IsStorableText(text))
+                out.errors << at() + UnstorableMessage(f.title);
+            else if (f.width > 0 && GbkLength(text) > f.width)
                 out.errors << at() + f.title + QStringLiteral("的内容太长,最多只能有") + QString::number(f.width)
                                   + QStringLiteral("个英文字符(") + QString::number(f.width / 2)
                                   + QStringLiteral("个汉字)");
@@ -397,13 +399,17 @@ TImportResult TExcelImport::Run(TProgress &progress) const
             itemNumbers.insert(q.value(0).toString());
     }
     if (m_target.AutoNumber) {
+        // Only numbers count: a typed "A-1" would count as 0.
+        const QString itemSerial = QStringLiteral("SUBSTRING(DETAIL_ARCHIVE_ID FROM 1 FOR 4)");
+        const QString archiveSerial = QStringLiteral("SUBSTRING(ARCHIVE_ID FROM 5 FOR 6)");
         if (m_target.Detail)
-            numbers.emplace(QStringLiteral("SELECT MAX(SUBSTRING(DETAIL_ARCHIVE_ID FROM 1 FOR 4)) FROM ") + kDetailTable
-                                + QStringLiteral(" WHERE ARCHIVE_RECORD_ID = ?"),
+            numbers.emplace(QStringLiteral("SELECT MAX(") + itemSerial + QStringLiteral(") FROM ") + kDetailTable
+                                + QStringLiteral(" WHERE ARCHIVE_RECORD_ID = ? AND ") + DigitsOnlyCondition(itemSerial),
                             QVariantList{m_target.ArchiveKey}, QString(), 4);
         else
-            numbers.emplace(QStringLiteral("SELECT MAX(SUBSTRING(ARCHIVE_ID FROM 5 FOR 6)) FROM ") + kIntakeTable
-                                + QStringLiteral(" WHERE SUBSTRING(ARCHIVE_ID FROM 1 FOR 4) = ?"),
+            numbers.emplace(QStringLiteral("SELECT MAX(") + archiveSerial + QStringLiteral(") FROM ") + kIntakeTable
+                                + QStringLiteral(" WHERE SUBSTRING(ARCHIVE_ID FROM 1 FOR 4) = ? AND ")
+                                + DigitsOnlyCondition(archiveSerial),
                             QVariantList{WorkDate.left(4)}, WorkDate.left(4), 6);
     }
     KeySource keys = m_target.Detail

@@ -139,6 +139,8 @@ private slots:
     void keysUniqueInSixteenCharacters();
     void keysNeverAheadOfTheClock();
     void itemsOfAnArchive();
+    void numbersCountOnlyNumbers();
+    void textTheEngineCannotHold();
     void mappingWindow();
     void mappingWindowKeepsItsPlaces();
     void importWindow();
@@ -353,6 +355,45 @@ void TestExcelImport::itemsOfAnArchive()
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID LIKE 'C%' AND "
                    "LENGTH(DETAIL_RECORD_ID) = 16"),
              3);
+}
+
+// Typed numbers that are not numbers ("第1页", "A-1") do not stop the automatic numbers.
+void TestExcelImport::numbersCountOnlyNumbers()
+{
+    TestEnv env;
+    const QString year = WorkDate.left(4);
+    Exec("INSERT INTO KX_TARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,ARCHIVE_ID) VALUES('T1','002','" + year
+         + "000004'),('T2','002','" + year + "第1页')");
+    Exec("INSERT INTO KX_ARCHIVE_DETAIL_TABLE(ARCHIVE_RECORD_ID,DETAIL_RECORD_ID,DETAIL_ARCHIVE_ID) VALUES"
+         "('K1','C1','0004'),('K1','C2','A-1')");
+    const QList<TImportPair> archiveName{{"档案名称", "ARCHIVE_NAME"}};
+    QCOMPARE(TExcelImport(NameSheet({"新"}), archiveName, TImportTarget::Intake("001", true, Definitions("001")))
+                 .Run()
+                 .imported,
+             1);
+    QCOMPARE(Column("SELECT ARCHIVE_ID FROM KX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID = '001'"),
+             QStringList{year + "000005"});
+    const QList<TImportPair> itemName{{"档案名称", "DETAIL_ARCHIVE_NAME"}};
+    QCOMPARE(TExcelImport(NameSheet({"新"}), itemName, TImportTarget::Items("K1", true, FieldDefinitions::Defaults("001", true)))
+                 .Run()
+                 .imported,
+             1);
+    QCOMPARE(Column("SELECT DETAIL_ARCHIVE_ID FROM KX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_ARCHIVE_NAME = '新'"),
+             QStringList{"0005"});
+}
+
+// Cells the engine would not give back as read are refused, each row with its reason.
+void TestExcelImport::textTheEngineCannotHold()
+{
+    TestEnv env;
+    const TImportResult r = TExcelImport(NameSheet({"甲", QString("乙") + QChar(0) + "丙", QString("丁") + QChar(0xFFFF)}),
+                                         {{"档案名称", "ARCHIVE_NAME"}},
+                                         TImportTarget::Intake("001", false, Definitions("001")))
+                                .Run();
+    QCOMPARE(r.imported, 1);
+    QVERIFY(r.lines.contains("第3行: 档案名称里有不能保存的特殊字符,请删除后再保存"));
+    QVERIFY(r.lines.contains("第4行: 档案名称里有不能保存的特殊字符,请删除后再保存"));
+    QCOMPARE(Column("SELECT ARCHIVE_NAME FROM KX_TARCHIVE_MASTER_TABLE"), QStringList{"甲"});
 }
 
 void TestExcelImport::mappingWindow()

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QPrintDialog>
 #include <QTest>
 #include <QToolButton>
 
@@ -270,10 +271,18 @@ void TestListPrint::previewPrintKey()
 {
     TestEnv env;
     QPointer<TPrevForm> preview = ListPrint::FixedList(nullptr, kReport, Names(3));
-    // Without a printer the print button says so.
+    // F11 prints: the print window asks first (closed here, nothing printed); without a printer
+    // the print button says so instead.
+    const bool printer = TReportRunTime::HasPrinter();
+    bool asked = false;
+    if (printer)
+        OnNextModal([&asked](QDialog *d) {
+            asked = qobject_cast<QPrintDialog *>(d) != nullptr;
+            d->reject();
+        });
     QTest::keyClick(preview->centralWidget(), Qt::Key_F11);
-    if (!TReportRunTime::HasPrinter())
-        QCOMPARE(env.ui.last(), QStringLiteral("未安装打印机"));
+    QCOMPARE(asked, printer);
+    QCOMPARE(env.ui.texts(), printer ? QStringList() : QStringList{QStringLiteral("未安装打印机")});
     env.ui.clear();
     // F11 prints only while the button is enabled.
     preview->PrintSB->setEnabled(false);
