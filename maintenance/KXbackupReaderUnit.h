@@ -73,6 +73,7 @@ private:
     // can meet one; the folders go with the reader.
     QHash<QString, std::shared_ptr<QTemporaryDir>> m_partFolders;
     int m_parts = 0;
+    int m_disk = 0; // the volume being read, from 0 (the backup file itself)
     z_stream m_inflate{};
     bool m_inflateOk = false;
     Bytef m_packed[BackupLayout::kChunk];
