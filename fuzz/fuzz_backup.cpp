@@ -1,7 +1,8 @@
 // A backup file chosen for a restore or a check, perhaps damaged, perhaps made to harm: checked
 // as "数据恢复管理" and the command line check it (unpacked into a scratch folder, its database
 // checked by the engine), then restored by the backup component into a folder of its own twice
-// (the second time over what the first wrote). Nothing may be written outside the target folder.
+// (the second time over what the first wrote). Nothing may be written outside the target folder,
+// and a small file never takes long.
 #include "FuzzSupport.h"
 
 #include "data/ProgressUnit.h"
@@ -36,6 +37,9 @@ QStringList FilesBelow(const QString &folder)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString file = Fuzz::WriteInput(QStringLiteral("backup/input.bak"), data, size);
+    // The same bytes lie beside it as its first volume: a backup that goes on in a volume is
+    // followed into one, which may in turn name any volume.
+    Fuzz::WriteInput(QStringLiteral("backup/input.bak.001"), data, size);
     const QStringList before = FilesBelow(Fuzz::ScratchPath(QStringLiteral("backup")));
     QString error;
     BackupLogic::VerifyBackup(file, NoProgress(), &error);
