@@ -5,6 +5,7 @@
 #                                             (default 60 seconds each);
 #   bash scripts/fuzz.sh --replay [TARGET]    runs every input of the corpora once and fails on
 #                                             any report (what CI does).
+# KX_FUZZ_ARGS adds libFuzzer options (e.g. -runs=10000000 to stop after as many runs).
 # New inputs found while fuzzing are kept in build-fuzz/corpus/TARGET; an input that crashes,
 # leaks, hangs or breaks a checked property is written to fuzz/findings/ and, once fixed, is
 # added to fuzz/corpus/TARGET/ so that every replay runs it again.
@@ -55,7 +56,8 @@ for t in "${targets[@]}"; do
   else
     mkdir -p "build-fuzz/corpus/$t" fuzz/findings
     echo "== $t: fuzzing for $seconds seconds"
-    "$program" "${limits[@]}" "${dict[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+    read -r -a extra <<<"${KX_FUZZ_ARGS:-}"
+    "$program" "${limits[@]}" "${dict[@]}" "${extra[@]}" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix="fuzz/findings/$t-" "build-fuzz/corpus/$t" "$corpus" || status=1
   fi
 done
