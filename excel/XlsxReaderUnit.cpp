@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -306,7 +307,9 @@ struct TPieceRows {
 
 class PieceParser {
 public:
-    explicit PieceParser(const QList<TCellKind> &styles) : m_styles(styles) {}
+    // cells: the cells (blank ones between included) that every piece of the sheet has made so
+    // far, against TSheetBuilder's bound: a small part of few bytes per cell stops here.
+    PieceParser(const QList<TCellKind> &styles, std::atomic<qint64> &cells) : m_styles(styles), m_cells(cells) {}
 
     TPieceRows parse(const QByteArray &piece)
     {
@@ -325,6 +328,9 @@ public:
                 if (next <= row || next > TSheetBuilder::kMaxRows)
                     return failed(out, QStringLiteral("rows out of order"));
                 row = next;
+                // A new row is given the room the last one took, as rows of a sheet are alike.
+                if (current)
+                    m_width = int(current->cells.size());
                 out.rows.append(TPieceRow{row, {}, {}});
                 current = &out.rows.last();
             } else if (name == u"c") {
@@ -430,16 +436,22 @@ private:
             }
             c.kind = style >= 0 && style < m_styles.size() ? m_styles.at(style) : TCellKind::Number;
         }
+        const qint64 added = column + 1 - row.cells.size();
+        if (m_cells.fetch_add(added) + added > TSheetBuilder::kMaxCells) {
+            out.ok = false;
+            out.why = QStringLiteral("sheet too large");
+            return;
+        }
         if (row.cells.isEmpty())
-            row.cells.reserve(m_width);
+            row.cells.reserve(std::max(m_width, column + 1));
         row.cells.resize(column + 1);
         row.cells[column] = std::move(c);
-        m_width = std::max(m_width, column + 1);
     }
 
     const QList<TCellKind> &m_styles;
+    std::atomic<qint64> &m_cells;
     QString m_value;
-    int m_width = 0; // the widest row so far: the room a new row is given
+    int m_width = 0; // the cells of the last row
 };
 
 // Cuts a part into pieces of whole items (the rows of sheetData, the strings of sst) as its bytes
@@ -720,9 +732,10 @@ bool ReadXlsx(const QString &fileName, TSheet &sheet, QString *why)
     if ((named || zip_name_locate(zip.get(), strings.toUtf8().constData(), ZIP_FL_NOCASE) >= 0)
         && !ReadSharedStringPieces(zip.get(), strings, builder, why))
         return false;
+    std::atomic<qint64> cells{0};
     const bool ok = ParsePieces<TPieceRows>(
         zip.get(), names.sheet, TPieceCutter("sheetData", "row", kPieceSize, false),
-        [&styles](QByteArray piece) { return PieceParser(styles).parse(piece); },
+        [&styles, &cells](QByteArray piece) { return PieceParser(styles, cells).parse(piece); },
         [&](TPieceRows &piece) {
             if (!piece.ok) {
                 *why = piece.why;

@@ -5,6 +5,8 @@
 #include <QStringEncoder>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace ReportStream {
 
 namespace {
@@ -128,6 +130,46 @@ QByteArray ReadBitmap(Reader &in)
         return {};
     }
     return in.bytes(size);
+}
+
+bool Within(qint32 value, qint32 bound) { return value >= -bound && value <= bound; }
+
+bool Sizes(std::initializer_list<qint32> values)
+{
+    return std::all_of(values.begin(), values.end(), [](qint32 v) { return Within(v, kMaxSize); });
+}
+
+bool Positions(std::initializer_list<qint32> values)
+{
+    return std::all_of(values.begin(), values.end(), [](qint32 v) { return Within(v, kMaxStoredPosition); });
+}
+
+bool Positions(const TRectI &r) { return Positions({r.Left, r.Top, r.Right, r.Bottom}); }
+
+// Every number that layout and drawing compute with, within its bound.
+bool InBounds(const TReportTemplate &t)
+{
+    if (!Sizes({t.PageWidth, t.PageHeight, t.PaperLength, t.PaperWidth}))
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        if (!Sizes({t.MarginPx[i], t.MarginMm[i]}))
+            return false;
+    }
+    for (const TReportLine &line : t.Lines) {
+        if (!Sizes({line.SetHeight}) || !Positions({line.Index, line.ComputedHeight, line.Top}) || !Positions(line.Rect))
+            return false;
+        for (const TReportCell &c : line.Cells) {
+            if (!Sizes({c.Margin, c.Width, c.MinHeight, c.Font.Height, c.Font.Width})
+                || !Positions({c.Index, c.Left, c.RequiredHeight, c.OwnerTextHeight}) || !Positions(c.Rect)
+                || !Positions(c.TextRect))
+                return false;
+            for (const TCellBorder &b : c.Borders) {
+                if (!Sizes({b.Width}))
+                    return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool ValidPos(const QList<qint32> &counts, qint32 line, qint32 cell)
@@ -317,7 +359,7 @@ TReadResult ReadAll(const QByteArray &bytes)
     t.PaperLength = in.i32();
     t.PaperWidth = in.i32();
     t.LastValue = in.i32();
-    if (in.failed())
+    if (in.failed() || !InBounds(t))
         return result;
 
     for (int l = 0; l < t.Lines.size(); ++l) {

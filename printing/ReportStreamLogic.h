@@ -17,8 +17,8 @@ struct TReadResult {
     bool ok() const { return Status == TReadStatus::Ok; }
 };
 
-// Every count, length and index is checked against the bytes that remain; a damaged stream
-// gives Damaged and no template.
+// Every count, length and index is checked against the bytes that remain, sizes and positions
+// against kMaxSize and kMaxStoredPosition; a damaged stream gives Damaged and no template.
 TReadResult Read(const QByteArray &bytes);
 QByteArray Write(const TReportTemplate &report);
 

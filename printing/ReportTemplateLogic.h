@@ -6,6 +6,15 @@
 #include <QList>
 #include <QString>
 
+// Bounds of a template's numbers, far beyond any paper: a size (of the page, a margin, a line,
+// a cell, a border, a font) and a position on the page, where layout stops. A stream may hold
+// positions a little further (a cell's text lies inside its rectangle by its margin and borders),
+// and the sum or difference of two of those stays within an int. Streams holding more are damaged.
+inline constexpr int kMaxSize = 100000;
+inline constexpr int kMaxPosition = 1 << 29;
+inline constexpr int kMaxStoredPosition = kMaxPosition + kMaxPosition / 2;
+int ClampPosition(qint64 value);
+
 // Millimetres and template pixels (the page is 758 x 1037 pixels for A4).
 inline constexpr double kPixelsPerMmX = 3.6095238;
 inline constexpr double kPixelsPerMmY = 3.49158249158;

@@ -9,6 +9,7 @@ packages=(
   fonts-arphic-uming poppler-utils xvfb xauth
   cups printer-driver-cups-pdf
   python3-xlwt # bench/bench_xls writes its .xls workbook with it
+  clang libclang-rt-dev llvm # fuzz targets and sanitized builds; llvm-symbolizer names lines in reports
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -17,7 +17,9 @@ namespace {
 using FullText::TUnit;
 using FullTextIndex::TDocSource;
 
-bool isBlank(QChar c) { return c.isSpace() || c == QChar(0x3000); }
+// A NUL (pasted into the edit, unseen) separates words as the index reads them; inside the
+// index's query it would end the string.
+bool isBlank(QChar c) { return c.isSpace() || c == QChar(0x3000) || c.isNull(); }
 
 // The quote that closes one opened by c, or none when c opens no phrase.
 QChar closingQuote(QChar c)
@@ -39,6 +41,7 @@ QString ftsString(const QString &text)
 {
     QString escaped = text;
     escaped.replace(u'"', QStringLiteral("\"\""));
+    escaped.replace(QChar(0), u' ');
     return u'"' + escaped + u'"';
 }
 

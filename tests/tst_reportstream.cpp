@@ -1,6 +1,7 @@
 // The template stream against its documented byte layout: streams assembled here field by field
 // are read, the writer's bytes are taken apart at their documented offsets, and damaged streams
 // are refused without reading past their end.
+#include "printing/ReportLayoutLogic.h"
 #include "printing/ReportStreamLogic.h"
 
 #include <QDataStream>
@@ -130,6 +131,7 @@ private slots:
     void damagedStreamsAreRefused();
     void everyTruncationIsRefused();
     void randomDamageNeverReadsPastTheEnd();
+    void layoutAtTheBoundsReadsBack();
 };
 
 void TestReportStream::readsStreamAssembledFromLayout()
@@ -294,6 +296,11 @@ void TestReportStream::damagedStreamsAreRefused_data()
     row("owner is itself", {owner, owner + 4}, {0, 0});
     row("huge merged count", {owner + 8}, {0x20000000});
     row("merged cell out of range", {owner + 12 + 4}, {9});
+    // Sizes no page has, whose sums would pass what an int holds.
+    row("page width beyond any page", {6}, {0x7fffffff});
+    row("line height beyond any page", {67 + 8}, {1 << 30});
+    row("cell margin beyond any page", {firstCell}, {0x40000000});
+    row("font height of the least int", {picture + TinyBitmap().size()}, {qint32(0x80000000)});
 }
 
 void TestReportStream::damagedStreamsAreRefused()
@@ -335,6 +342,35 @@ void TestReportStream::randomDamageNeverReadsPastTheEnd()
             }
         }
     }
+}
+
+void TestReportStream::layoutAtTheBoundsReadsBack()
+{
+    // Lines as high and cells as wide as a stream may hold them, more than an int can sum: laid
+    // out, every position stops at its bound, and the template reads again.
+    struct : TTextMeasurer {
+        int TextHeight(const TFontRecord &, const QString &, int) override { return 16; }
+    } measure;
+    TReportTemplate t;
+    for (int l = 0; l < 30000; ++l) {
+        TReportLine line;
+        line.SetHeight = kMaxSize;
+        t.Lines << line;
+    }
+    for (int c = 0; c < 30000; ++c) {
+        TReportCell cell;
+        cell.Id = t.NewId();
+        cell.Width = kMaxSize;
+        t.Lines.first().Cells << cell;
+    }
+    const ReportStream::TReadResult read = ReportStream::Read(ReportStream::Write(t));
+    QVERIFY(read.ok());
+    TReportTemplate laidOut = read.Template;
+    ReportLayout::Update(laidOut, measure);
+    QCOMPARE(laidOut.Lines.last().Top, kMaxPosition);
+    QCOMPARE(laidOut.Lines.first().Cells.last().Rect.Right, kMaxPosition);
+    QCOMPARE(ReportLayout::TotalHeight(laidOut), kMaxPosition);
+    QVERIFY(ReportStream::Read(ReportStream::Write(laidOut)).ok());
 }
 
 QTEST_APPLESS_MAIN(TestReportStream)

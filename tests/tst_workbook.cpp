@@ -91,6 +91,19 @@ QString CellTexts(const TSheet &sheet, int row)
     return texts.join(u'|');
 }
 
+// The most address space the process has held so far (memory asked for, touched or not).
+qint64 PeakAddressSpaceKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmPeak:"))
+            return line.mid(7).trimmed().split(' ').constFirst().toLongLong();
+    }
+    return 0;
+}
+
 // An export's rows from a list of texts per row.
 class ListRows : public TExcelRows {
 public:
@@ -153,6 +166,7 @@ private slots:
     void largePartsReadAsTheyCome();
     void damagedFilesAreRefused_data();
     void damagedFilesAreRefused();
+    void hostileSheets();
     void serialDates_data();
     void serialDates();
     void exportReadsBack();
@@ -331,6 +345,30 @@ void TestWorkbook::damagedFilesAreRefused()
     QVERIFY(!r.ok);
     QCOMPARE(r.message, "Excel文件:" + path + "\r\n" + "该文件打开过程发生错误,数据不能导入");
     QCOMPARE(r.sheet.rowCount(), 0);
+}
+
+void TestWorkbook::hostileSheets()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("坏.xlsx");
+    auto read = [&](const QByteArray &rows) {
+        WritePackage(path, {{"xl/workbook.xml", WorkbookXml("<sheet name=\"甲\" sheetId=\"1\" r:id=\"rId1\"/>", false)},
+                            {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}});
+        return Workbook::Read(path);
+    };
+    // A sheet without rows is read whole: damage in it is seen.
+    QVERIFY(read("").ok);
+    QVERIFY(!read("&undeclared;").ok);
+
+    // One wide row, then many of one cell: each row takes the room it needs, not the widest
+    // row's (16384 cells of 40 bytes; a million such rows would ask for 655 GB).
+    const qint64 before = PeakAddressSpaceKb();
+    const TWorkbookResult narrow = read("<row><c r=\"XFD1\"><v>1</v></c></row>"
+                                        + QByteArray("<row><c><v>1</v></c></row>").repeated(1500));
+    const qint64 grown = PeakAddressSpaceKb() - before;
+    QVERIFY(narrow.ok);
+    QCOMPARE(narrow.sheet.rowCount(), 1500);
+    QVERIFY2(grown < 200 * 1024, qPrintable(QString::number(grown) + " KB"));
 }
 
 void TestWorkbook::serialDates_data()
