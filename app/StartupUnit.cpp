@@ -24,6 +24,8 @@ void PrepareApplication(QApplication &app)
     InitKXResources();
     QApplication::setApplicationName(QStringLiteral("KXArchive"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+    // The desktop entry the package installs: the desktop shows its name and icon for the windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("cn.kxzuze.KXArchive"));
     MapSongFont();
     QFont font(QStringLiteral("宋体"), 9);
     QApplication::setFont(font);
