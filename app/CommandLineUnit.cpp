@@ -1,5 +1,6 @@
 #include "app/CommandLineUnit.h"
 
+#include "app/ReportCommandUnit.h"
 #include "app/StartupUnit.h"
 #include "data/DMUnit.h"
 #include "data/EngineUnit.h"
@@ -10,35 +11,22 @@
 #include "maintenance/LeftoversLogic.h"
 #include "maintenance/MaintenanceJobLogic.h"
 
+#include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace {
 
-enum ExitCode { Done = 0, Failed = 1, Usage = 2 };
+using enum CommandLine::TExit;
 
-int say(FILE *stream, const QString &text, int code)
-{
-    std::fputs((text + u'\n').toUtf8().constData(), stream);
-    return code;
-}
+int say(FILE *stream, const QString &text, int code) { return CommandLine::Say(stream, text, code); }
 
-int usage()
-{
-    return say(stderr,
-               QStringLiteral("用法: kxarchive backup 目录 [--keep 份数]\n"
-                              "      kxarchive verify 备份文件\n"
-                              "      kxarchive restore 备份文件"),
-               Usage);
-}
+} // namespace
 
-// DataPath and AppPath from the alias; the database itself may be missing (a restore brings it).
-bool findDataFolder(bool report = true)
+bool CommandLine::FindDataFolder(bool report)
 {
     const QString path = QDir::cleanPath(QDir::fromNativeSeparators(Engine::GetAliasPath()));
     if (!Engine::AliasExists() || path.isEmpty() || !QFileInfo(path).isDir()) {
@@ -50,6 +38,10 @@ bool findDataFolder(bool report = true)
     AppPath = QFileInfo(path).absolutePath();
     return true;
 }
+
+namespace {
+
+using CommandLine::FindDataFolder;
 
 // The lock one maintenance job at a time takes; what killed work left is cleared under it.
 bool jobStarts(TMaintenanceJob &job)
@@ -66,7 +58,7 @@ int backup(const QString &folder, int keep)
 {
     if (!QFileInfo(folder).isDir())
         return say(stderr, QStringLiteral("备份目录不存在:") + folder, Failed);
-    if (!findDataFolder())
+    if (!FindDataFolder())
         return Failed;
     TMaintenanceJob job(MaintenanceJob::CommandBackup);
     if (!jobStarts(job) || !TDM().ConnectMainDatabase())
@@ -100,7 +92,7 @@ int verify(const QString &fileName)
         return say(stderr, QStringLiteral("备份文件不存在:") + fileName, Failed);
     // Without the program set up on this machine there is nothing to keep apart.
     std::optional<TMaintenanceJob> job;
-    if (findDataFolder(false)) {
+    if (FindDataFolder(false)) {
         if (!jobStarts(job.emplace(MaintenanceJob::CommandVerify)))
             return Failed;
         Leftovers::RemoveInFolder(QFileInfo(fileName).absolutePath());
@@ -119,7 +111,7 @@ int restore(const QString &fileName)
 {
     if (!QFileInfo(fileName).isFile())
         return say(stderr, QStringLiteral("备份文件不存在:") + fileName, Failed);
-    if (!findDataFolder())
+    if (!FindDataFolder())
         return Failed;
     // A running program would go on writing into the database file this replaces.
     TSingleInstance instance(QString::fromUtf8(kApplicationTitle));
@@ -140,37 +132,57 @@ int restore(const QString &fileName)
     return say(stdout, QStringLiteral("备份的数据库文件已成功恢复"), Done);
 }
 
+const QCommandLineOption kKeep(QStringLiteral("keep"), QStringLiteral("只保留最新的这么多份备份,更早的删除"),
+                               QStringLiteral("份数"));
+
+int runBackup(const QCommandLineParser &parser)
+{
+    int keep = 0;
+    if (parser.isSet(kKeep)) {
+        bool ok = false;
+        keep = parser.value(kKeep).toInt(&ok);
+        if (!ok || keep < 1)
+            return say(stderr, QStringLiteral("--keep 的份数必须是大于0的整数"), Usage);
+    }
+    return backup(parser.positionalArguments().at(0), keep);
+}
+
+int runVerify(const QCommandLineParser &parser) { return verify(parser.positionalArguments().at(0)); }
+
+int runRestore(const QCommandLineParser &parser) { return restore(parser.positionalArguments().at(0)); }
+
 } // namespace
 
-bool IsCommandLine(int argc, char *argv[])
+namespace CommandLine {
+
+const QList<TCommand> &Commands()
 {
-    if (argc < 2)
-        return false;
-    for (const char *command : {"backup", "verify", "restore"})
-        if (std::strcmp(argv[1], command) == 0)
-            return true;
-    return false;
+    using Need = TNeed;
+    static const QList<TCommand> commands{
+        {QStringLiteral("backup"),
+         QStringLiteral("备份数据库和电子文档到目录,检查写成的备份文件"),
+         {{QStringLiteral("目录"), QStringLiteral("备份文件写在这个目录里")}},
+         {{kKeep, Need::Optional}},
+         {QStringLiteral("备份文件名与程序窗口里的备份相同:单位名称、时间和\"备份文件\"。")},
+         false,
+         runBackup},
+        {QStringLiteral("verify"),
+         QStringLiteral("读完整个备份文件,检查其中的数据库"),
+         {{QStringLiteral("备份文件"), QStringLiteral("要检查的备份文件")}},
+         {},
+         {},
+         false,
+         runVerify},
+        {QStringLiteral("restore"),
+         QStringLiteral("把备份文件恢复到数据库目录"),
+         {{QStringLiteral("备份文件"), QStringLiteral("要恢复的备份文件")}},
+         {},
+         {QStringLiteral("程序窗口正在运行时不能恢复;恢复失败时原来的数据不变。")},
+         false,
+         runRestore},
+        ReportCommandRow(),
+    };
+    return commands;
 }
 
-int RunCommandLine(const QStringList &arguments)
-{
-    const QString command = arguments.value(1);
-    const QStringList rest = arguments.mid(2);
-    TempPath = GetTempDir();
-    RefreshWorkDate();
-    if (command == u"backup") {
-        int keep = 0;
-        if (rest.size() == 3 && rest[1] == u"--keep") {
-            bool ok = false;
-            keep = rest[2].toInt(&ok);
-            if (!ok || keep < 1)
-                return usage();
-        } else if (rest.size() != 1) {
-            return usage();
-        }
-        return backup(rest[0], keep);
-    }
-    if (rest.size() != 1)
-        return usage();
-    return command == u"verify" ? verify(rest[0]) : restore(rest[0]);
-}
+} // namespace CommandLine

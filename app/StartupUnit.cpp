@@ -11,6 +11,7 @@
 #include "data/KXFun.h"
 #include "data/ResourcesUnit.h"
 #include "data/SessionUnit.h"
+#include "printing/ReportDrawUnit.h"
 
 #include <QApplication>
 #include <QFont>
@@ -23,7 +24,9 @@ void PrepareApplication(QApplication &app)
     InitKXResources();
     QApplication::setApplicationName(QStringLiteral("KXArchive"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
-    QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"));
+    // The desktop entry the package installs: the desktop shows its name and icon for the windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("cn.kxzuze.KXArchive"));
+    MapSongFont();
     QFont font(QStringLiteral("宋体"), 9);
     QApplication::setFont(font);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

@@ -385,6 +385,17 @@ void AddCategoryTemplates(QSqlDatabase db)
     CreateMissingCategoryTemplates(db, file.absolutePath());
 }
 
+// The version that shipped the box-label template; older databases' categories get it.
+constexpr int kBoxLabelVersion = 8;
+const QString kBoxLabelSource = QStringLiteral("200700000012");
+
+void AddBoxLabelTemplates(QSqlDatabase db)
+{
+    const QFileInfo file(db.databaseName());
+    if (file.isFile())
+        AddShippedTemplate(db, file.absolutePath(), kBoxLabelSource);
+}
+
 // A database from before the full-text index gets it, filled from the rows it holds.
 bool AddFullTextIndex(QSqlDatabase db, TProgress &progress, QString *error)
 {
@@ -413,7 +424,8 @@ bool GrantLendingLikeRegister(QSqlQuery &q, QString *error)
 
 // 6 brought the attachment removal journal (a table only, made by the upgrade).
 // 7: the indexes of the lists' orders (CreateLookupIndexes).
-int Version() { return 7; }
+// 8: the box-label template of every first-level category (AddBoxLabelTemplates).
+int Version() { return 8; }
 
 const QList<Table> &Tables()
 {
@@ -504,6 +516,9 @@ bool Upgrade(QSqlDatabase db, TProgress &progress, QString *error)
         }
         if (current < 3)
             AddCategoryTemplates(db);
+        // A convenience like the others: the upgrade goes on without it.
+        if (current < kBoxLabelVersion)
+            AddBoxLabelTemplates(db);
         return CreateLookupIndexes(alter, error) && AddFullTextIndex(db, progress, error)
                && AddMissingShippedRows(db, error)
                && (current >= kLendingProgramVersion || GrantLendingLikeRegister(alter, error)) && SetVersion(db, error);

@@ -21,5 +21,6 @@ inline const QString AutoLendId = QStringLiteral("档案借阅编号");
 inline const QString NumberScope = QStringLiteral("分类编号"); // 0..3; absent: 0, numbers run over everything
 inline const QString RemindOverdue = QStringLiteral("过期未还提醒");
 inline const QString NoAutoBackup = QStringLiteral("不自动数据备份"); // absent: backups are offered
+inline const QString WholePage = QStringLiteral("整页打印"); // a partial last page filled with ruled rows
 
 } // namespace SettingName

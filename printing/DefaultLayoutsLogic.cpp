@@ -16,6 +16,7 @@ struct C {
     bool Bold = false;
     bool Ruled = true;
     int Back = kWhite;
+    int Barcode = bcNone;
 };
 
 C Caption(const QString &text, int width) { return {text, width, 1, 10, true, true, kCaptionBack}; }
@@ -49,6 +50,7 @@ public:
             cell.Font.SetPointSize(c.Points);
             cell.Font.Weight = c.Bold ? 700 : 400;
             cell.BackColor = c.Back;
+            cell.Barcode = c.Barcode;
             for (TCellBorder &b : cell.Borders)
                 b.On = c.Ruled;
             l.Cells << cell;
@@ -173,6 +175,18 @@ TReportTemplate Layout(const QString &sourceFile)
                 Plain(QString(), 225)},
                34);
         b.pageNumber();
+    } else if (sourceFile == QLatin1StringView("200700000012")) {
+        // One box label a row, cut apart along the rules: the number large, the barcode of the
+        // number for a scanner.
+        b.line({Caption(QStringLiteral("档案编号"), 130), Caption(QStringLiteral("档案名称"), 220),
+                Caption(QStringLiteral("年度"), 60), Caption(QStringLiteral("保管期限"), 70), Caption(QStringLiteral("条码"), 170)},
+               26);
+        b.line({{QStringLiteral("[档案编号]"), 130, 1, 14, true},
+                {QStringLiteral("[档案名称]"), 220, 0, 12},
+                {QStringLiteral("[年度]"), 60, 1, 12},
+                {QStringLiteral("[保管期限]"), 70, 1, 12},
+                {QStringLiteral("[档案编号]"), 170, 1, 9, false, true, kWhite, bcCode128}},
+               84);
     } else {
         return TReportTemplate();
     }

@@ -73,6 +73,11 @@ enum TBorderSide { bsLeft = 0, bsTop = 1, bsRight = 2, bsBottom = 3 };
 // Diagonal bits: left diagonals from the top-left corner, right ones from the top-right corner.
 enum TDiagonal { dgLeft1 = 1, dgLeft2 = 2, dgLeft3 = 4, dgRight1 = 256, dgRight2 = 512, dgRight3 = 1024 };
 
+// A cell that draws its text as a barcode: bars or modules drawn as vectors, the text itself
+// kept as the data so that any other reader of a template shows it as text.
+enum TBarcodeKind { bcNone = 0, bcCode128 = 1, bcQrCode = 2, bcDataMatrix = 3 };
+inline constexpr int kLastBarcodeKind = bcDataMatrix;
+
 struct TReportCell {
     int Id = 0; // in memory only; merge relations refer to it
     int Margin = 5;
@@ -93,6 +98,7 @@ struct TReportCell {
     QString Text;
     QString Format; // number pattern or "大写金额"
     QByteArray Picture; // a whole bitmap file; empty: none
+    int Barcode = bcNone; // TBarcodeKind
     TFontRecord Font;
     int OwnerId = 0; // the cell this one is merged into; 0: none
     QList<int> MergedIds; // the cells merged into this one

@@ -376,6 +376,16 @@ void TestReportDesigner::designerCommands()
     designer.FormatBox->setCurrentText("大写金额");
     QCOMPARE(t.Lines[1].Cells[0].Format, QString("大写金额"));
     QVERIFY(designer.IsModified());
+    // Beside text and picture, a cell may print its text as a barcode; the box follows the cell.
+    QCOMPARE(designer.CellKind->currentText(), QString("文字"));
+    QCOMPARE(designer.CellKind->count(), 4);
+    designer.CellKind->setCurrentIndex(designer.CellKind->findText("QR 二维码"));
+    QCOMPARE(t.Lines[1].Cells[0].Barcode, int(bcQrCode));
+    designer.ReportControl->SetSelection({t.Lines[0].Cells[0].Id});
+    QCOMPARE(designer.CellKind->currentText(), QString("文字"));
+    QCOMPARE(t.Lines[0].Cells[0].Barcode, int(bcNone));
+    designer.ReportControl->SetSelection({t.Lines[1].Cells[0].Id});
+    QCOMPARE(designer.CellKind->currentText(), QString("QR 二维码"));
 
     // Closing with changes asks to save them; a save given up keeps the designer open.
     env.ui.answers.enqueue(true);
@@ -395,6 +405,8 @@ void TestReportDesigner::designerSavesAndOpensThroughTheRegister()
         TReportTemplate t;
         QVERIFY(NewTable(t, 2, 2));
         t.Lines[0].Cells[0].Text = "{档案编号}";
+        t.Lines[0].Cells[1].Text = "{档案编号}";
+        t.Lines[0].Cells[1].Barcode = bcCode128;
         designer.ReportControl->SetTemplate(t);
 
         AnswerChoice(1);
@@ -447,6 +459,7 @@ void TestReportDesigner::designerSavesAndOpensThroughTheRegister()
     QCOMPARE(GetSQLString(kDatabaseName, "SELECT PRINT_TYPE FROM SYS_PRINT_NAME_TABLE"), QString("M"));
     QCOMPARE(designer.Title(), QString("案卷目录二"));
     QCOMPARE(designer.ReportControl->Template().Lines[0].Cells[0].Text, QString("{档案编号}"));
+    QCOMPARE(designer.ReportControl->Template().Lines[0].Cells[1].Barcode, int(bcCode128));
     QCOMPARE(designer.windowTitle(), QString("报表设置 - 案卷目录二"));
 
     // A stream of another kind is refused by the designer's own words.

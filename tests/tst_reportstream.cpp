@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
+#include <optional>
 
 namespace {
 
@@ -118,6 +119,18 @@ QList<QList<HandCell>> TwoLines()
 
 qint32 I32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<qint32>(b.constData() + at); }
 
+// The block of barcode cells after the trailer: "KXCK", a count, then (line, cell, kind) triples.
+QByteArray KindBlock(const QList<QList<qint32>> &entries, std::optional<qint32> count = {})
+{
+    QByteArray b("KXCK");
+    QDataStream s(&b, QIODevice::Append);
+    s.setByteOrder(QDataStream::LittleEndian);
+    s << count.value_or(qint32(entries.size()));
+    for (const QList<qint32> &e : entries)
+        s << e[0] << e[1] << e[2];
+    return b;
+}
+
 } // namespace
 
 class TestReportStream : public QObject {
@@ -132,6 +145,9 @@ private slots:
     void everyTruncationIsRefused();
     void randomDamageNeverReadsPastTheEnd();
     void layoutAtTheBoundsReadsBack();
+    void barcodeCellsAfterTheTrailer();
+    void damagedBarcodeBlocksAreRefused_data();
+    void damagedBarcodeBlocksAreRefused();
 };
 
 void TestReportStream::readsStreamAssembledFromLayout()
@@ -371,6 +387,51 @@ void TestReportStream::layoutAtTheBoundsReadsBack()
     QCOMPARE(laidOut.Lines.first().Cells.last().Rect.Right, kMaxPosition);
     QCOMPARE(ReportLayout::TotalHeight(laidOut), kMaxPosition);
     QVERIFY(ReportStream::Read(ReportStream::Write(laidOut)).ok());
+void TestReportStream::barcodeCellsAfterTheTrailer()
+{
+    const QByteArray documented = Hand(0xAA57).build(TwoLines());
+    const QByteArray stream = documented + KindBlock({{0, 1, 1}, {1, 0, 3}, {1, 1, 2}});
+    const ReportStream::TReadResult r = ReportStream::Read(stream);
+    QVERIFY(r.ok());
+    QCOMPARE(r.Template.Lines[0].Cells[0].Barcode, int(bcNone));
+    QCOMPARE(r.Template.Lines[0].Cells[1].Barcode, int(bcCode128));
+    QCOMPARE(r.Template.Lines[1].Cells[1].Barcode, int(bcQrCode));
+    QCOMPARE(r.Template.Lines[1].Cells[0].Barcode, int(bcDataMatrix));
+    // A reader of the documented layout stops at the trailer: it sees the same cells as text.
+    const ReportStream::TReadResult plain = ReportStream::Read(documented);
+    QVERIFY(plain.ok());
+    QCOMPARE(plain.Template.Lines[1].Cells[1].Text, r.Template.Lines[1].Cells[1].Text);
+    QCOMPARE(plain.Template.Lines[1].Cells[1].Barcode, int(bcNone));
+    // The writer puts the block right after the trailer and nothing else there.
+    QCOMPARE(ReportStream::Write(r.Template), stream);
+    // A kind this program does not know leaves a text cell; other bytes after the trailer are
+    // left unread, as a documented reader leaves them.
+    const ReportStream::TReadResult unknown = ReportStream::Read(documented + KindBlock({{0, 1, 77}}));
+    QVERIFY(unknown.ok());
+    QCOMPARE(unknown.Template.Lines[0].Cells[1].Barcode, int(bcNone));
+    QVERIFY(ReportStream::Read(documented + QByteArray("other bytes")).ok());
+    QVERIFY(ReportStream::Read(documented + QByteArray("KXC")).ok());
+}
+
+void TestReportStream::damagedBarcodeBlocksAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::newRow("line out of range") << KindBlock({{2, 0, 1}});
+    QTest::newRow("cell out of range") << KindBlock({{0, 2, 1}});
+    QTest::newRow("negative position") << KindBlock({{-1, 0, 1}});
+    QTest::newRow("negative count") << KindBlock({}, -2);
+    QTest::newRow("count past the end") << KindBlock({{0, 0, 1}}, 2);
+    QTest::newRow("huge count") << KindBlock({{0, 0, 1}}, 0x7fffffff);
+    QTest::newRow("cut in a triple") << KindBlock({{0, 0, 1}}).chopped(2);
+    QTest::newRow("cut in the count") << QByteArray("KXCK\x01\x00", 6);
+}
+
+void TestReportStream::damagedBarcodeBlocksAreRefused()
+{
+    QFETCH(QByteArray, block);
+    const ReportStream::TReadResult r = ReportStream::Read(Hand(0xAA57).build(TwoLines()) + block);
+    QCOMPARE(r.Status, ReportStream::TReadStatus::Damaged);
+    QVERIFY(r.Template.Lines.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestReportStream)
