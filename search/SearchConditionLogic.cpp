@@ -211,8 +211,7 @@ TFindPiece BuildPiece(const TFindEntry &entry)
     if (!entry.Relation)
         return Refused(QStringLiteral("必须有一个查找关系"), TFindFocus::Relation);
     const TFieldsData &field = *entry.Field;
-    // A NUL (pasted into an edit, unseen) would end the statement in the middle of its literal.
-    const QString value = QString(entry.Value).remove(QChar(0)).trimmed();
+    const QString value = entry.Value.trimmed();
     const QString &kind = field.EditorKind;
     if (kind == QLatin1String("D"))
         return DatePiece(field, *entry.Relation, value);

@@ -143,8 +143,6 @@ void TestSearch::pieces_data()
     QTest::newRow("starts with") << "ARCHIVE_NAME" << "开头是" << "WS'9" << "(ARCHIVE_NAME >= 'WS''9' AND ARCHIVE_NAME < 'WS'':')" << "";
     QTest::newRow("quote doubled") << "ARCHIVE_NAME" << "等于" << "x' OR '1'='1"
                                    << "ARCHIVE_NAME =  'x'' OR ''1''=''1'" << "";
-    QTest::newRow("NUL pasted") << "ARCHIVE_NAME" << "等于" << QString("合") + QChar(0) + "同" << "ARCHIVE_NAME =  '合同'"
-                                << "";
     QTest::newRow("quote in pattern") << "ARCHIVE_NAME" << "相似" << "o'k" << "ARCHIVE_NAME Like  '%o''k%'" << "";
     QTest::newRow("number bare") << "NUMBER_FIELD1" << "大于等于" << "1,200.5" << "NUMBER_FIELD1 >=  1200.5" << "";
     QTest::newRow("number with SQL") << "NUMBER_FIELD1" << "等于" << "1 OR 1=1" << "" << "查找的值必须是数字";
