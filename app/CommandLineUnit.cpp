@@ -4,7 +4,9 @@
 #include "data/DMUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "data/DocumentTextUnit.h"
 #include "data/SessionUnit.h"
+#include "doctext/DocumentIndexLogic.h"
 #include "framework/SingleInstanceUnit.h"
 #include "maintenance/BackupLogic.h"
 #include "maintenance/LeftoversLogic.h"
@@ -13,10 +15,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -33,7 +39,9 @@ int usage()
     return say(stderr,
                QStringLiteral("用法: kxarchive backup 目录 [--keep 份数]\n"
                               "      kxarchive verify 备份文件\n"
-                              "      kxarchive restore 备份文件"),
+                              "      kxarchive restore 备份文件\n"
+                              "      kxarchive extract 文件\n"
+                              "      kxarchive index-files"),
                Usage);
 }
 
@@ -140,13 +148,106 @@ int restore(const QString &fileName)
     return say(stdout, QStringLiteral("备份的数据库文件已成功恢复"), Done);
 }
 
+// What the program reads from a file, page by page, through the same reader as the indexer.
+int extract(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    if (!file.isFile())
+        return say(stderr, QStringLiteral("文件不存在:") + fileName, Failed);
+    const DocumentIndex::TSettings settings = DocumentIndex::ReadSettings();
+    DocText::TTextReader reader;
+    const DocText::TReadOutcome outcome =
+        reader.Read({file.absoluteFilePath(), file.fileName(), settings.ocrSeconds * 1000, settings.maxPages},
+                    [](int number, bool ocr, const QString &text) {
+                        say(stdout,
+                            QStringLiteral("==== 第 ") + QString::number(number) + QStringLiteral(" 页")
+                                + (ocr ? QStringLiteral(" (文字识别)") : QString()) + QStringLiteral(" ====\n") + text,
+                            Done);
+                        return true;
+                    });
+    for (const QString &line : outcome.NoteLines(settings.ocrSeconds))
+        say(stdout, line, Done);
+    if (outcome.status == DocText::TReadOutcome::TStatus::NoReader || outcome.Unreadable())
+        return say(stderr, file.fileName() + QStringLiteral(": ") + outcome.Reason(), Failed);
+    return say(stdout,
+               file.fileName() + QStringLiteral(": ") + DocText::KindText(outcome.kind) + QStringLiteral(", ")
+                   + QString::number(outcome.pages) + QStringLiteral(" 页有文字"),
+               Done);
+}
+
+std::atomic<bool> g_interrupted{false};
+
+// Reads the text of every attached file that waits, with a line that says how far it got.
+int indexFiles()
+{
+    if (!findDataFolder())
+        return Failed;
+    const DocumentIndex::TIndexerLock lock(AppPath);
+    if (!lock.Acquired())
+        return say(stderr, QStringLiteral("正在运行的程序正在读取电子文档的文字,请等它完成或者退出程序后再操作"), Failed);
+    if (!TDM().ConnectMainDatabase())
+        return Failed;
+    QSqlDatabase db = Engine::Database();
+    QString error;
+    if (!DocumentText::QueueUnqueued(db, &error))
+        return say(stderr, error, Failed);
+    for (const int signal : {SIGINT, SIGTERM})
+        std::signal(signal, [](int) { g_interrupted = true; });
+    const bool terminal = isatty(STDOUT_FILENO);
+    const DocumentIndex::TSettings settings = DocumentIndex::ReadSettings();
+    DocText::TTextReader reader;
+    int read = 0, failed = 0, busy = 0;
+    // A message starts on a line of its own, below the progress line.
+    const QString below = terminal ? QStringLiteral("\n") : QString();
+    auto progress = [&] {
+        const QString line = QStringLiteral("电子文档索引: 已读 ") + QString::number(read) + QStringLiteral(" 个, 不能读取 ")
+                             + QString::number(failed) + QStringLiteral(" 个, 还有 ")
+                             + QString::number(DocumentText::WaitingCount(db)) + QStringLiteral(" 个");
+        std::fputs(((terminal ? QStringLiteral("\r") : QString()) + line + (terminal ? QString() : QStringLiteral("\n")))
+                       .toUtf8()
+                       .constData(),
+                   stdout);
+        std::fflush(stdout);
+    };
+    progress();
+    for (;;) {
+        const DocumentIndex::TStep step = DocumentIndex::IndexNext(db, reader, settings, [] { return g_interrupted.load(); });
+        using TKind = DocumentIndex::TStep::TKind;
+        if (step.kind == TKind::Idle || step.kind == TKind::Stopped)
+            break;
+        if (step.kind == TKind::NoReader)
+            return say(stderr, below + DocText::NoReaderText(), Failed);
+        if (step.kind == TKind::Busy) {
+            // Another program holds the database for a while.
+            if (++busy > 60)
+                return say(stderr, below + QStringLiteral("数据库正被使用,请稍后再试"), Failed);
+            QThread::sleep(1);
+            continue;
+        }
+        busy = 0;
+        if (step.kind == TKind::Indexed)
+            ++read;
+        if (step.kind == TKind::Failed) {
+            ++failed;
+            say(stdout, below + QStringLiteral("不能读取: ") + step.title + QStringLiteral(": ") + step.reason, Done);
+        }
+        progress();
+    }
+    if (terminal)
+        std::fputs("\n", stdout);
+    Engine::Disconnect();
+    if (g_interrupted)
+        return say(stderr, QStringLiteral("已停止,下次从这里继续"), Failed);
+    return say(stdout, QStringLiteral("电子文档索引完成"), Done);
+}
+
 } // namespace
 
 bool IsCommandLine(int argc, char *argv[])
 {
     if (argc < 2)
         return false;
-    for (const char *command : {"backup", "verify", "restore"})
+    for (const char *command : {"backup", "verify", "restore", "extract", "index-files"})
         if (std::strcmp(argv[1], command) == 0)
             return true;
     return false;
@@ -170,7 +271,11 @@ int RunCommandLine(const QStringList &arguments)
         }
         return backup(rest[0], keep);
     }
+    if (command == u"index-files")
+        return rest.isEmpty() ? indexFiles() : usage();
     if (rest.size() != 1)
         return usage();
+    if (command == u"extract")
+        return extract(rest[0]);
     return command == u"verify" ? verify(rest[0]) : restore(rest[0]);
 }

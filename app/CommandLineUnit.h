@@ -1,8 +1,10 @@
 #pragma once
-// Backup, check and restore without windows, for a scheduled backup:
+// Backup, check and restore without windows, for a scheduled backup, and the text of attached files:
 //   kxarchive backup DIR [--keep N]    writes a backup into DIR, checks it, keeps the newest N
 //   kxarchive verify FILE              reads a whole backup and checks the database in it
 //   kxarchive restore FILE             restores a backup into the database folder
+//   kxarchive extract FILE             prints the text the program reads from a file, page by page
+//   kxarchive index-files              reads the text of every attached file that waits for it
 // Messages go to the standard streams; the exit code is 0 only when the work was done.
 #include <QStringList>
 
