@@ -23,7 +23,7 @@ QStringDecoder DecoderFor(const QByteArray &bytes)
     if (bytes.startsWith("\xFE\xFF"))
         return QStringDecoder(QStringDecoder::Utf16BE);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(bytes);
+    const QString decoded = utf8.decode(bytes);
     if (!utf8.hasError())
         return QStringDecoder(QStringDecoder::Utf8);
     QStringDecoder gbk("GBK");

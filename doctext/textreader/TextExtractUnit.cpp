@@ -139,7 +139,8 @@ DocText::TEnd ExtractBytes(const QByteArray &bytes, const QString &name, const T
 
 QString Normalize(const QString &text)
 {
-    // By code point, so that surrogate pairs stay together and lone halves go.
+    // By code point, so that surrogate pairs stay together; lone halves and characters that could
+    // not be decoded (U+FFFD) separate words.
     const QList<uint> in = text.toUcs4();
     QList<char32_t> out;
     out.reserve(in.size());
@@ -152,7 +153,7 @@ QString Normalize(const QString &text)
             continue;
         }
         if (IsBlank(c) || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || (c >= 0xD800 && c <= 0xDFFF)
-            || c == 0xFEFF || c > 0x10FFFF) {
+            || c == 0xFEFF || c == 0xFFFD || c > 0x10FFFF) {
             blank = true;
             continue;
         }
