@@ -23,8 +23,8 @@ namespace {
 using DocumentText::TTextWriter;
 
 // Pages are stored in steps of about this much text: a window's save never waits long for one.
-constexpr qsizetype kStepBytes = 256 * 1024;
-constexpr int kStepPages = 32;
+constexpr qsizetype kStepBytes = 64 * 1024;
+constexpr int kStepPages = 16;
 
 TStep Ended(TStep step, TStep::TKind kind)
 {
