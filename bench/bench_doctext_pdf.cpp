@@ -6,6 +6,7 @@
 #include "doctext/TextReaderLogic.h"
 #include "doctext/textreader/TextExtractUnit.h"
 #include "support/ArchiveText.h"
+#include "support/BenchSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,13 +68,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const int files = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
+    const int files = SizeArgument(argc, argv, 1, 1000);
     QTemporaryDir dir;
     int pages = 0;
     const QStringList paths = MakePdfs(dir.path(), files, &pages);
-    DocText::TReaderCommand command;
-    command.Program = QStringLiteral(KX_TEXT_READER);
-    DocText::SetReaderCommand(command);
+    UseTextReader(QStringLiteral(KX_TEXT_READER));
 
     TRun ours, inProcess, reference;
     QElapsedTimer timer;

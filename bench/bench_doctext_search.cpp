@@ -106,15 +106,9 @@ qint64 LikeSearch(const QStringList &words, const QString &root, int pageSize)
     const QString rows = "FROM " + DocumentText::kPageTable + " p JOIN " + DocumentText::kFileTable
                          + " f ON f.DOC_NO = p.DOC_NO WHERE " + all.join(" AND ")
                          + (root.isEmpty() ? QString() : " AND f.ROOT_TEXT = " + Engine::QuotedStr(root));
-    QSqlQuery q(Engine::Database());
-    q.setForwardOnly(true);
-    q.exec("SELECT COUNT(DISTINCT p.DOC_NO) " + rows);
-    const qint64 total = q.next() ? q.value(0).toLongLong() : -1;
-    q.exec("SELECT p.DOC_NO, min(p.PAGE_NO) " + rows + " GROUP BY p.DOC_NO ORDER BY p.DOC_NO DESC LIMIT "
-           + QString::number(pageSize));
-    while (q.next())
-        q.value(1);
-    return total;
+    return CountAndPage("SELECT COUNT(DISTINCT p.DOC_NO) " + rows,
+                        "SELECT p.DOC_NO, min(p.PAGE_NO) " + rows + " GROUP BY p.DOC_NO ORDER BY p.DOC_NO DESC LIMIT "
+                            + QString::number(pageSize));
 }
 
 } // namespace
@@ -122,39 +116,26 @@ qint64 LikeSearch(const QStringList &words, const QString &root, int pageSize)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int archives = argc > 1 ? QByteArray(argv[1]).toInt() : 200000;
-    const int pages = argc > 2 ? QByteArray(argv[2]).toInt() : 100000;
+    const int archives = SizeArgument(argc, argv, 1, 200000);
+    const int pages = SizeArgument(argc, argv, 2, 100000);
     QTemporaryDir dir;
     double pageSeconds = 0;
-    if (archives <= 0 || pages <= 0 || !OpenBenchWorld(dir) || !MakeData(archives, pages, &pageSeconds))
+    if (!OpenBenchWorld(dir) || !MakeData(archives, pages, &pageSeconds))
         return 1;
     std::printf("%d archives, %d pages of attached files (%d characters each): pages stored and indexed in %.1f s\n",
                 archives, pages, kPageCharacters, pageSeconds);
     std::printf("\nfirst page of 20 hits of the full-text window, best of %d runs (processor time beside it):\n", kRuns);
-    struct TCase {
-        const char *what;
-        QString words;
-        QString root;
-    };
-    const TCase cases[] = {{"two characters, common", QStringLiteral("通知"), {}},
-                           {"two characters", QStringLiteral("招标"), {}},
-                           {"four characters", QStringLiteral("安全生产"), {}},
-                           {"Latin prefix", QStringLiteral("ISO"), {}},
-                           {"two words", QStringLiteral("基建 验收"), {}},
-                           {"a phrase in pages only", QStringLiteral("\"研究同意\""), {}},
-                           {"two characters, one category", QStringLiteral("招标"), QStringLiteral("001")}};
-    for (const TCase &c : cases) {
-        const FullTextSearch::TQuery query = FullTextSearch::ParseQuery(c.words);
-        FullTextSearch::TScope scope;
-        scope.all = c.root.isEmpty();
-        if (!scope.all)
-            scope.roots = {c.root};
-        FullTextSearch::TPage page;
-        const TTiming ours = BestTimed(kRuns, [&] { FullTextSearch::Search(query, scope, 0, 20, &page); });
-        FullTextSearch::TPage fieldsOnly;
-        FullTextSearch::TScope noFiles = scope;
-        noFiles.documents = false;
-        FullTextSearch::Search(query, noFiles, 0, 20, &fieldsOnly);
+    const TSearchCase cases[] = {{"two characters, common", QStringLiteral("通知"), {}},
+                                 {"two characters", QStringLiteral("招标"), {}},
+                                 {"four characters", QStringLiteral("安全生产"), {}},
+                                 {"Latin prefix", QStringLiteral("ISO"), {}},
+                                 {"two words", QStringLiteral("基建 验收"), {}},
+                                 {"a phrase in pages only", QStringLiteral("\"研究同意\""), {}},
+                                 {"two characters, one category", QStringLiteral("招标"), QStringLiteral("001")}};
+    for (const TSearchCase &c : cases) {
+        FullTextSearch::TPage page, fieldsOnly;
+        const TTiming ours = TimeFirstPage(c, kRuns, &page);
+        TimeFirstPage(c, 1, &fieldsOnly, false);
         qint64 likeTotal = 0;
         QString words = c.words;
         words.remove(u'"');

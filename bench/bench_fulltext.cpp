@@ -225,15 +225,9 @@ int LikeSearch(const QStringList &words, const QString &root, int pageSize)
     const QString itemRows = items.table + " s JOIN " + archives.table
                              + " a ON a.ARCHIVE_RECORD_ID = s.ARCHIVE_RECORD_ID WHERE " + LikeCondition(items, words)
                              + within("a");
-    QSqlQuery q(Engine::Database());
-    q.setForwardOnly(true);
-    q.exec("SELECT (SELECT COUNT(*) FROM " + archiveRows + ") + (SELECT COUNT(*) FROM " + itemRows + ")");
-    const int total = q.next() ? q.value(0).toInt() : -1;
-    q.exec("SELECT 0, s.rowid FROM " + archiveRows + " UNION ALL SELECT 1, s.rowid FROM " + itemRows + " LIMIT "
-           + QString::number(pageSize));
-    while (q.next())
-        q.value(1);
-    return total;
+    return int(CountAndPage("SELECT (SELECT COUNT(*) FROM " + archiveRows + ") + (SELECT COUNT(*) FROM " + itemRows + ")",
+                            "SELECT 0, s.rowid FROM " + archiveRows + " UNION ALL SELECT 1, s.rowid FROM " + itemRows
+                                + " LIMIT " + QString::number(pageSize)));
 }
 
 } // namespace
@@ -290,26 +284,16 @@ int main(int argc, char **argv)
                 double(IndexBytes(indexed)) / double(text));
 
     std::printf("\nfirst page of %d hits, best of %d runs (processor time beside it):\n", 20, kRuns);
-    struct TCase {
-        const char *what;
-        QString words;
-        QString root; // empty: every category
-    };
-    const TCase cases[] = {{"two characters", QStringLiteral("通知"), {}},
-                           {"two characters, rarer", QStringLiteral("档案"), {}},
-                           {"four characters", QStringLiteral("安全生产"), {}},
-                           {"Latin prefix", QStringLiteral("CA"), {}},
-                           {"one character", QStringLiteral("档"), {}},
-                           {"two words", QStringLiteral("基建 通知"), {}},
-                           {"two characters, one category", QStringLiteral("通知"), QStringLiteral("001")}};
-    for (const TCase &c : cases) {
-        const FullTextSearch::TQuery query = FullTextSearch::ParseQuery(c.words);
-        FullTextSearch::TScope scope;
-        scope.all = c.root.isEmpty();
-        if (!scope.all)
-            scope.roots = {c.root};
+    const TSearchCase cases[] = {{"two characters", QStringLiteral("通知"), {}},
+                                 {"two characters, rarer", QStringLiteral("档案"), {}},
+                                 {"four characters", QStringLiteral("安全生产"), {}},
+                                 {"Latin prefix", QStringLiteral("CA"), {}},
+                                 {"one character", QStringLiteral("档"), {}},
+                                 {"two words", QStringLiteral("基建 通知"), {}},
+                                 {"two characters, one category", QStringLiteral("通知"), QStringLiteral("001")}};
+    for (const TSearchCase &c : cases) {
         FullTextSearch::TPage page;
-        const TTiming ours = BestTimed(kRuns, [&] { FullTextSearch::Search(query, scope, 0, 20, &page); });
+        const TTiming ours = TimeFirstPage(c, kRuns, &page);
         int likeTotal = 0;
         const TTiming like = BestTimed(kRuns, [&] { likeTotal = LikeSearch(c.words.split(' '), c.root, 20); });
         std::printf("%-30s %-8s %7d hits %6.1f ms (cpu %5.1f)   LIKE %7d hits %7.1f ms (cpu %7.1f)   (x%.0f faster; "

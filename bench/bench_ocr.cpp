@@ -5,6 +5,8 @@
 // minute, and the share of the characters each read. Size: bench_ocr [pages].
 #include "doctext/TextReaderLogic.h"
 #include "support/ArchiveText.h"
+#include "support/BenchSupport.h"
+#include "support/TextRecall.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,7 +16,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -24,20 +25,6 @@ using namespace ArchiveText;
 namespace {
 
 constexpr int kDpi = 300;
-
-// The share of the characters of expected read in order (longest common subsequence), blanks left out.
-double Recall(QString expected, QString read)
-{
-    expected.remove(QRegularExpression(QStringLiteral("\\s")));
-    read.remove(QRegularExpression(QStringLiteral("\\s")));
-    QList<int> row(read.size() + 1, 0), previous(read.size() + 1, 0);
-    for (const QChar c : expected) {
-        for (qsizetype j = 1; j <= read.size(); ++j)
-            row[j] = c == read[j - 1] ? previous[j - 1] + 1 : qMax(row[j - 1], previous[j]);
-        std::swap(row, previous);
-    }
-    return expected.isEmpty() ? 1.0 : double(previous[read.size()]) / double(expected.size());
-}
 
 struct TPage {
     QString path;
@@ -78,12 +65,10 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 12;
+    const int count = SizeArgument(argc, argv, 1, 12);
     QTemporaryDir dir;
     const QList<TPage> pages = MakePages(dir.path(), count);
-    DocText::TReaderCommand command;
-    command.Program = QStringLiteral(KX_TEXT_READER);
-    DocText::SetReaderCommand(command);
+    UseTextReader(QStringLiteral(KX_TEXT_READER));
 
     double oursRecall = 0, theirsRecall = 0;
     QElapsedTimer timer;

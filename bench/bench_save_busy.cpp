@@ -9,7 +9,6 @@
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "doctext/DocumentIndexLogic.h"
-#include "doctext/TextReaderLogic.h"
 #include "fields/FieldDefinitionLogic.h"
 #include "records/ArchiveRegisterLogic.h"
 #include "records/AttachmentLogic.h"
@@ -127,14 +126,12 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int saves = argc > 1 ? QByteArray(argv[1]).toInt() : 300;
-    const int files = argc > 2 ? QByteArray(argv[2]).toInt() : 40;
+    const int saves = SizeArgument(argc, argv, 1, 300);
+    const int files = SizeArgument(argc, argv, 2, 40);
     QTemporaryDir dir;
     if (!OpenBenchWorld(dir) || !MakeArchives())
         return 1;
-    DocText::TReaderCommand command;
-    command.Program = QStringLiteral(KX_TEXT_READER);
-    DocText::SetReaderCommand(command);
+    UseTextReader(QStringLiteral(KX_TEXT_READER));
     FieldDefinitions::EnsureStored(QStringLiteral("001"), false);
     TKXQuery query;
     query.SetDatabaseName(kDatabaseName);

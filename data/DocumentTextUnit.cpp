@@ -164,25 +164,24 @@ bool NextWaiting(QSqlDatabase db, TWaiting *out)
     return true;
 }
 
-bool Claim(QSqlDatabase db, const TWaiting &file)
+namespace {
+
+// Counts a reading begun (1) or hands one back (-1).
+bool CountTry(QSqlDatabase db, const TWaiting &file, int step)
 {
     QSqlQuery q(db);
     return Run(q,
                QStringLiteral("UPDATE ") + kFileTable
-                   + QStringLiteral(" SET TRIES = TRIES + 1 WHERE RECORD_ID = ? AND QUEUE_NO = ? AND STATE = ?"),
-               {file.key, file.queueNo, kWaiting})
+                   + QStringLiteral(" SET TRIES = TRIES + ? WHERE RECORD_ID = ? AND QUEUE_NO = ? AND STATE = ? AND TRIES + ? >= 0"),
+               {step, file.key, file.queueNo, kWaiting, step})
            && q.numRowsAffected() == 1;
 }
 
-bool Release(QSqlDatabase db, const TWaiting &file)
-{
-    QSqlQuery q(db);
-    return Run(q,
-               QStringLiteral("UPDATE ") + kFileTable
-                   + QStringLiteral(" SET TRIES = TRIES - 1 WHERE RECORD_ID = ? AND QUEUE_NO = ? AND STATE = ? AND TRIES > 0"),
-               {file.key, file.queueNo, kWaiting})
-           && q.numRowsAffected() == 1;
-}
+} // namespace
+
+bool Claim(QSqlDatabase db, const TWaiting &file) { return CountTry(db, file, 1); }
+
+bool Release(QSqlDatabase db, const TWaiting &file) { return CountTry(db, file, -1); }
 
 // ---- TTextWriter ----
 

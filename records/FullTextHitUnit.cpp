@@ -55,30 +55,24 @@ void showItems(TKXBaseForm *owner, const FullTextSearch::THit &hit)
 // view, nothing is changed there.
 void showAttachments(TKXBaseForm *owner, const FullTextSearch::THit &hit, const TAttachmentKind &kind)
 {
-    const QString root = TypeCodeRoot(hit.typeId);
-    const TFieldDefinitions definitions = LoadFieldDefinitions(root, hit.item);
+    struct TOwner {
+        QString table, number, name, numberTitle, nameTitle;
+    };
+    const TOwner of = hit.item ? TOwner{QStringLiteral("KX_ARCHIVE_DETAIL_TABLE"), QStringLiteral("DETAIL_ARCHIVE_ID"),
+                                        QStringLiteral("DETAIL_ARCHIVE_NAME"), QStringLiteral("资料编号"),
+                                        QStringLiteral("资料名称")}
+                               : TOwner{QStringLiteral("KX_ARCHIVE_MASTER_TABLE"), QStringLiteral("ARCHIVE_ID"),
+                                        QStringLiteral("ARCHIVE_NAME"), QStringLiteral("档案编号"), QStringLiteral("档案名称")};
+    const TFieldDefinitions definitions = LoadFieldDefinitions(TypeCodeRoot(hit.typeId), hit.item);
     TKXQuery rows;
-    QString numberColumn, nameColumn, numberTitle, nameTitle;
-    if (hit.item) {
-        numberColumn = QStringLiteral("DETAIL_ARCHIVE_ID");
-        nameColumn = QStringLiteral("DETAIL_ARCHIVE_NAME");
-        numberTitle = ArchiveRegister::TitleOf(definitions, numberColumn, QStringLiteral("资料编号"));
-        nameTitle = ArchiveRegister::TitleOf(definitions, nameColumn, QStringLiteral("资料名称"));
-        rows.SetSql(QStringLiteral("SELECT DETAIL_RECORD_ID, DETAIL_ARCHIVE_ID, DETAIL_ARCHIVE_NAME FROM KX_ARCHIVE_DETAIL_TABLE"
-                                   " WHERE DETAIL_RECORD_ID = ")
-                    + Engine::QuotedStr(hit.recordId));
-    } else {
-        numberColumn = QStringLiteral("ARCHIVE_ID");
-        nameColumn = QStringLiteral("ARCHIVE_NAME");
-        numberTitle = ArchiveRegister::TitleOf(definitions, numberColumn, QStringLiteral("档案编号"));
-        nameTitle = ArchiveRegister::TitleOf(definitions, nameColumn, QStringLiteral("档案名称"));
-        rows.SetSql(QStringLiteral("SELECT ARCHIVE_RECORD_ID, ARCHIVE_ID, ARCHIVE_NAME FROM KX_ARCHIVE_MASTER_TABLE"
-                                   " WHERE ARCHIVE_RECORD_ID = ")
-                    + Engine::QuotedStr(hit.recordId));
-    }
+    rows.SetSql(QStringLiteral("SELECT ") + kind.OwnerColumn() + QStringLiteral(", ") + of.number + QStringLiteral(", ")
+                + of.name + QStringLiteral(" FROM ") + of.table + QStringLiteral(" WHERE ") + kind.OwnerColumn()
+                + QStringLiteral(" = ") + Engine::QuotedStr(hit.recordId));
     rows.OpenQuery();
-    const TRecordMaster master(&rows, kind.OwnerColumn(), numberColumn, nameColumn);
-    ShowAttachments(owner, kind, {master, numberTitle, nameTitle, false, 0, hit.attachmentKey});
+    const TRecordMaster master(&rows, kind.OwnerColumn(), of.number, of.name);
+    ShowAttachments(owner, kind,
+                    {master, ArchiveRegister::TitleOf(definitions, of.number, of.numberTitle),
+                     ArchiveRegister::TitleOf(definitions, of.name, of.nameTitle), false, 0, hit.attachmentKey});
 }
 
 // A hit in an attached file: the file itself, or the archive's or item's files with it selected.

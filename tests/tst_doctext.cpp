@@ -6,6 +6,8 @@
 // the text leaving with its attachment.
 #include "support/TestSupport.h"
 
+#include "bench/support/TextRecall.h"
+
 #include "app/MainFormUnit.h"
 #include "controls/SelectItemFormUnit.h"
 #include "data/AttachmentFilesUnit.h"
@@ -326,22 +328,6 @@ struct TRead : TextExtract::TSink {
     void Note(int page, DocText::TNote note) override { notes << qMakePair(page, note); }
 };
 
-// The share of the characters of expected that were read, in order (longest common subsequence),
-// blanks left out of both.
-double Recall(const QString &expected, const QString &read)
-{
-    QString a = expected, b = read;
-    a.remove(QRegularExpression(QStringLiteral("\\s")));
-    b.remove(QRegularExpression(QStringLiteral("\\s")));
-    QList<int> row(b.size() + 1, 0), previous(b.size() + 1, 0);
-    for (const QChar c : a) {
-        for (qsizetype j = 1; j <= b.size(); ++j)
-            row[j] = c == b[j - 1] ? previous[j - 1] + 1 : qMax(row[j - 1], previous[j]);
-        std::swap(row, previous);
-    }
-    return a.isEmpty() ? 1.0 : double(previous[b.size()]) / double(a.size());
-}
-
 // ---- the archive's side ----
 
 void AddCategory(const QString &code, const QString &name)
@@ -403,6 +389,21 @@ QStringList Hits(const QString &words, const FullTextSearch::TScope &scope = {})
         hits << (hit.attachmentKey.isEmpty() ? hit.recordId : hit.attachmentKey + u'@' + QString::number(hit.page)) + ": "
                     + hit.field;
     return hits;
+}
+
+// The index's own check finds nothing wrong.
+void CheckIndex()
+{
+    QStringList problems;
+    QVERIFY2(FullTextIndex::Verify(Engine::Database(), &problems), qPrintable(problems.join('\n')));
+}
+
+// Two first-level categories, and the archive K1 "会议通知" in the first (or in type).
+void ArchiveWorld(const QString &type = QStringLiteral("001"))
+{
+    AddCategory("001", "文书档案");
+    AddCategory("002", "人事档案");
+    AddArchive("K1", type, "WS-1", "会议通知");
 }
 
 int PageRows() { return Value("SELECT COUNT(*) FROM KX_DOCTEXT_PAGE_TABLE").toInt(); }
@@ -706,8 +707,7 @@ void TestDocText::misbehavingReaderIsEnded()
     QFETCH(QString, mode);
     QFETCH(QString, reason);
     TestEnv env;
-    AddCategory("001", "文书档案");
-    AddArchive("K1", "001", "WS-1", "会议通知");
+    ArchiveWorld();
     Attach(kArchiveFiles, "K1", "A1", "通知.pdf", TextPdf({{"会议通知"}}));
     DocText::TReaderCommand fake;
     fake.Program = QStringLiteral(KX_TEXT_READER_FAKE);
@@ -731,8 +731,7 @@ void TestDocText::misbehavingReaderIsEnded()
 void TestDocText::attachedTextIsFound()
 {
     TestEnv env;
-    AddCategory("001", "文书档案");
-    AddArchive("K1", "001", "WS-1", "会议通知");
+    ArchiveWorld();
     AddArchive("K2", "001", "WS-2", "招标文件");
     AddItem("K1", "D1", "0001", "附件");
     Attach(kArchiveFiles, "K1", "A1", "合同.pdf", TextPdf({{"第一页 说明"}, {"第二页 招标 方案"}, {"第三页 招标"}}));
@@ -779,15 +778,13 @@ void TestDocText::attachedTextIsFound()
                    "WHERE f.RECORD_ID = 'A3'")
                  .toInt(),
              1);
-    QStringList problems;
-    QVERIFY2(FullTextIndex::Verify(Engine::Database(), &problems), qPrintable(problems.join('\n')));
+    CheckIndex();
 }
 
 void TestDocText::deletionTakesTheTextAlong()
 {
     TestEnv env;
-    AddCategory("001", "文书档案");
-    AddArchive("K1", "001", "WS-1", "会议通知");
+    ArchiveWorld();
     AddArchive("K2", "001", "WS-2", "会议纪要");
     AddItem("K2", "D1", "0001", "附件");
     Attach(kArchiveFiles, "K1", "A1", "甲.txt", "甲文件的招标内容");
@@ -818,16 +815,13 @@ void TestDocText::deletionTakesTheTextAlong()
     QVERIFY(Hits("招标").isEmpty());
     QCOMPARE(PageRows(), 0);
     QCOMPARE(Value("SELECT COUNT(*) FROM KX_DOCTEXT_FILE_TABLE").toInt(), 0);
-    QStringList problems;
-    QVERIFY2(FullTextIndex::Verify(Engine::Database(), &problems), qPrintable(problems.join('\n')));
+    CheckIndex();
 }
 
 void TestDocText::movedArchiveTakesItsPagesAlong()
 {
     TestEnv env;
-    AddCategory("001", "文书档案");
-    AddCategory("002", "人事档案");
-    AddArchive("K1", "001001", "WS-1", "会议通知");
+    ArchiveWorld("001001");
     AddItem("K1", "D1", "0001", "附件");
     Attach(kArchiveFiles, "K1", "A1", "甲.txt", "调令原件");
     Attach(kItemPictures, "D1", "D9", "乙.png", Encoded(TextPicture({"任免通知原件"}), "PNG"));
@@ -840,16 +834,13 @@ void TestDocText::movedArchiveTakesItsPagesAlong()
     QCOMPARE(Hits("原件", personnel).size(), 2);
     personnel.roots = QStringList{"001"};
     QVERIFY(Hits("原件", personnel).isEmpty());
-    QStringList problems;
-    QVERIFY2(FullTextIndex::Verify(Engine::Database(), &problems), qPrintable(problems.join('\n')));
+    CheckIndex();
 }
 
 void TestDocText::rightsHideAttachmentHits()
 {
     TestEnv env;
-    AddCategory("001", "文书档案");
-    AddCategory("002", "人事档案");
-    AddArchive("K1", "001", "WS-1", "会议通知");
+    ArchiveWorld();
     AddArchive("K2", "002", "RS-1", "任免决定");
     Attach(kArchiveFiles, "K1", "A1", "甲.txt", "招标公告");
     Attach(kArchiveFiles, "K2", "A2", "乙.txt", "招标结果");
@@ -878,8 +869,7 @@ void TestDocText::rightsHideAttachmentHits()
 void TestDocText::damagedFileIsNotedOnce()
 {
     TestEnv env;
-    AddCategory("001", "文书档案");
-    AddArchive("K1", "001", "WS-1", "会议通知");
+    ArchiveWorld();
     Attach(kArchiveFiles, "K1", "A1", "坏.pdf", "%PDF-1.4\n1 0 obj garbage");
     Attach(kArchiveFiles, "K1", "A2", "好.pdf", TextPdf({{"会议纪要"}}));
     using TKind = DocumentIndex::TStep::TKind;
@@ -918,8 +908,7 @@ void TestDocText::damagedFileIsNotedOnce()
 void TestDocText::unfinishedReadingsAreGivenUp()
 {
     TestEnv env;
-    AddCategory("001", "文书档案");
-    AddArchive("K1", "001", "WS-1", "会议通知");
+    ArchiveWorld();
     Attach(kArchiveFiles, "K1", "A1", "甲.txt", "会议纪要");
     QSqlDatabase db = Engine::Database();
     // Readings begun and never finished: the program ended each time (killed, or gone down).
@@ -979,15 +968,13 @@ void TestDocText::killedIndexerResumes()
         texts << q.value(0).toString();
     for (const QString &w : words)
         QVERIFY2(Hits("关于" + w).size() == 1, qPrintable(texts.join(" | ")));
-    QStringList problems;
-    QVERIFY2(FullTextIndex::Verify(Engine::Database(), &problems), qPrintable(problems.join('\n')));
+    CheckIndex();
 }
 
 void TestDocText::indexerThreadAndStatusLine()
 {
     TestEnv env;
-    AddCategory("001", "文书档案");
-    AddArchive("K1", "001", "WS-1", "会议通知");
+    ArchiveWorld();
     TMainForm main;
     QVERIFY(main.StatusDocumentIndex->isHidden());
     main.StartDocumentIndexer();
@@ -1012,8 +999,7 @@ void TestDocText::indexerThreadAndStatusLine()
 void TestDocText::hitOpensTheFileOrItsList()
 {
     TestEnv env;
-    AddCategory("001", "文书档案");
-    AddArchive("K1", "001", "WS-1", "会议通知");
+    ArchiveWorld();
     Attach(kArchiveFiles, "K1", "A0", "前.txt", "别的内容");
     Attach(kArchiveFiles, "K1", "A1", "纪要.txt", "会议纪要全文");
     IndexAll();
@@ -1060,8 +1046,7 @@ void TestDocText::hitOpensTheFileOrItsList()
 void TestDocText::upgradeQueuesStoredFiles()
 {
     TestEnv env;
-    AddCategory("001", "文书档案");
-    AddArchive("K1", "001", "WS-1", "会议通知");
+    ArchiveWorld();
     AddItem("K1", "D1", "0001", "附件");
     Exec("INSERT INTO KX_MARCHIVE_MASTER_FILE_TABLE(FILE_RECORD_ID,ARCHIVE_RECORD_ID,FILE_TITLE_NAME) VALUES('A1','K1','甲.txt')");
     Exec("INSERT INTO KX_DARCHIVE_MASTER_PICTURE_TABLE(PICTURE_RECORD_ID,DETAIL_RECORD_ID,PICTURE_TITLE_NAME) VALUES('D1','D1','乙.jpg')");
@@ -1088,8 +1073,7 @@ void TestDocText::upgradeQueuesStoredFiles()
 void TestDocText::rebuildKeepsThePages()
 {
     TestEnv env;
-    AddCategory("001", "文书档案");
-    AddArchive("K1", "001", "WS-1", "会议通知");
+    ArchiveWorld();
     Attach(kArchiveFiles, "K1", "A1", "甲.pdf", TextPdf({{"第一页"}, {"招标方案"}}));
     IndexAll();
     QString error;
@@ -1099,8 +1083,7 @@ void TestDocText::rebuildKeepsThePages()
     // The triggers came back with the index: a deletion still takes the text along.
     Exec("DELETE FROM KX_MARCHIVE_MASTER_FILE_TABLE");
     QVERIFY(Hits("招标").isEmpty());
-    QStringList problems;
-    QVERIFY2(FullTextIndex::Verify(Engine::Database(), &problems), qPrintable(problems.join('\n')));
+    CheckIndex();
 }
 
 void TestDocText::extractCommand()

@@ -7,6 +7,7 @@
 #include <tesseract/ocrclass.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 
 namespace TextExtract::Detail {
@@ -41,6 +42,9 @@ public:
             m_ready = m_api->Init(nullptr, "chi_sim+eng") == 0;
             if (!m_ready)
                 m_api.reset();
+            // The engine goes before the caches its data came from (made by Init, so they would
+            // go first at the program's end).
+            std::atexit([] { Instance().m_api.reset(); });
         }
         return m_ready;
     }
