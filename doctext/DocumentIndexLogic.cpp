@@ -82,6 +82,8 @@ TStep IndexNext(QSqlDatabase db, DocText::TTextReader &reader, const TSettings &
 
     QList<DocumentText::TPage> pending;
     qsizetype pendingBytes = 0;
+    qsizetype kept = 0; // characters
+    int cutAt = 0;      // the page where the text was cut
     TTextWriter::TResult written = TTextWriter::TResult::Written;
     auto flush = [&] {
         if (!pending.isEmpty())
@@ -94,6 +96,10 @@ TStep IndexNext(QSqlDatabase db, DocText::TTextReader &reader, const TSettings &
     const DocText::TReadOutcome outcome = reader.Read(
         request,
         [&](int number, bool, const QString &text) {
+            if ((kept += text.size()) > settings.maxCharacters) {
+                cutAt = number;
+                return false;
+            }
             pending << DocumentText::TPage{number, text};
             pendingBytes += text.size() * 2;
             ++step.pages;
@@ -105,13 +111,16 @@ TStep IndexNext(QSqlDatabase db, DocText::TTextReader &reader, const TSettings &
         return Ended(step, Unwritten(written));
     }
     using TStatus = DocText::TReadOutcome::TStatus;
-    if (outcome.status == TStatus::Stopped || outcome.status == TStatus::NoReader) {
+    QStringList notes = outcome.NoteLines(settings.ocrSeconds);
+    if (cutAt > 0) {
+        notes << DocText::NoteText(cutAt, DocText::TNote::TextCut, settings.ocrSeconds);
+    } else if (outcome.status == TStatus::Stopped || outcome.status == TStatus::NoReader) {
         DocumentText::Release(db, file);
         return Ended(step, outcome.status == TStatus::Stopped ? TStep::TKind::Stopped : TStep::TKind::NoReader);
     }
-    if (outcome.Unreadable())
+    if (cutAt == 0 && outcome.Unreadable())
         return fail(outcome.Reason());
-    written = writer.Done(outcome.NoteLines(settings.ocrSeconds).join(QStringLiteral("；")));
+    written = writer.Done(notes.join(QStringLiteral("；")));
     return Ended(step, written == TTextWriter::TResult::Written ? TStep::TKind::Indexed : Unwritten(written));
 }
 

@@ -18,6 +18,8 @@ namespace DocumentIndex {
 struct TSettings {
     int ocrSeconds = 60;
     int maxPages = 10000;
+    // The text kept of one file at most: a file that holds more is cut there, with a note.
+    qint64 maxCharacters = 32LL * 1024 * 1024;
 };
 // From the settings store: the OCR time of a page.
 TSettings ReadSettings();

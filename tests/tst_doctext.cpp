@@ -13,6 +13,7 @@
 #include "data/AttachmentFilesUnit.h"
 #include "data/DocumentTextIndexUnit.h"
 #include "data/DocumentTextUnit.h"
+#include "data/EngineMaintenanceUnit.h"
 #include "data/EngineUnit.h"
 #include "data/FullTextIndexUnit.h"
 #include "data/KXFun.h"
@@ -898,6 +899,15 @@ void TestDocText::damagedFileIsNotedOnce()
     QTest::mouseClick(form.Button_Refresh, Qt::LeftButton);
     QCOMPARE(form.Grid_Failed->rowCount(), 1);
 
+    // More text than a file may keep: cut at a page, noted, not read again.
+    Attach(kArchiveFiles, "K1", "A3", "长.pdf", TextPdf({{"第一页正文"}, {"第二页正文"}, {"第三页正文"}}));
+    DocText::TTextReader reader;
+    const DocumentIndex::TStep cut = DocumentIndex::IndexNext(Engine::Database(), reader, {60, 100, 7});
+    QCOMPARE(int(cut.kind), int(DocumentIndex::TStep::TKind::Indexed));
+    QCOMPARE(Value("SELECT NOTE FROM KX_DOCTEXT_FILE_TABLE WHERE RECORD_ID = 'A3'").toString(),
+             QString("第 2 页的文字太多,只保存了前面的部分"));
+    QCOMPARE(Value("SELECT PAGE_COUNT FROM KX_DOCTEXT_FILE_TABLE WHERE RECORD_ID = 'A3'").toInt(), 1);
+
     // A stored file removed from the folder outside the program.
     QFile::remove(AttachmentFiles::FileOf("A2"));
     QVERIFY(DocumentText::Requeue(Engine::Database(), {"A2"}));
@@ -1080,6 +1090,10 @@ void TestDocText::rebuildKeepsThePages()
     QVERIFY2(FullTextIndex::Rebuild(Engine::Database(), NoProgress(), &error), qPrintable(error));
     QCOMPARE(Hits("招标"), QStringList{"A1@2: 电子文档: 甲.pdf, 第 2 页"});
     QVERIFY2(FullTextIndex::Optimize(Engine::Database(), &error), qPrintable(error));
+    // A repair copies every row into a new file, and the index is built there from the pages.
+    const Engine::TRebuildResult rebuilt = Engine::Rebuild(NoProgress());
+    QVERIFY2(rebuilt.swapped, qPrintable(rebuilt.error));
+    QCOMPARE(Hits("招标"), QStringList{"A1@2: 电子文档: 甲.pdf, 第 2 页"});
     // The triggers came back with the index: a deletion still takes the text along.
     Exec("DELETE FROM KX_MARCHIVE_MASTER_FILE_TABLE");
     QVERIFY(Hits("招标").isEmpty());
