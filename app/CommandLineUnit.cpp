@@ -5,7 +5,9 @@
 #include "data/DMUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "data/DocumentTextUnit.h"
 #include "data/SessionUnit.h"
+#include "doctext/DocumentIndexLogic.h"
 #include "framework/SingleInstanceUnit.h"
 #include "maintenance/BackupLogic.h"
 #include "maintenance/LeftoversLogic.h"
@@ -15,8 +17,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
+#include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -151,6 +158,103 @@ int runVerify(const QCommandLineParser &parser) { return verify(parser.positiona
 
 int runRestore(const QCommandLineParser &parser) { return restore(parser.positionalArguments().at(0)); }
 
+// What the program reads from a file, page by page, through the same reader as the indexer.
+int extract(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    if (!file.isFile())
+        return say(stderr, QStringLiteral("文件不存在:") + fileName, Failed);
+    const DocumentIndex::TSettings settings = DocumentIndex::ReadSettings();
+    DocText::TTextReader reader;
+    const DocText::TReadOutcome outcome =
+        reader.Read({file.absoluteFilePath(), file.fileName(), settings.ocrSeconds * 1000, settings.maxPages},
+                    [](int number, bool ocr, const QString &text) {
+                        say(stdout,
+                            QStringLiteral("==== 第 ") + QString::number(number) + QStringLiteral(" 页")
+                                + (ocr ? QStringLiteral(" (文字识别)") : QString()) + QStringLiteral(" ====\n") + text,
+                            Done);
+                        return true;
+                    });
+    for (const QString &line : outcome.NoteLines(settings.ocrSeconds))
+        say(stdout, line, Done);
+    if (outcome.status == DocText::TReadOutcome::TStatus::NoReader || outcome.Unreadable())
+        return say(stderr, file.fileName() + QStringLiteral(": ") + outcome.Reason(), Failed);
+    return say(stdout,
+               file.fileName() + QStringLiteral(": ") + DocText::KindText(outcome.kind) + QStringLiteral(", ")
+                   + QString::number(outcome.pages) + QStringLiteral(" 页有文字"),
+               Done);
+}
+
+std::atomic<bool> g_interrupted{false};
+
+// Reads the text of every attached file that waits, with a line that says how far it got.
+int indexFiles()
+{
+    if (!CommandLine::FindDataFolder())
+        return Failed;
+    const DocumentIndex::TIndexerLock lock(AppPath);
+    if (!lock.Acquired())
+        return say(stderr, QStringLiteral("正在运行的程序正在读取电子文档的文字,请等它完成或者退出程序后再操作"), Failed);
+    if (!TDM().ConnectMainDatabase())
+        return Failed;
+    QSqlDatabase db = Engine::Database();
+    QString error;
+    if (!DocumentText::QueueUnqueued(db, &error))
+        return say(stderr, error, Failed);
+    for (const int signal : {SIGINT, SIGTERM})
+        std::signal(signal, [](int) { g_interrupted = true; });
+    const bool terminal = isatty(STDOUT_FILENO);
+    const DocumentIndex::TSettings settings = DocumentIndex::ReadSettings();
+    DocText::TTextReader reader;
+    int read = 0, failed = 0, busy = 0;
+    // A message starts on a line of its own, below the progress line.
+    const QString below = terminal ? QStringLiteral("\n") : QString();
+    auto progress = [&] {
+        const QString line = QStringLiteral("电子文档索引: 已读 ") + QString::number(read) + QStringLiteral(" 个, 不能读取 ")
+                             + QString::number(failed) + QStringLiteral(" 个, 还有 ")
+                             + QString::number(DocumentText::WaitingCount(db)) + QStringLiteral(" 个");
+        std::fputs(((terminal ? QStringLiteral("\r") : QString()) + line + (terminal ? QString() : QStringLiteral("\n")))
+                       .toUtf8()
+                       .constData(),
+                   stdout);
+        std::fflush(stdout);
+    };
+    progress();
+    for (;;) {
+        const DocumentIndex::TStep step = DocumentIndex::IndexNext(db, reader, settings, [] { return g_interrupted.load(); });
+        using TKind = DocumentIndex::TStep::TKind;
+        if (step.kind == TKind::Idle || step.kind == TKind::Stopped)
+            break;
+        if (step.kind == TKind::NoReader)
+            return say(stderr, below + DocText::NoReaderText(), Failed);
+        if (step.kind == TKind::Busy) {
+            // Another program holds the database for a while.
+            if (++busy > 60)
+                return say(stderr, below + QStringLiteral("数据库正被使用,请稍后再试"), Failed);
+            QThread::sleep(1);
+            continue;
+        }
+        busy = 0;
+        if (step.kind == TKind::Indexed)
+            ++read;
+        if (step.kind == TKind::Failed) {
+            ++failed;
+            say(stdout, below + QStringLiteral("不能读取: ") + step.title + QStringLiteral(": ") + step.reason, Done);
+        }
+        progress();
+    }
+    if (terminal)
+        std::fputs("\n", stdout);
+    Engine::Disconnect();
+    if (g_interrupted)
+        return say(stderr, QStringLiteral("已停止,下次从这里继续"), Failed);
+    return say(stdout, QStringLiteral("电子文档索引完成"), Done);
+}
+
+int runExtract(const QCommandLineParser &parser) { return extract(parser.positionalArguments().at(0)); }
+
+int runIndexFiles(const QCommandLineParser &) { return indexFiles(); }
+
 } // namespace
 
 namespace CommandLine {
@@ -180,6 +284,20 @@ const QList<TCommand> &Commands()
          {QStringLiteral("程序窗口正在运行时不能恢复;恢复失败时原来的数据不变。")},
          false,
          runRestore},
+        {QStringLiteral("extract"),
+         QStringLiteral("显示程序从文件里读出的文字,一页一页"),
+         {{QStringLiteral("文件"), QStringLiteral("要读取文字的文件(PDF、办公文档、文本文件、图片)")}},
+         {},
+         {QStringLiteral("读取方法与电子文档索引相同,图片和扫描页经过文字识别。")},
+         false,
+         runExtract},
+        {QStringLiteral("index-files"),
+         QStringLiteral("读取所有等待索引的电子文档的文字"),
+         {},
+         {},
+         {QStringLiteral("中断(Ctrl+C)后,下次从停下的地方继续。")},
+         false,
+         runIndexFiles},
         ReportCommandRow(),
     };
     return commands;

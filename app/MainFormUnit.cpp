@@ -7,6 +7,7 @@
 #include "controls/ProgressScopeUnit.h"
 #include "data/AttachmentFilesUnit.h"
 #include "data/DMUnit.h"
+#include "data/DocumentTextUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
@@ -15,6 +16,7 @@
 #include "fields/DetailTitleLogic.h"
 #include "fields/SetAutoIDFormUnit.h"
 #include "framework/KXMainUnit.h"
+#include "doctext/DocumentIndexLogic.h"
 #include "maintenance/BackupCommandUnit.h"
 #include "maintenance/DataRebuildFormUnit.h"
 #include "maintenance/DeleteFormUnit.h"
@@ -60,6 +62,16 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     auto *date = new QLabel(ChineseDate(QDate::currentDate()), this);
     date->setObjectName(QStringLiteral("StatusDate"));
     statusBar()->addWidget(date, 2);
+    StatusDocumentIndex = new QLabel(this);
+    StatusDocumentIndex->setObjectName(QStringLiteral("StatusDocumentIndex"));
+    StatusDocumentIndex->hide();
+    statusBar()->addPermanentWidget(StatusDocumentIndex);
+    m_indexer = new DocumentIndex::TDocumentIndexer(this);
+    connect(m_indexer, &DocumentIndex::TDocumentIndexer::WaitingChanged, this, &TMainForm::showWaitingDocuments);
+    connect(&DocumentText::TQueueNotifier::Instance(), &DocumentText::TQueueNotifier::Queued, this, [this] {
+        m_indexer->Wake();
+        showWaitingDocuments(DocumentText::WaitingCount(Engine::Database()));
+    });
 
     buildMenus();
     buildToolBar();
@@ -79,7 +91,25 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     };
 }
 
-TMainForm::~TMainForm() { delete m_picture; }
+TMainForm::~TMainForm()
+{
+    TMaintenanceJob::SetQuietHooks({}, {});
+    m_indexer->Stop();
+    delete m_picture;
+}
+
+void TMainForm::StartDocumentIndexer()
+{
+    m_indexer->Start(Engine::DatabaseFile(DataPath), AppPath, DocumentIndex::ReadSettings());
+    TMaintenanceJob::SetQuietHooks([this] { m_indexer->Pause(); }, [this] { m_indexer->Resume(); });
+    showWaitingDocuments(DocumentText::WaitingCount(Engine::Database()));
+}
+
+void TMainForm::showWaitingDocuments(int waiting)
+{
+    StatusDocumentIndex->setText(DocumentIndex::StatusText(waiting));
+    StatusDocumentIndex->setVisible(waiting > 0);
+}
 
 bool TMainForm::Create()
 {

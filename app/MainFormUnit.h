@@ -11,6 +11,9 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class TKXMain;
+namespace DocumentIndex {
+class TDocumentIndexer;
+}
 
 // The application's main window: menu, tool bar, the centre panel with its icons, status bar.
 class TMainForm : public QMainWindow {
@@ -31,6 +34,11 @@ public:
     void RunCommand(const QString &caption);
     // The full-text window, opened (or brought forward) as its command does, looking up words.
     void OpenFullText(const QString &words);
+    // Starts reading the text of attached files in the background (after logon); the status bar
+    // then says how many wait. Maintenance jobs of this program pause it.
+    void StartDocumentIndexer();
+    DocumentIndex::TDocumentIndexer *DocumentIndexer() const { return m_indexer; }
+    QLabel *StatusDocumentIndex = nullptr; // "电子文档索引: 还有 N 个", hidden when none wait
     QListWidget *PanelArchives = nullptr;
     QWidget *PanelMain = nullptr;
     QLabel *Image1 = nullptr;
@@ -72,8 +80,10 @@ private:
     bool maintenanceRuns();
     // The detail query's menu item, tool-bar hint, icon and rights program follow the title.
     void renameDetailQuery(const QString &title);
+    void showWaitingDocuments(int waiting);
 
     TKXMain *m_main = nullptr;
+    DocumentIndex::TDocumentIndexer *m_indexer = nullptr;
     QList<TMainCommand> m_commands;
     QList<QAction *> m_actions; // in the order of m_commands
     QAction *m_detailQueryTool = nullptr;

@@ -88,6 +88,7 @@ int RunApplication(QApplication &app)
     case TStartResult::LoggedOn:
         break;
     }
+    main.StartDocumentIndexer();
     main.showMaximized();
     return app.exec();
 }

@@ -1,5 +1,7 @@
 #include "data/SchemaUnit.h"
 
+#include "data/DocumentTextIndexUnit.h"
+#include "data/DocumentTextUnit.h"
 #include "data/EngineUnit.h"
 #include "data/FullTextIndexUnit.h"
 #include "data/ReportTemplateRowsUnit.h"
@@ -130,6 +132,14 @@ QList<Table> BuildTables()
     t << Table{"KX_DARCHIVE_DETAIL_PICTURE_TABLE", {Text("PICTURE_RECORD_ID", 16)}, {}};
     // Keys of attachment files whose rows were deleted, until the files are gone (AttachmentFilesUnit).
     t << Table{"KX_DATAFILE_REMOVE_TABLE", {Text("RECORD_ID", 16)}, {"RECORD_ID"}};
+    // The text read from attached files and pictures, and the queue of those waiting (DocumentTextUnit).
+    t << Table{"KX_DOCTEXT_FILE_TABLE",
+               {Text("RECORD_ID", 16), Text("STATE", 1), Integer("QUEUE_NO"), Integer("TRIES"), Integer("DOC_NO"),
+                Integer("PAGE_COUNT"), Text("NOTE", 0), Text("ROOT_TEXT", 16), Date("INDEX_DATE")},
+               {"RECORD_ID"}};
+    t << Table{"KX_DOCTEXT_PAGE_TABLE",
+               {Integer("PAGE_ID"), Integer("DOC_NO"), Integer("PAGE_NO"), Text("PAGE_TEXT", 0)},
+               {"PAGE_ID"}};
 
     // ---- field configuration and pick lists ----
     t << Table{"SYS_ARCHIVE_FIELD_TABLE", FieldDefinitionColumns(), {"ARCHIVE_TYPE_ID", "FIELD_NAME"}};
@@ -363,6 +373,10 @@ bool CreateLookupIndexes(QSqlQuery &q, QString *error)
         {"KX_DARCHIVE_MASTER_FILE_TABLE", {"DETAIL_RECORD_ID", "FILE_ORDER"}},
         {"KX_DARCHIVE_MASTER_PICTURE_TABLE", {"DETAIL_RECORD_ID"}},
         {"KX_DARCHIVE_MASTER_PICTURE_TABLE", {"DETAIL_RECORD_ID", "PICTURE_ORDER"}},
+        {"KX_DOCTEXT_FILE_TABLE", {"STATE", "QUEUE_NO"}},
+        {"KX_DOCTEXT_FILE_TABLE", {"QUEUE_NO"}},
+        {"KX_DOCTEXT_FILE_TABLE", {"DOC_NO"}},
+        {"KX_DOCTEXT_PAGE_TABLE", {"DOC_NO"}},
     };
     for (const auto &[table, columns] : lookups) {
         const QString name = QLatin1StringView(table);
@@ -405,6 +419,17 @@ bool AddFullTextIndex(QSqlDatabase db, TProgress &progress, QString *error)
     return FullTextIndex::Create(db, error) && FullTextIndex::Fill(db, progress, error);
 }
 
+// A database from before the text of attached files gets its index, and every attachment with
+// content waits for its text to be read.
+bool AddDocumentText(QSqlDatabase db, QString *error)
+{
+    if (!DocumentTextIndex::Exists(db) && !DocumentTextIndex::Create(db, error))
+        return false;
+    return DocumentText::QueueUnqueued(db, error);
+}
+
+constexpr int kDocumentTextVersion = 9;
+
 // The version that brought the lending program ("档案借阅管理", program 7 of group 1).
 constexpr int kLendingProgramVersion = 5;
 
@@ -425,7 +450,8 @@ bool GrantLendingLikeRegister(QSqlQuery &q, QString *error)
 // 6 brought the attachment removal journal (a table only, made by the upgrade).
 // 7: the indexes of the lists' orders (CreateLookupIndexes).
 // 8: the box-label template of every first-level category (AddBoxLabelTemplates).
-int Version() { return 8; }
+// 9: the text of attached files, its queue and its index (AddDocumentText).
+int Version() { return 9; }
 
 const QList<Table> &Tables()
 {
@@ -520,7 +546,7 @@ bool Upgrade(QSqlDatabase db, TProgress &progress, QString *error)
         if (current < kBoxLabelVersion)
             AddBoxLabelTemplates(db);
         return CreateLookupIndexes(alter, error) && AddFullTextIndex(db, progress, error)
-               && AddMissingShippedRows(db, error)
+               && (current >= kDocumentTextVersion || AddDocumentText(db, error)) && AddMissingShippedRows(db, error)
                && (current >= kLendingProgramVersion || GrantLendingLikeRegister(alter, error)) && SetVersion(db, error);
     });
 }

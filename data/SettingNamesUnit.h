@@ -13,6 +13,7 @@ inline const QString BackupFolder = QStringLiteral("KXBArchivesData"); // absent
 inline const QString BackupVolume = QStringLiteral("KXBArchivesVolume"); // volume size in MB; absent or 0: one file
 inline const QString WindowPicture = QStringLiteral("KXBookArchive");  // picture file; absent: none
 inline const QString InitialPassword = QStringLiteral("KXInitialPassword"); // of new users; absent: "111"
+inline const QString OcrSeconds = QStringLiteral("KXDocumentOcrSeconds"); // OCR time of a page; absent or 0: 60
 
 // ---- Rows of SYS_ID_TABLE ("是"/"否" flags read as "否" when absent) ----
 inline const QString AutoArchiveId = QStringLiteral("档案编号");

@@ -76,9 +76,14 @@ void Export(const TAttachmentKind &kind, TKXQuery *rows, bool fromEditor)
 
 void Browse(QWidget *owner, const TAttachmentKind &kind, TKXQuery *rows)
 {
-    QString key, title, path;
-    if (!CurrentRow(kind, rows, &key, &title))
-        return;
+    QString key, title;
+    if (CurrentRow(kind, rows, &key, &title))
+        BrowseStored(owner, kind, key, title);
+}
+
+void BrowseStored(QWidget *owner, const TAttachmentKind &kind, const QString &key, const QString &title)
+{
+    QString path;
     if (kind.IsPicture()) {
         const Attachment::TResult found = Attachment::StoredFile(kind, key, title, &path);
         if (!found.Ok) {

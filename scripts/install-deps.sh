@@ -6,6 +6,8 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-image-formats-plugins qt6-translations-l10n
   zlib1g-dev libsodium-dev libxlsxwriter-dev libzip-dev libfreexl-dev
+  libpoppler-qt6-dev libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng # text of attached files
+  tesseract-ocr # bench/bench_ocr measures beside its command
   fonts-arphic-uming poppler-utils xvfb xauth
   cups printer-driver-cups-pdf
   libzint-dev                  # barcodes and QR codes of template cells

@@ -138,7 +138,7 @@ void TestSchema::describesTheTables()
 
 void TestSchema::sharedLayouts()
 {
-    QCOMPARE(Tables().size(), 66);
+    QCOMPARE(Tables().size(), 68);
     const Table *master = FindTable("KX_ARCHIVE_MASTER_TABLE");
     QCOMPARE(master->columns.size(), 31);
     QCOMPARE(master->columns.first().name, QString("ARCHIVE_RECORD_ID"));

@@ -6,6 +6,7 @@
 #include "data/PasswordUnit.h"
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
+#include "doctext/TextReaderLogic.h"
 #include "excel/WorkbookReaderUnit.h"
 
 #include <QApplication>
@@ -23,15 +24,18 @@
 
 namespace {
 
-// Tests run from their own folder, not beside the program: they read .xls files with the reader
-// of this build.
-void UseBuiltXlsReader()
+// Tests run from their own folder, not beside the program: they read .xls files and the text of
+// attached files with the readers of this build.
+void UseBuiltReaders()
 {
     Workbook::TXlsReaderCommand command;
     command.Program = QStringLiteral(KX_XLS_READER);
     Workbook::SetXlsReaderCommand(command);
+    DocText::TReaderCommand text;
+    text.Program = QStringLiteral(KX_TEXT_READER);
+    DocText::SetReaderCommand(text);
 }
-Q_CONSTRUCTOR_FUNCTION(UseBuiltXlsReader)
+Q_CONSTRUCTOR_FUNCTION(UseBuiltReaders)
 
 } // namespace
 
