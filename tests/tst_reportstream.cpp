@@ -387,6 +387,8 @@ void TestReportStream::layoutAtTheBoundsReadsBack()
     QCOMPARE(laidOut.Lines.first().Cells.last().Rect.Right, kMaxPosition);
     QCOMPARE(ReportLayout::TotalHeight(laidOut), kMaxPosition);
     QVERIFY(ReportStream::Read(ReportStream::Write(laidOut)).ok());
+}
+
 void TestReportStream::barcodeCellsAfterTheTrailer()
 {
     const QByteArray documented = Hand(0xAA57).build(TwoLines());
