@@ -106,7 +106,8 @@ void TestCommandLine::usageAndManualFollowTheTable()
     for (const CommandLine::TCommand &command : CommandLine::Commands()) {
         QVERIFY2(usage.contains(QStringLiteral("  ") + command.Name + u' '), qPrintable(command.Name));
         QVERIFY(CommandLine::HelpText(command).startsWith(QStringLiteral("用法: ") + CommandLine::Synopsis(command)));
-        QVERIFY2(manual.contains(QStringLiteral(".SS ") + command.Name), qPrintable(command.Name));
+        QVERIFY2(manual.contains(QStringLiteral(".SS ") + QString(command.Name).replace(u'-', QStringLiteral("\\-"))),
+                 qPrintable(command.Name));
         QVERIFY(command.Run);
         for (const CommandLine::TOption &o : command.Options) {
             const QString name = QStringLiteral("\\-\\-") + o.Option.names().constLast();

@@ -713,7 +713,8 @@ void TestDocText::misbehavingReaderIsEnded()
     DocText::TReaderCommand fake;
     fake.Program = QStringLiteral(KX_TEXT_READER_FAKE);
     fake.Arguments = QStringList{mode};
-    fake.StallSeconds = 1;
+    // Only the hanging reader waits out its stall; the others end long before, even on a busy machine.
+    fake.StallSeconds = mode == u"hang" ? 1 : 30;
     fake.MemoryLimit = 256LL * 1024 * 1024;
     const DocText::TReaderCommand real = DocText::SetReaderCommand(fake);
     const auto restore = qScopeGuard([&] { DocText::SetReaderCommand(real); });

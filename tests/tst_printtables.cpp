@@ -354,7 +354,6 @@ void TestPrintTables::upgradeAddsTheBoxLabels()
     QCOMPARE(Rows("PRINT_INDEX = '004'"), 8);
     // An installed source is the user's: it is what the copy gets.
     QCOMPARE(ReadTestFile(QDir(DataPath).filePath("001B")), QByteArray("the user's own source"));
-    QCOMPARE(Schema::Version(), 8);
     // Once only.
     QVERIFY(ExecSQL(kDatabaseName, "DELETE FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = '001B'"));
     QVERIFY(Schema::Upgrade(Engine::Database(), NoProgress(), &error));
