@@ -20,6 +20,16 @@
 #include <QSqlQuery>
 #include <QTest>
 
+namespace {
+// Tests run headless unless a platform is named (QT_QPA_PLATFORM=xcb under xvfb-run with a window
+// manager, for the stacking and focus checks); set before any test program makes its application.
+[[maybe_unused]] const bool g_headlessByDefault = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}();
+} // namespace
+
 void RecordingUi::showMessage(Kind kind, const QString &caption, const QString &text, QObject *)
 {
     messages.append({kind, caption, text});
