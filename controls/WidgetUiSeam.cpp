@@ -2,6 +2,7 @@
 
 #include "controls/ModalUnit.h"
 #include "controls/OpenDirFormUnit.h"
+#include "controls/QtChineseUnit.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -35,17 +36,29 @@ int runBox(QMessageBox::Icon icon, const QString &caption, const QString &text, 
 {
     QMessageBox box(icon, caption, text, buttons, ownerWindow(owner));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    // A box sized to a short text cuts its caption in the title bar ("提…统"); the box ignores a
+    // A box sized to a short text cuts its caption in the title bar ("提…息"); the box ignores a
     // minimum width, so a spacer across its grid holds it wide enough for the caption and the
     // title bar's buttons.
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
-        // The window manager shows the caption followed by the program's name.
-        const QString title = caption + QStringLiteral(" — ") + QApplication::applicationDisplayName();
-        const int width = box.fontMetrics().horizontalAdvance(title) * 5 / 4 + 120;
+        const int width = box.fontMetrics().horizontalAdvance(caption) * 5 / 4 + 120;
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
     }
     return ExecModal(&box);
+}
+
+// Qt's own file dialog, not the desktop's: its texts, sizes and dates are then Chinese.
+QString chooseFile(QFileDialog::AcceptMode mode, const QString &caption, const QString &start, const QString &filter)
+{
+    QFileDialog dialog(QApplication::activeWindow(), caption, start, ToolkitFilter(filter));
+    dialog.setObjectName(QStringLiteral("FileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setProxyModel(new TChineseFileTexts(&dialog));
+    if (ExecModal(&dialog) != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 } // namespace
@@ -93,12 +106,12 @@ QString TWidgetUiSeam::chooseFolder(const QString &caption, const QString &start
 
 QString TWidgetUiSeam::chooseOpenFile(const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, ToolkitFilter(filter));
+    return chooseFile(QFileDialog::AcceptOpen, caption, dir, filter);
 }
 
 QString TWidgetUiSeam::chooseSaveFile(const QString &caption, const QString &proposed, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, proposed, ToolkitFilter(filter));
+    return chooseFile(QFileDialog::AcceptSave, caption, proposed, filter);
 }
 
 int TWidgetUiSeam::chooseColor(int initial)

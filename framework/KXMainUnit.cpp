@@ -1,6 +1,7 @@
 #include "framework/KXMainUnit.h"
 
 #include "data/KXFun.h"
+#include "data/SessionUnit.h"
 #include "framework/SingleInstanceUnit.h"
 
 #include <QAction>
@@ -46,7 +47,7 @@ bool TKXMain::Start()
 {
     if (m_instance)
         return true;
-    auto *instance = new TSingleInstance(QApplication::applicationDisplayName(), this);
+    auto *instance = new TSingleInstance(ApplicationTitle.isEmpty() ? QApplication::applicationName() : ApplicationTitle, this);
     if (!instance->Acquire()) {
         delete instance;
         ShowInfoOn(qApp, QStringLiteral("程序已经运行"));

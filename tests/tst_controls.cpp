@@ -7,13 +7,29 @@
 #include "controls/ProgressScopeUnit.h"
 #include "controls/ModalUnit.h"
 #include "controls/OpenDirFormUnit.h"
+#include "controls/QtChineseUnit.h"
 #include "controls/SelectDateUnit.h"
 #include "controls/WidgetUiSeam.h"
 #include "data/SessionUnit.h"
 #include "support/TestSupport.h"
+#include "app/StartupUnit.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTreeView>
 #include <QDialog>
 #include <QDir>
 #include <QFontMetrics>
@@ -51,6 +67,49 @@ struct Window {
     }
 };
 
+// The texts of a window and its controls that hold a word in Latin letters (a file type in a
+// filter, "PDF" and "HTML" are no English).
+QStringList LatinTexts(QWidget *window)
+{
+    QStringList texts{window->windowTitle()};
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (auto *label = qobject_cast<QLabel *>(w))
+            texts << label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            texts << button->text();
+        else if (auto *group = qobject_cast<QGroupBox *>(w))
+            texts << group->title();
+        else if (auto *tabs = qobject_cast<QTabWidget *>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        else if (auto *header = qobject_cast<QHeaderView *>(w); header && header->model())
+            for (int i = 0; i < header->model()->columnCount(); ++i)
+                texts << header->model()->headerData(i, header->orientation()).toString();
+        for (QAction *action : w->actions())
+            texts << action->text();
+    }
+    static const QRegularExpression word("[A-Za-z]{3,}");
+    QStringList latin;
+    for (QString text : std::as_const(texts)) {
+        text.remove(QRegularExpression("\\(.*\\)|PDF|HTML"));
+        if (text.contains(word))
+            latin << text;
+    }
+    return latin;
+}
+
+// The title the window manager was given for a window (empty offscreen).
+QString WindowManagerTitle(QWidget *window)
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(window->winId()), "_NET_WM_NAME"});
+    if (!xprop.waitForFinished(5000))
+        return {};
+    const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    const qsizetype quote = out.indexOf(u'"');
+    return quote < 0 ? QString() : out.mid(quote + 1).chopped(1);
+}
+
 } // namespace
 
 class TestControls : public QObject {
@@ -73,6 +132,8 @@ private slots:
     void progressWindowOnDemand();
     void directoryChooser();
     void widgetSeamMessageBoxes();
+    void qtDialogsSpeakChinese();
+    void captionsStayWhole();
 };
 
 void TestControls::focusColour()
@@ -577,14 +638,11 @@ void TestControls::widgetSeamMessageBoxes()
     seam.showMessage(TUiSeam::Kind::Info, "提示信息", "x", nullptr);
     QCOMPARE(icon, QMessageBox::Warning);
     QCOMPARE(caption, QString("提示信息"));
-    // A short text still leaves room for the caption and the program's name in the title bar.
-    const QString name = QApplication::applicationDisplayName();
-    QApplication::setApplicationDisplayName("档案资料管理系统单机版");
+    // A short text still leaves room for the caption and the title bar's buttons.
     answer(QMessageBox::Ok);
-    seam.showMessage(TUiSeam::Kind::Info, "提示信息", "x", nullptr);
-    QApplication::setApplicationDisplayName(name);
+    seam.showMessage(TUiSeam::Kind::Info, "数据备份保存位置选择提示", "x", nullptr);
     const QFontMetrics metrics(QApplication::font("QMessageBox"));
-    QVERIFY2(width > metrics.horizontalAdvance("提示信息 — 档案资料管理系统单机版"), qPrintable(QString::number(width)));
+    QVERIFY2(width > metrics.horizontalAdvance("数据备份保存位置选择提示") + 100, qPrintable(QString::number(width)));
     answer(QMessageBox::Ok);
     seam.showMessage(TUiSeam::Kind::Error, "错误信息", "x", nullptr);
     QCOMPARE(icon, QMessageBox::Critical);
@@ -601,3 +659,79 @@ void TestControls::widgetSeamMessageBoxes()
 
 QTEST_MAIN(TestControls)
 #include "tst_controls.moc"
+
+void TestControls::qtDialogsSpeakChinese()
+{
+    TestEnv env(false);
+    InstallChineseTranslations(*QCoreApplication::instance());
+    // Texts Qt's own catalogue lacks come from the program.
+    QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+             QString("文件夹"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("取消"));
+
+    // The file dialog: its list reads as a Chinese user expects, whatever the machine's language.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("old_root"));
+    const QString file = QDir(dir.path()).filePath("清单.txt");
+    WriteTestFile(file, QByteArray(2048, 'x'), QDateTime(QDate(2024, 5, 6), QTime(7, 8)));
+    TWidgetUiSeam seam;
+    QStringList rows, latin;
+    OnNextModal([&](QDialog *d) {
+        auto *view = d->findChild<QTreeView *>("treeView");
+        QVERIFY(view);
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+        for (int row = 0; row < 2; ++row) {
+            QStringList cells;
+            for (int column = 0; column < 4; ++column)
+                cells << view->model()->index(row, column, view->rootIndex()).data().toString();
+            rows << cells.join(u'|');
+        }
+        latin = LatinTexts(d);
+        d->findChild<QLineEdit *>("fileNameEdit")->setText("清单.txt");
+        d->accept();
+    });
+    QCOMPARE(seam.chooseOpenFile("选择文件", dir.path(), "文本|*.txt|所有文件|*"), file);
+    rows.sort();
+    QCOMPARE(rows.value(0).section(u'|', 0, 2), QString("old_root||文件夹"));
+    QCOMPARE(rows.value(1).section(u'|', 1, 1), QString("2.0 KB"));
+    QCOMPARE(rows.value(1).section(u'|', 3), QString("2024-05-06 07:08"));
+    QCOMPARE(latin, QStringList());
+    QCOMPARE(ChineseFileSize(0), QString("0 字节"));
+    QCOMPARE(ChineseFileSize(200 * 1024 * 1024), QString("200 MB"));
+
+    OnNextModal([&](QDialog *d) {
+        latin = LatinTexts(d);
+        d->reject();
+    });
+    QCOMPARE(seam.chooseSaveFile("保存", QDir(dir.path()).filePath("a.xlsx"), "Excel|*.xlsx"), QString());
+    QCOMPARE(latin, QStringList());
+
+    // Qt's other windows the program shows: print, font and colour dialogs, message boxes, the
+    // edit menus.
+    QPrinter printer;
+    QPrintDialog print(&printer);
+    QFontDialog font;
+    QColorDialog colour;
+    QMessageBox box(QMessageBox::Question, "提示信息", "是否删除",
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    for (QWidget *w : std::initializer_list<QWidget *>{&print, &font, &colour, &box, &buttons, menu.get()})
+        QVERIFY2(LatinTexts(w).isEmpty(), qPrintable(LatinTexts(w).join(" / ")));
+}
+
+void TestControls::captionsStayWhole()
+{
+    TestEnv env(false);
+    PrepareApplication(*qApp);
+    // The window system adds the display name to every caption; the program has none.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+    QDialog window;
+    window.setWindowTitle("编号方式设置窗口");
+    window.resize(300, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (WindowManagerRuns())
+        QCOMPARE(WindowManagerTitle(&window), QString("编号方式设置窗口"));
+}
