@@ -72,12 +72,17 @@ TLogonForm::TLogonForm(QWidget *parent) : QDialog(parent)
 
 void TLogonForm::ButtonOKClick()
 {
+    // A wrong password is what is usually retyped: the focus waits there, its text selected, and
+    // the message stands clear of it.
+    PasswordEdit->setFocus();
+    PasswordEdit->selectAll();
     switch (m_check.Try(UserIDBox->currentText(), PasswordEdit->text())) {
     case TLogonCheck::Result::Ok:
         accept();
         break;
     case TLogonCheck::Result::Retry:
-        UserIDBox->setFocus();
+        PasswordEdit->setFocus();
+        PasswordEdit->selectAll();
         break;
     case TLogonCheck::Result::Refused:
         reject();

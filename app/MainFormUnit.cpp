@@ -364,16 +364,23 @@ void TMainForm::N_AboutClick()
     ExecModal(&about);
 }
 
+bool TMainForm::refusedWhileWindowsOpen()
+{
+    if (m_main->OpenCount() == 0)
+        return false;
+    ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    m_main->ReturnToDataWindow();
+    return true;
+}
+
 void TMainForm::N_NumberingClick()
 {
     if (!IsSystemUser) {
         ShowInfo(QStringLiteral("只有系统管理员才能有设置修改编号方式的权限"));
         return;
     }
-    if (m_main->OpenCount() > 0) {
-        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    if (refusedWhileWindowsOpen())
         return;
-    }
     TSetAutoIDForm::Execute(this);
 }
 
@@ -384,10 +391,8 @@ void TMainForm::N_BackupClick()
         ShowInfoOn(nullptr, NoRightMessage(program));
         return;
     }
-    if (m_main->OpenCount() > 0) {
-        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    if (refusedWhileWindowsOpen())
         return;
-    }
     BackupCommands::RunBackup(BackupCommands::TBackupStart::Menu);
 }
 
@@ -397,19 +402,15 @@ void TMainForm::N_RestoreClick()
         ShowInfoOn(nullptr, QStringLiteral("只有系统管理员才能有恢复数据库的权限"));
         return;
     }
-    if (m_main->OpenCount() > 0) {
-        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    if (refusedWhileWindowsOpen())
         return;
-    }
     BackupCommands::RunRestore();
 }
 
 void TMainForm::N_DeleteClick()
 {
-    if (m_main->OpenCount() > 0) {
-        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    if (refusedWhileWindowsOpen())
         return;
-    }
     const QString program = QStringLiteral("过时数据删除");
     if (!m_main->HasBrowseRight(QStringLiteral("系统管理"), program, UserID)) {
         ShowInfoOn(nullptr, NoRightMessage(program));
@@ -423,10 +424,8 @@ void TMainForm::N_DeleteClick()
 
 void TMainForm::N_RepairClick()
 {
-    if (m_main->OpenCount() > 0) {
-        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    if (refusedWhileWindowsOpen())
         return;
-    }
     if (!IsSystemUser) {
         ShowInfoOn(nullptr, NoRightMessage(QStringLiteral("数据修复")));
         return;

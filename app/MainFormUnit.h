@@ -68,6 +68,8 @@ private:
     void applyPicture(const QString &file);
     void applyPanelColour(int rgb);
     bool settingsStoreOpen();
+    // "请先关闭其它的窗口" while data windows are open, the focus given back to the one that had it.
+    bool refusedWhileWindowsOpen();
     // The detail query's menu item, tool-bar hint, icon and rights program follow the title.
     void renameDetailQuery(const QString &title);
 

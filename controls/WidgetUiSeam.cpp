@@ -4,19 +4,34 @@
 #include "controls/OpenDirFormUnit.h"
 #include "controls/QtChineseUnit.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
 #include <QSpacerItem>
+#include <QTextEdit>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
-// The owner a box belongs to: the given widget, else the active window, brought forward first.
+// The window whose input had the focus last, boxes of the program aside: right after a box has
+// closed no window is active yet, and the next box still belongs to the window that asked.
+QPointer<QWidget> g_lastFocusWindow;
+
+// The owner a box belongs to: the given widget, else the active window (or the one that had the
+// focus last), brought forward first.
 QWidget *ownerWindow(QObject *owner)
 {
     QWidget *window = qobject_cast<QWidget *>(owner);
@@ -24,6 +39,8 @@ QWidget *ownerWindow(QObject *owner)
         window = window->window();
     else
         window = QApplication::activeWindow();
+    if (!window && g_lastFocusWindow && g_lastFocusWindow->isVisible())
+        window = g_lastFocusWindow;
     if (window) {
         window->raise();
         window->activateWindow();
@@ -31,10 +48,35 @@ QWidget *ownerWindow(QObject *owner)
     return window;
 }
 
+// A box centred over its owner may cover the input it speaks of ("错误的老口令" over 老口令): such
+// a box stands below that input (the owner's focused one), or above it where the screen ends.
+void placeClearOfInput(QMessageBox &box, QWidget *owner)
+{
+    QWidget *input = owner ? owner->focusWidget() : nullptr;
+    if (!input || !input->isVisible()
+        || !(qobject_cast<QLineEdit *>(input) || qobject_cast<QComboBox *>(input)
+             || qobject_cast<QAbstractSpinBox *>(input) || qobject_cast<QPlainTextEdit *>(input)
+             || qobject_cast<QTextEdit *>(input)))
+        return;
+    const QRect field(input->mapToGlobal(QPoint(0, 0)), input->size());
+    constexpr int kTitleBar = 30, kGap = 12;
+    const QSize size = box.sizeHint() + QSize(0, kTitleBar);
+    const QRect centred(owner->frameGeometry().center() - QPoint(size.width(), size.height()) / 2, size);
+    if (!centred.adjusted(-kGap, -kGap, kGap, kGap).intersects(field))
+        return;
+    const QRect screen = (owner->screen() ? owner->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    int top = field.bottom() + kGap;
+    if (top + size.height() > screen.bottom())
+        top = field.top() - kGap - size.height();
+    const int left = std::clamp(centred.left(), screen.left(), std::max(screen.left(), screen.right() - size.width()));
+    box.move(left, std::max(top, screen.top()));
+}
+
 int runBox(QMessageBox::Icon icon, const QString &caption, const QString &text, QMessageBox::StandardButtons buttons,
            QObject *owner)
 {
-    QMessageBox box(icon, caption, text, buttons, ownerWindow(owner));
+    QWidget *window = ownerWindow(owner);
+    QMessageBox box(icon, caption, text, buttons, window);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     // A box sized to a short text cuts its caption in the title bar ("提…息"); the box ignores a
     // minimum width, so a spacer across its grid holds it wide enough for the caption and the
@@ -44,6 +86,7 @@ int runBox(QMessageBox::Icon icon, const QString &caption, const QString &text, 
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
     }
+    placeClearOfInput(box, window);
     return ExecModal(&box);
 }
 
@@ -77,10 +120,19 @@ QString ToolkitFilter(const QString &filter)
     return out.join(QStringLiteral(";;"));
 }
 
+TWidgetUiSeam::TWidgetUiSeam()
+{
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *, QWidget *now) {
+        if (now && !qobject_cast<QMessageBox *>(now->window()))
+            g_lastFocusWindow = now->window();
+    });
+}
+
 void TWidgetUiSeam::showMessage(Kind kind, const QString &caption, const QString &text, QObject *owner)
 {
     const auto icon = kind == Kind::Error      ? QMessageBox::Critical
                       : kind == Kind::Question ? QMessageBox::Question
+                      : kind == Kind::Done     ? QMessageBox::Information
                                                : QMessageBox::Warning;
     runBox(icon, caption, text, QMessageBox::Ok, owner);
 }

@@ -134,6 +134,11 @@ void ShowInfoOn(QObject *owner, const QString &text)
     ++g_messages;
     Ui().showMessage(TUiSeam::Kind::Info, kInfoCaption, text, owner);
 }
+void ShowDone(const QString &text)
+{
+    ++g_messages;
+    Ui().showMessage(TUiSeam::Kind::Done, kInfoCaption, text, nullptr);
+}
 void ShowWarning(const QString &text)
 {
     ++g_messages;

@@ -29,6 +29,9 @@ void ShowError(const QString &text);
 void ShowErrorOn(QObject *owner, const QString &text);
 void ShowInfo(const QString &text);
 void ShowInfoOn(QObject *owner, const QString &text);
+// Work that succeeded ("口令改变成功"): the same caption, with the sign of information, not of a
+// warning.
+void ShowDone(const QString &text);
 // An information box captioned "警告".
 void ShowWarning(const QString &text);
 // How many messages and questions were shown so far. A message put off until a focus change has

@@ -30,6 +30,7 @@ private slots:
     void refusedWithoutRight();
     void refusedWhileMaintenanceOpen();
     void closeGuard();
+    void refusalGivesTheFocusBack();
     void organisationWindow();
     void startupOffers();
     void iconsFollowTheirCommands();
@@ -114,6 +115,36 @@ void TestMainWindow::closeGuard()
     company->close();
     QTRY_COMPARE(m_main->KXMain()->OpenCount(), 0);
     QVERIFY(m_main->close());
+}
+
+void TestMainWindow::refusalGivesTheFocusBack()
+{
+    FirstRun = true; // no backup offer at the first showing
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    auto *company = qobject_cast<TCompanyForm *>(openCompany());
+    QVERIFY(company);
+    QVERIFY(QTest::qWaitForWindowActive(company));
+    company->KXDBEdit1->setFocus();
+    // Each command the main window refuses while a data window is open, and closing it.
+    const QList<std::pair<QString, QString>> refusals{
+        {"N_Repair", "请先关闭其它的窗口"}, {"N_Restore", "请先关闭其它的窗口"},
+        {"N_Numbering", "请先关闭其它的窗口"}, {"", "请先关闭打开的全部子程序后,才能退出系统"}};
+    for (const auto &[command, message] : refusals) {
+        // The user went to the main window's menu.
+        m_main->activateWindow();
+        QTRY_VERIFY(m_main->isActiveWindow());
+        if (command.isEmpty())
+            QVERIFY(!m_main->close());
+        else
+            m_main->findChild<QAction *>(command)->trigger();
+        QCOMPARE(m_env->ui.last(), message);
+        // The keys go to the data window again, to the input that had them.
+        QTRY_VERIFY2(company->isActiveWindow(), qPrintable(command));
+        QCOMPARE(QApplication::focusWidget(), company->KXDBEdit1);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+    QTRY_COMPARE(m_main->KXMain()->OpenCount(), 0);
 }
 
 void TestMainWindow::organisationWindow()
