@@ -141,6 +141,7 @@ private slots:
     void passwordChange_data();
     void passwordChange();
     void passwordMessagesStandClearOfTheInput();
+    void passwordChangeFinishedWithEnter();
     void closeRemovesRowsOfDeletedUsers();
     void findAndPrintUserList();
     void menuCommands();
@@ -425,6 +426,27 @@ void TestUsers::passwordChange()
     QCOMPARE(UserColumn("007", "USE_PASSWORD"), before);
     // 关闭 clears the new passwords.
     QTest::keyClick(form, Qt::Key_F4);
+    QTRY_VERIFY(!form);
+}
+
+void TestUsers::passwordChangeFinishedWithEnter()
+{
+    TestEnv env;
+    env.addUser(QStringLiteral("007"), QStringLiteral("赵六"), QStringLiteral("pw"), false);
+    UserID = QStringLiteral("007");
+    QPointer<TPasswordChangeForm> form = new TPasswordChangeForm;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QCOMPARE(QApplication::focusWidget(), form->KXEdit3);
+    // Typed and confirmed with the keyboard alone: Enter moves on, and on 确定[F3] presses it.
+    for (const char *text : {"pw", "new1", "new1"}) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    QCOMPARE(QApplication::focusWidget(), form->Button_ok);
+    QVERIFY(env.ui.messages.isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("口令改变成功")});
     QTRY_VERIFY(!form);
 }
 
