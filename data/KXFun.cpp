@@ -208,13 +208,14 @@ QString GetBackupFolder(const QString &name, bool ask)
     QString value = store->value(name).toString();
     store.reset();
     if (ask) {
+        // Another folder than the stored one: the chooser starts at the stored one.
         if (!value.isEmpty() && !AskYesNo(QStringLiteral("是否备份文件保存到:\r") + value))
-            value.clear();
-        if (value.isEmpty())
-            value = chooseAndStoreFolder(name, AppPath);
+            value = chooseAndStoreFolder(name, value);
+        else if (value.isEmpty())
+            value = chooseAndStoreFolder(name, QString());
     } else if (value.isEmpty()) {
         ShowInfoOn(nullptr, QStringLiteral("必须选择数据备份保存位置"));
-        value = chooseAndStoreFolder(name, AppPath);
+        value = chooseAndStoreFolder(name, QString());
     }
     return value;
 }
@@ -235,7 +236,7 @@ QString CheckBackupFolder(const QString &name, const QString &path, bool canChoo
     }
     QString chosen;
     if (AskYesNo(head + QStringLiteral("此路径不存在,是否选择新的保存数据备份文件的路径")))
-        chosen = Ui().chooseFolder(QStringLiteral("选择要保存的目录"), AppPath);
+        chosen = Ui().chooseFolder(QStringLiteral("选择要保存的目录"), QString());
     if (chosen.isEmpty()) {
         ShowInfo(QStringLiteral("没有指定新的保存数据备份文件的路径\n\r不能备份数据"));
         return {};

@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTreeView>
+#include <QUrl>
 #include <QDialog>
 #include <QDir>
 #include <QFontMetrics>
@@ -118,6 +119,7 @@ private slots:
     void cleanup() { CheckModalAnswersUsed(); }
     void focusColour();
     void focusColourOnlyWhereTheFocusIs();
+    void dropDownsReadable();
     void keyFilter_data();
     void keyFilter();
     void inputMethodByKind();
@@ -131,6 +133,7 @@ private slots:
     void progressWindowStop();
     void progressWindowOnDemand();
     void directoryChooser();
+    void directoryChooserTakesTypedPathsAndStartsWhereLeft();
     void widgetSeamMessageBoxes();
     void qtDialogsSpeakChinese();
     void captionsStayWhole();
@@ -211,6 +214,31 @@ void TestControls::focusColourOnlyWhereTheFocusIs()
     QTRY_VERIFY(second->hasFocus());
     QCOMPARE(background(second), 0x445566);
     QCOMPARE(background(listInput), listInput->color());
+}
+
+void TestControls::dropDownsReadable()
+{
+    TestEnv env(false);
+    Window w;
+    auto *combo = w.add<TKXComboBox>("KXComboBox1");
+    combo->addItems({"档案编号", "old_root"});
+    combo->setColor(0xFFFFFF);
+    combo->setColorOnFocus(clAqua);
+    auto *list = w.add<TKXListBox>("KXListBox1");
+    list->addItems({"档案编号", "old_root"});
+    QVERIFY(w.show());
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+    QCOMPARE(background(combo), clAqua);
+    // Its list is not in the focus colour: that reads as every row chosen.
+    combo->showPopup();
+    QTRY_VERIFY(combo->view()->isVisible());
+    QCOMPARE(combo->view()->palette().color(QPalette::Base).rgb() & 0xFFFFFF, 0xFFFFFFu);
+    combo->hidePopup();
+    // Rows hold their text whole, the tops of the characters and the underscores.
+    const int needed = QFontMetrics(combo->view()->font()).boundingRect("old_root档").height() + 4;
+    QVERIFY2(combo->view()->sizeHintForRow(1) >= needed, qPrintable(QString::number(combo->view()->sizeHintForRow(1))));
+    QVERIFY(list->sizeHintForRow(1) >= needed);
 }
 
 void TestControls::keyFilter_data()
@@ -585,6 +613,7 @@ void TestControls::directoryChooser()
     bool stayedOpen = false;
     OnNextModal([&](QDialog *d) {
         auto *form = qobject_cast<TDirOpenForm *>(d);
+        form->Edit1->clear();
         form->button_ok->click();
         stayedOpen = form->isVisible();
         form->button_close->click();
@@ -616,6 +645,61 @@ void TestControls::directoryChooser()
     QCOMPARE(seam.chooseFolder(QString(), chosen), chosen + "/");
     OnNextModal([](QDialog *d) { d->reject(); });
     QCOMPARE(seam.chooseFolder(QString(), chosen), QString());
+}
+
+void TestControls::directoryChooserTakesTypedPathsAndStartsWhereLeft()
+{
+    TestEnv env(false);
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath("old_root");
+    QVERIFY(QDir().mkpath(folder));
+    TWidgetUiSeam seam;
+
+    // Never used: it starts in the home folder, not at the root.
+    QString shown;
+    int rowHeight = 0;
+    OnNextModal([&](QDialog *d) {
+        auto *form = qobject_cast<TDirOpenForm *>(d);
+        shown = form->Edit1->text();
+        form->DirectoryListBox1->setCurrentIndex(form->DirectoryListBox1->model()->index(0, 0));
+        rowHeight = form->DirectoryListBox1->visualRect(form->DirectoryListBox1->currentIndex()).height();
+        d->reject();
+    });
+    QCOMPARE(seam.chooseFolder(QString(), QString()), QString());
+    QCOMPARE(shown, QDir::homePath());
+    // Rows hold their text whole: underscores and the tops of the characters.
+    const QFontMetrics metrics(QFont("宋体", 9));
+    QVERIFY2(rowHeight >= metrics.boundingRect("old_root档").height() + 4, qPrintable(QString::number(rowHeight)));
+
+    // A typed path, a missing one refused with a word, Enter accepts.
+    OnNextModal([&](QDialog *d) {
+        auto *form = qobject_cast<TDirOpenForm *>(d);
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QCOMPARE(QApplication::focusWidget(), form->Edit1);
+        QCOMPARE(form->Edit1->selectedText(), QString());
+        form->Edit1->clear();
+        QTest::keyClicks(form->Edit1, folder + "x");
+        QTest::keyClick(form->Edit1, Qt::Key_Return);
+        QVERIFY(form->isVisible());
+        QCOMPARE(env.ui.last(), "目录“" + folder + "x”不存在,请选择或输入一个已有的目录");
+        // The refused text waits to be mended.
+        QCOMPARE(QApplication::focusWidget(), form->Edit1);
+        QTest::keyClick(form->Edit1, Qt::Key_Backspace);
+        QCOMPARE(form->DirectoryListBox1->currentIndex().data().toString(), QString("old_root"));
+        QTest::keyClick(form->Edit1, Qt::Key_Return);
+    });
+    QCOMPARE(seam.chooseFolder(QString(), QString()), folder + "/");
+
+    // The next time it starts where the user left it; a pasted file address is taken too.
+    OnNextModal([&](QDialog *d) {
+        auto *form = qobject_cast<TDirOpenForm *>(d);
+        shown = form->Edit1->text();
+        form->Edit1->setText(QUrl::fromLocalFile(dir.path()).toString());
+        form->button_ok->click();
+    });
+    QCOMPARE(seam.chooseFolder(QString(), QString()), QDir::cleanPath(dir.path()) + "/");
+    QCOMPARE(shown, folder);
 }
 
 void TestControls::widgetSeamMessageBoxes()
