@@ -27,6 +27,8 @@ void PrepareApplication(QApplication &app)
     QApplication::setFont(font);
     InstallChineseTranslations(app);
     TempPath = GetTempDir();
+    // Copies handed to the desktop and exported workbooks an earlier run left behind.
+    RemoveLeftTempFolders();
     RefreshWorkDate();
 }
 
@@ -81,5 +83,7 @@ int RunApplication(QApplication &app)
         break;
     }
     main.showMaximized();
-    return app.exec();
+    const int result = app.exec();
+    RemovePrivateTempFolder();
+    return result;
 }

@@ -17,8 +17,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QStandardPaths>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -174,6 +176,30 @@ int TWidgetUiSeam::chooseColor(int initial)
 
 bool TWidgetUiSeam::openWithDesktop(const QString &path)
 {
-    const QUrl url = QFileInfo::exists(path) ? QUrl::fromLocalFile(path) : QUrl::fromUserInput(path);
-    return QDesktopServices::openUrl(url);
+    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (launcher.isEmpty() || !QFileInfo::exists(path))
+        return QDesktopServices::openUrl(QFileInfo::exists(path) ? QUrl::fromLocalFile(path) : QUrl::fromUserInput(path));
+    // The desktop's launcher tells whether a program took the file (the toolkit only tells that
+    // the launcher started): it ends at once with a failure when no program opens that kind, and
+    // a program it runs in the foreground keeps it going, which means the file is open. Not
+    // parented: the program stays open when this one ends.
+    auto *run = new QProcess;
+    run->setProgram(launcher);
+    run->setArguments({path});
+    run->setStandardInputFile(QProcess::nullDevice());
+    run->setStandardOutputFile(QProcess::nullDevice());
+    run->setStandardErrorFile(QProcess::nullDevice());
+    run->start();
+    if (!run->waitForStarted(5000)) {
+        delete run;
+        return false;
+    }
+    constexpr int kLauncherAnswers = 2500; // ms
+    if (run->waitForFinished(kLauncherAnswers)) {
+        const bool opened = run->exitStatus() == QProcess::NormalExit && run->exitCode() == 0;
+        delete run;
+        return opened;
+    }
+    QObject::connect(run, &QProcess::finished, run, &QObject::deleteLater);
+    return true;
 }

@@ -28,6 +28,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QUrl>
@@ -136,6 +137,7 @@ private slots:
     void directoryChooserTakesTypedPathsAndStartsWhereLeft();
     void widgetSeamMessageBoxes();
     void qtDialogsSpeakChinese();
+    void desktopSaysWhetherAProgramOpenedTheFile();
     void captionsStayWhole();
 };
 
@@ -818,4 +820,47 @@ void TestControls::captionsStayWhole()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     if (WindowManagerRuns())
         QCOMPARE(WindowManagerTitle(&window), QString("编号方式设置窗口"));
+}
+
+void TestControls::desktopSaysWhetherAProgramOpenedTheFile()
+{
+    // The desktop's own launcher, on a desktop of this test's making: one program registered for
+    // plain text, none for other files, no web browser to fall back on.
+    QVERIFY2(!QStandardPaths::findExecutable("xdg-open").isEmpty(), "xdg-utils is not installed");
+    QTemporaryDir desk;
+    const QDir d(desk.path());
+    for (const char *folder : {"data/applications", "config", "share"})
+        QVERIFY(d.mkpath(folder));
+    const QString marker = d.filePath("opened.txt");
+    const QString viewer = d.filePath("viewer.sh");
+    WriteTestFile(viewer, ("#!/bin/sh\necho \"$1\" > '" + marker + "'\n").toUtf8());
+    QVERIFY(QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    WriteTestFile(d.filePath("data/applications/kxviewer.desktop"),
+                  ("[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + viewer + " %f\nMimeType=text/plain;\n").toUtf8());
+    WriteTestFile(d.filePath("config/mimeapps.list"), "[Default Applications]\ntext/plain=kxviewer.desktop\n");
+    const QString text = d.filePath("说明.txt"), other = d.filePath("data.kxz");
+    WriteTestFile(text, "hello\n");
+    WriteTestFile(other, QByteArray(300, '\x01'));
+
+    const QList<std::pair<const char *, QByteArray>> environment{
+        {"XDG_CONFIG_HOME", d.filePath("config").toUtf8()},
+        {"XDG_DATA_HOME", d.filePath("data").toUtf8()},
+        {"XDG_DATA_DIRS", (d.filePath("share") + ":/usr/share").toUtf8()},
+        {"XDG_CURRENT_DESKTOP", QByteArray()},
+        {"BROWSER", "false"},
+        {"DISPLAY", qEnvironmentVariableIsEmpty("DISPLAY") ? QByteArray(":77") : qgetenv("DISPLAY")}};
+    QList<std::pair<const char *, QByteArray>> saved;
+    for (const auto &[name, value] : environment) {
+        saved << std::pair{name, qgetenv(name)};
+        value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
+    }
+    TWidgetUiSeam seam;
+    const bool opened = seam.openWithDesktop(text);
+    const bool openedOther = seam.openWithDesktop(other);
+    for (const auto &[name, value] : saved)
+        value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
+    QVERIFY(opened);
+    QCOMPARE(ReadTestFile(marker).trimmed(), text.toUtf8());
+    // Before, the launcher's start counted as opened: nothing happened and nothing was said.
+    QVERIFY(!openedOther);
 }

@@ -290,12 +290,17 @@ void TestMainWindow::helpSaysWhereThePageIs()
     QCOMPARE(m_env->ui.opened.size(), 1);
     QVERIFY(m_env->ui.messages.isEmpty());
 
-    // No program on this desktop opens the page: the user is told where it lies.
+    // No program on this desktop opens the page: the user is told so and may keep a copy.
     m_env->ui.desktopOpens = false;
+    const QString kept = m_env->root() + "/帮助.html";
+    m_env->ui.saveFiles << kept;
     help->trigger();
     const QString page = m_env->ui.opened.last();
-    QVERIFY(QFile::exists(page));
-    QCOMPARE(m_env->ui.texts(), QStringList{"没有找到打开帮助文件的程序,帮助文件在：\r\n" + page});
+    QCOMPARE(m_env->ui.texts(), QStringList({"本机没有可以打开此类文件(.html)的程序。\r\n是否将文件另存到您选择的位置 ?",
+                                             "文件已保存到：" + kept}));
+    QCOMPARE(m_env->ui.messages.last().kind, TUiSeam::Kind::Done);
+    QCOMPARE(ReadTestFile(kept), ReadTestFile(page));
+    QVERIFY(ReadTestFile(kept).contains("<html"));
 }
 
 int main(int argc, char *argv[])

@@ -81,7 +81,9 @@ TestEnv::TestEnv(bool withDatabase)
     QDir().mkpath(dataPath());
     DataPath = dataPath();
     AppPath = m_dir.path();
-    TempPath = QDir::tempPath();
+    // A temporary folder of its own: what one test leaves or clears is no other's business.
+    TempPath = QDir(m_dir.path()).filePath("temp");
+    QDir().mkpath(TempPath);
     RefreshWorkDate();
     UserName = QStringLiteral("测试员");
     UserID = QStringLiteral("T01");
