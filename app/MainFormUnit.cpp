@@ -36,6 +36,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -436,7 +437,10 @@ void TMainForm::N_RepairClick()
 
 void TMainForm::RunStartupOffers()
 {
-    if (RunBackup && StartupOffers::ShouldOfferBackup() && AskYesNo(QStringLiteral("是否备份数据")))
+    if (RunBackup
+        && StartupOffers::ShouldOfferBackup(
+            m_main->HasBrowseRight(QStringLiteral("系统管理"), QStringLiteral("数据备份管理"), UserID))
+        && AskYesNo(QStringLiteral("是否备份数据")))
         RunBackup();
     if (!OpenOverdueLendings)
         return;
@@ -451,10 +455,30 @@ void TMainForm::showEvent(QShowEvent *event)
 {
     RenewCaption();
     QMainWindow::showEvent(event);
-    if (!m_offersDone) {
-        m_offersDone = true;
-        RunStartupOffers();
+    if (!m_offersDone && !m_offersDue) {
+        // Not yet: the window manager has still to maximise the window, and the lending query
+        // the reminder opens is sized and placed from it (it covered the menu). The first
+        // activation comes after that; a window manager that does not activate is waited for
+        // a moment.
+        m_offersDue = true;
+        QTimer::singleShot(1500, this, &TMainForm::runOffersWhenSettled);
     }
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_offersDue)
+        QTimer::singleShot(0, this, &TMainForm::runOffersWhenSettled);
+}
+
+void TMainForm::runOffersWhenSettled()
+{
+    if (m_offersDone || !isVisible())
+        return;
+    m_offersDone = true;
+    m_offersDue = false;
+    RunStartupOffers();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

@@ -56,6 +56,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -80,4 +81,7 @@ private:
     QAction *m_backupAction = nullptr;
     QPixmap *m_picture = nullptr;
     bool m_offersDone = false;
+    bool m_offersDue = false;
+    // The offers of the first showing, once the window stands where the window manager puts it.
+    void runOffersWhenSettled();
 };

@@ -8,6 +8,7 @@
 #include "data/SessionUnit.h"
 #include "fields/DetailTitleLogic.h"
 #include "framework/KXMainUnit.h"
+#include "records/QueryArchiveLendFormUnit.h"
 #include "search/FullTextFormUnit.h"
 #include "support/TestSupport.h"
 
@@ -33,6 +34,7 @@ private slots:
     void refusalGivesTheFocusBack();
     void organisationWindow();
     void startupOffers();
+    void reminderPlacesLendingsAsTheMenuDoes();
     void iconsFollowTheirCommands();
     void numberingCommand();
     void detailTitleRenamesCommand();
@@ -181,7 +183,13 @@ void TestMainWindow::startupOffers()
     ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_LEND_TABLE(LEND_ID,ARCHIVE_RECORD_ID,RETURN_LIMIT_DATE) VALUES('L1','A1','2000-01-01')");
     SaveSetting("过期未还提醒", "是");
 
+    // A user who may not back up is not asked to.
+    m_main->RunStartupOffers();
+    QVERIFY(m_env->ui.messages.isEmpty());
+    QCOMPARE(backups, 0);
+
     // No lending-query right: only the backup question.
+    m_env->grant("A01", 2, 1);
     m_main->RunStartupOffers();
     QCOMPARE(m_env->ui.texts(), QStringList{"是否备份数据 ?"});
     QCOMPARE(backups, 1);
@@ -202,6 +210,35 @@ void TestMainWindow::startupOffers()
     m_main->RunStartupOffers();
     QVERIFY(m_env->ui.messages.isEmpty());
     FirstRun = false;
+}
+
+void TestMainWindow::reminderPlacesLendingsAsTheMenuDoes()
+{
+    m_env->grant("A01", 1, 4);
+    ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID) VALUES('A1')");
+    ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_LEND_TABLE(LEND_ID,ARCHIVE_RECORD_ID,RETURN_LIMIT_DATE) VALUES('L1','A1','2000-01-01')");
+    SaveSetting("过期未还提醒", "是");
+    // Shown as the program shows it after the logon; the reminder is answered yes.
+    m_main->showMaximized();
+    QTRY_VERIFY(m_main->findChild<TQueryArchiveLendForm *>());
+    QWidget *reminded = m_main->findChild<TQueryArchiveLendForm *>();
+    QVERIFY(m_env->ui.last().contains("有 1 个借阅档案过借阅期限未归还"));
+    QTRY_VERIFY(reminded->isVisible());
+    QTest::qWait(100);
+    const QRect fromReminder = reminded->frameGeometry();
+    reminded->close();
+    QTRY_COMPARE(m_main->KXMain()->OpenCount(), 0);
+    QTRY_VERIFY(!m_main->findChild<TQueryArchiveLendForm *>());
+
+    m_main->RunCommand("档案借阅记录查询管理");
+    QWidget *fromMenu = m_main->findChild<TQueryArchiveLendForm *>();
+    QVERIFY(fromMenu);
+    QTRY_VERIFY(fromMenu->isVisible());
+    QTest::qWait(100);
+    // Where and as large as from the menu (it was sized and placed before the window manager had
+    // maximised the main window, over its menu).
+    QCOMPARE(fromReminder, fromMenu->frameGeometry());
+    fromMenu->close();
 }
 
 void TestMainWindow::iconsFollowTheirCommands()
