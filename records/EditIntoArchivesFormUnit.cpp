@@ -1,7 +1,6 @@
 #include "records/EditIntoArchivesFormUnit.h"
 
 #include "controls/KXDataSourceUnit.h"
-#include "data/KXFun.h"
 #include "records/IntoArchiveLogic.h"
 
 #include <QPushButton>
@@ -9,6 +8,8 @@
 TEditIntoArchivesForm::TEditIntoArchivesForm(QWidget *owner) : TEditArchivesForm(owner)
 {
     setObjectName(QStringLiteral("EditIntoArchivesForm"));
+    // Not the register's editor: these rows are still in the intake.
+    setWindowTitle(QStringLiteral("临时档案资料录入编辑窗口"));
     SetRightsKey(QStringLiteral("档案管理"), QStringLiteral("EXCEL资料导入管理"));
     Button_Copy->hide();
     button_ok->setText(QStringLiteral("审核[F3]"));
@@ -30,7 +31,5 @@ void TEditIntoArchivesForm::button_okClick()
     TKXQuery *list = DataSet();
     if (!list || !QyInto || !button_ok->isEnabled())
         return;
-    const QString message = IntoArchive::VerifyCurrent(*list, *QyInto, Definitions, AutoNumber);
-    if (!message.isEmpty())
-        ShowInfo(message);
+    IntoArchive::VerifyCurrentAndTell(*list, *QyInto, Definitions, AutoNumber);
 }

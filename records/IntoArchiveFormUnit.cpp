@@ -85,9 +85,7 @@ void TIntoArchiveForm::button_checkClick()
 {
     if (!ActionOf(button_check)->isEnabled())
         return;
-    const QString message = IntoArchive::VerifyCurrent(*Query, *QyInto, m_definitions, m_autoNumber);
-    if (!message.isEmpty())
-        ShowInfo(message);
+    IntoArchive::VerifyCurrentAndTell(*Query, *QyInto, m_definitions, m_autoNumber);
 }
 
 void TIntoArchiveForm::Button_OtherClick()

@@ -130,6 +130,17 @@ QString VerifyCurrent(TKXQuery &list, TKXQuery &destination, const TFieldDefinit
     return QStringLiteral("数据保存过程发生错误");
 }
 
+void VerifyCurrentAndTell(TKXQuery &list, TKXQuery &destination, const TFieldDefinitions &definitions,
+                          bool autoNumber)
+{
+    const bool hasRow = list.IsActive() && !list.IsEditing() && !list.IsEmpty();
+    const QString message = VerifyCurrent(list, destination, definitions, autoNumber);
+    if (!message.isEmpty())
+        ShowInfo(message);
+    else if (hasRow)
+        ShowDone(QStringLiteral("审核完成,该档案已移到正式的档案数据库中"));
+}
+
 TBatchVerifyResult VerifyAll(const QStringList &keys, TKXQuery &destination, TNumberScope scope, TProgress &progress)
 {
     TBatchVerifyResult result;

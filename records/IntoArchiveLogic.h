@@ -46,6 +46,9 @@ TVerifyOutcome VerifyRow(const QString &key, TKXQuery &destination, TNumberScope
 // definitions, and the list read again. The message to show; empty when the row moved or the
 // list is empty.
 QString VerifyCurrent(TKXQuery &list, TKXQuery &destination, const TFieldDefinitions &definitions, bool autoNumber);
+// VerifyCurrent, and a word either way: the refusal, or that the row went into the register.
+void VerifyCurrentAndTell(TKXQuery &list, TKXQuery &destination, const TFieldDefinitions &definitions,
+                          bool autoNumber);
 
 struct TBatchVerifyResult {
     int moved = 0;
