@@ -64,6 +64,9 @@ enum TBorderSide { bsLeft = 0, bsTop = 1, bsRight = 2, bsBottom = 3 };
 // Diagonal bits: left diagonals from the top-left corner, right ones from the top-right corner.
 enum TDiagonal { dgLeft1 = 1, dgLeft2 = 2, dgLeft3 = 4, dgRight1 = 256, dgRight2 = 512, dgRight3 = 1024 };
 
+// No cell is narrower.
+inline constexpr int kMinCellWidth = 10;
+
 struct TReportCell {
     int Id = 0; // in memory only; merge relations refer to it
     int Margin = 5;
