@@ -41,6 +41,18 @@ TExcelIntoBaseForm::TExcelIntoBaseForm(const TTexts &texts, QWidget *parent) : Q
     DBGridShow = new TKXNDBGrid(this);
     DBGridShow->setObjectName(QStringLiteral("DBGridShow"));
     DBGridShow->SetDataSet(m_example);
+    // The mark its rows are chosen by stays out of sight.
+    TFieldsDataArray shown;
+    for (int i = 1; i <= 12; ++i) {
+        TFieldsData column;
+        column.FieldName = QStringLiteral("TEXT_FIELD") + QString::number(i);
+        column.DisplayWidth = i == 1 ? -1 : 12;
+        shown << column;
+    }
+    TFieldsData note;
+    note.FieldName = QStringLiteral("TEXT_NOTE");
+    note.DisplayWidth = 12;
+    DBGridShow->SetColumnDescription(shown << note);
     DBGridShow->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridShow->horizontalHeader()->hide();
     m_example->OpenQuery();
