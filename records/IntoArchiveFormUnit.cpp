@@ -109,13 +109,18 @@ void TIntoArchiveForm::batchVerify()
         result = IntoArchive::VerifyAll(keys, *QyInto, Numbering::ScopeFromValue(TypeDigits), progress);
     }
     ReopenList();
-    if (!result.stopped)
-        ShowInfo(IntoArchive::BatchVerifyMessage(result));
+    if (result.stopped)
+        return;
+    // Every row moved: done; rows left out: the reasons, as a notice.
+    (result.messages.isEmpty() ? ShowDone : ShowInfo)(IntoArchive::BatchVerifyMessage(result));
 }
 
 void TIntoArchiveForm::batchDelete()
 {
     const bool deleted = IntoArchive::DeleteListed(ListCondition());
     ReopenList();
-    ShowInfo(deleted ? QStringLiteral("数据删除完成") : QStringLiteral("数据删除过程发生错误"));
+    if (deleted)
+        ShowDone(QStringLiteral("数据删除完成"));
+    else
+        ShowInfo(QStringLiteral("数据删除过程发生错误"));
 }

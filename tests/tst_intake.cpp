@@ -320,6 +320,7 @@ void TestIntake::batchDeleteTakesTheListedRows()
     OnNextModal([](QDialog *d) { Choose(d, 2); });
     TKXAppForm::ActionOf(w->Button_Other)->trigger();
     QCOMPARE(world.env.ui.last(), QString("数据删除完成"));
+    QCOMPARE(world.env.ui.messages.last().kind, TUiSeam::Kind::Done);
     QCOMPARE(Listed(w), QStringList());
     QVERIFY(!InIntake("I1") && !InIntake("I2") && InIntake("I3") && InIntake("I4"));
     // With nothing listed the batch is refused.
