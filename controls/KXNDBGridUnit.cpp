@@ -423,7 +423,7 @@ bool TKXNDBGrid::RestoreDefaultLayout()
         ShowError(QStringLiteral("恢复默认显示设置过程发生错误"));
         return false;
     }
-    ShowInfo(QStringLiteral("请关闭窗口后再重新打开"));
+    ShowDone(QStringLiteral("请关闭窗口后再重新打开"));
     return true;
 }
 

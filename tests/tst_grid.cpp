@@ -496,6 +496,7 @@ void TestGrid::columnMenuOnTheHeadings()
     QVERIFY(rowCount("USE_ID = 'U1'") > 0);
     QVERIFY(ChooseColumnMenu(w.grid, "恢复默认显示设置"));
     QCOMPARE(env.ui.texts(), QStringList({"是否恢复默认显示设置 ?", "请关闭窗口后再重新打开"}));
+    QCOMPARE(env.ui.messages.last().kind, TUiSeam::Kind::Done);
     QCOMPARE(rowCount("USE_ID = 'U1'"), 0);
 }
 
