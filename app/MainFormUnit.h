@@ -71,6 +71,8 @@ private:
     bool settingsStoreOpen();
     // "请先关闭其它的窗口" while data windows are open, the focus given back to the one that had it.
     bool refusedWhileWindowsOpen();
+    // Tells which maintenance job runs, when one does.
+    bool maintenanceRuns();
     // The detail query's menu item, tool-bar hint, icon and rights program follow the title.
     void renameDetailQuery(const QString &title);
 

@@ -365,6 +365,36 @@ double MoneyToNumber(const QString &text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
+QString DigitsOnlyCondition(const QString &expression)
+{
+    QString rest = expression;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        rest = QStringLiteral("REPLACE(") + rest + QStringLiteral(",'") + QChar::fromLatin1(digit) + QStringLiteral("','')");
+    return rest + QStringLiteral(" = ''");
+}
+
+QString BlankUnstorable(const QString &text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t c = out.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < out.size() && QChar::isLowSurrogate(out.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (c == 0 || c == 0xFFFE || c == 0xFFFF || QChar::isSurrogate(c))
+            out[i] = u' ';
+    }
+    return out;
+}
+
+bool IsStorableText(const QString &text) { return BlankUnstorable(text) == text; }
+
+QString UnstorableMessage(const QString &label)
+{
+    return label + QStringLiteral("里有不能保存的特殊字符,请删除后再保存");
+}
+
 QString ZeroPad(const QString &text, int n) { return (QStringLiteral("000000000") + text).right(n); }
 
 QString GetToken(const QString &text, const QString &separator, int index)
@@ -439,6 +469,22 @@ QDir tempBase() { return QDir(TempPath.isEmpty() ? QDir::tempPath() : TempPath);
 
 bool processRuns(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
+// Written beside the target and renamed over it when complete, so that a copy that fails leaves
+// the file that was there.
+bool CopyBesideAndRename(const QString &from, const QString &to)
+{
+    QFile source(from);
+    QSaveFile target(to);
+    // Unbuffered: a write that fails when the buffer is flushed would not stop the rename.
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    for (QByteArray piece; !(piece = source.read(1 << 20)).isEmpty();) {
+        if (target.write(piece) != piece.size())
+            return false;
+    }
+    return source.error() == QFileDevice::NoError && target.commit();
+}
+
 } // namespace
 
 void RemoveLeftTempFolders()
@@ -498,10 +544,7 @@ bool SaveCopyAs(const QString &source, const QString &name, const QString &filte
     const QString target = Ui().chooseSaveFile(QStringLiteral("另存为"), name, filter);
     if (target.isEmpty())
         return false;
-    QSaveFile out(target);
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(in.readAll()) != in.size()
-        || !out.commit()) {
+    if (!CopyBesideAndRename(source, target)) {
         ShowInfo(QStringLiteral("文件保存过程发生错误：") + QDir::toNativeSeparators(target));
         return false;
     }

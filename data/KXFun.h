@@ -66,6 +66,9 @@ QString TypeCodeCondition(const QString &code, int level, const QString &alias =
 QString TypeCodeConditionOf(const QString &code, const QString &alias = {});
 QString TypeCodeRoot(const QString &code);
 QString ArchiveTypePath(const QString &typeId);
+// True for the rows whose text of expression holds digits only (or nothing), in SQL every engine
+// reads: a number counter counts only the numbers among what was typed ("A-1", "第1页").
+QString DigitsOnlyCondition(const QString &expression);
 
 // ---- Small helpers ----
 // Whole numbers from here on are no longer exact in a double, so counting stops below it.
@@ -73,6 +76,12 @@ inline constexpr double kLargestExactInteger = 9007199254740992.0; // 2^53
 double MoneyToNumber(const QString &text);
 // The length of a text in bytes of the GBK code page, the unit text column widths are given in.
 int GbkBytes(const QString &text);
+// Characters the database cannot give back as they were given: NUL (it also ends a statement's
+// text), U+FFFE, U+FFFF and a half of a surrogate pair standing alone. Typed or imported values
+// holding one are refused with UnstorableMessage; searches read them as blanks.
+bool IsStorableText(const QString &text);
+QString BlankUnstorable(const QString &text);
+QString UnstorableMessage(const QString &label);
 QString ZeroPad(const QString &text, int n);
 QString GetToken(const QString &text, const QString &separator, int index);
 // Under a rule, a value too large to count in units of the extra decimal is refused: empty text

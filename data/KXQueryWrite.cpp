@@ -177,8 +177,12 @@ bool TKXQuery::Impl::DeleteStored(TKXQuery &q, const QVariantList &oldValues, qi
     const RowKey key = StoredRowKey(q, oldValues, rowId);
     if (key.refused)
         return false;
+    // As a save, a delete that finds no row has failed: the row stays, whatever kept its key
+    // from matching (another window's deletion, a value the engine gave back changed).
     if (!q.m_tableName.isEmpty() && !key.condition.isEmpty())
-        return exec.exec(Engine::TranslateSql("DELETE FROM " + q.m_tableName + "  WHERE " + key.condition));
+        return exec.exec(Engine::TranslateSql("DELETE FROM " + q.m_tableName + "  WHERE " + key.condition))
+               && exec.numRowsAffected() > 0;
     const QString statement = Statement(q, q.m_deleteSql);
-    return !statement.trimmed().isEmpty() && ExecUpdate(exec, statement, {}, ToMap(q, oldValues));
+    return !statement.trimmed().isEmpty() && ExecUpdate(exec, statement, {}, ToMap(q, oldValues))
+           && exec.numRowsAffected() > 0;
 }

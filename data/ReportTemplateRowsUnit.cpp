@@ -95,17 +95,6 @@ bool CreateReportTemplates(QSqlDatabase db, const QString &dataPath, const QStri
     return ok;
 }
 
-bool CreateDefaultReportTemplates(TProgress &progress)
-{
-    const QStringList indexes{QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("203"), QStringLiteral("204")};
-    for (int i = 0; i < indexes.size(); ++i) {
-        progress.SetPosition(i + 1);
-        if (!CreateReportTemplates(indexes[i]))
-            return false;
-    }
-    return true;
-}
-
 bool CreateMissingCategoryTemplates(QSqlDatabase db, const QString &dataPath)
 {
     QSqlQuery q(db);

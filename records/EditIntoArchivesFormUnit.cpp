@@ -1,7 +1,7 @@
 #include "records/EditIntoArchivesFormUnit.h"
 
 #include "controls/KXDataSourceUnit.h"
-#include "records/IntoArchiveLogic.h"
+#include "data/KXFun.h"
 
 #include <QPushButton>
 
@@ -31,5 +31,11 @@ void TEditIntoArchivesForm::button_okClick()
     TKXQuery *list = DataSet();
     if (!list || !QyInto || !button_ok->isEnabled())
         return;
-    IntoArchive::VerifyCurrentAndTell(*list, *QyInto, Definitions, AutoNumber);
+    const IntoArchive::TVerifyResult result = IntoArchive::VerifyCurrent(*list, *QyInto, Definitions, AutoNumber);
+    if (Verified)
+        Verified(result);
+    else if (result.moved)
+        ShowDone(IntoArchive::kVerifiedText);
+    else if (!result.message.isEmpty())
+        ShowInfo(result.message);
 }

@@ -7,6 +7,8 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-image-formats-plugins qt6-translations-l10n
   zlib1g-dev libsodium-dev libxlsxwriter-dev libzip-dev libfreexl-dev
   fonts-arphic-uming poppler-utils xvfb xauth xdg-utils
+  cups printer-driver-cups-pdf
+  python3-xlwt # bench/bench_xls writes its .xls workbook with it
 )
 missing=()
 for p in "${packages[@]}"; do
