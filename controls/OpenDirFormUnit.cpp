@@ -1,5 +1,6 @@
 #include "controls/OpenDirFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/ModalUnit.h"
 #include "controls/KXEditUnit.h"
 #include "data/KXFun.h"
@@ -54,19 +55,15 @@ TDirOpenForm::TDirOpenForm(QWidget *parent, int dialogType) : QDialog(parent), m
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("上一级"));
-    button_ok = new QPushButton(QStringLiteral("确定"), this);
-    button_ok->setObjectName(QStringLiteral("button_ok"));
+    auto *buttons = new TButtonRow(this);
+    button_ok = buttons->Add("button_ok", QStringLiteral("确定"), [this] { confirm(); });
+    // Enter in the path accepts it.
     button_ok->setDefault(true);
-    button_close = new QPushButton(QStringLiteral("取消"), this);
-    button_close->setObjectName(QStringLiteral("button_close"));
+    button_close = buttons->Add("button_close", QStringLiteral("取消"), [this] { reject(); });
 
     auto *top = new QHBoxLayout;
     top->addWidget(DriveComboBox1, 1);
     top->addWidget(SpeedButton1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(button_ok);
-    buttons->addWidget(button_close);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(DirectoryListBox1, 1);
@@ -78,14 +75,12 @@ TDirOpenForm::TDirOpenForm(QWidget *parent, int dialogType) : QDialog(parent), m
     connect(DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this, &TDirOpenForm::showCurrent);
     connect(DirectoryListBox1, &QTreeView::clicked, this, &TDirOpenForm::showCurrent);
     connect(SpeedButton1, &QToolButton::clicked, this, &TDirOpenForm::goUp);
-    connect(button_ok, &QPushButton::clicked, this, &TDirOpenForm::confirm);
     connect(Edit1, &QLineEdit::textEdited, this, &TDirOpenForm::followTyped);
     // The folders load in the background: the chosen one is brought into view once they are there.
     connect(m_model, &QFileSystemModel::directoryLoaded, this, [this] {
         if (DirectoryListBox1->currentIndex().isValid())
             DirectoryListBox1->scrollTo(DirectoryListBox1->currentIndex(), QAbstractItemView::PositionAtCenter);
     });
-    connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TDirOpenForm::selectDirectory(const QString &path)

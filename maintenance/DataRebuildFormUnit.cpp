@@ -1,5 +1,6 @@
 #include "maintenance/DataRebuildFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/ModalUnit.h"
 #include "data/KXFun.h"
 #include "data/ProgressUnit.h"
@@ -56,26 +57,19 @@ TDataRebuildForm::TDataRebuildForm(QWidget *parent) : TMaintenanceDialog(parent)
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->hide();
-    button_repair = new QPushButton(QStringLiteral("修复"), this);
-    button_repair->setObjectName(QStringLiteral("button_repair"));
-    button_close = new QPushButton(QStringLiteral("关闭"), this);
-    button_close->setObjectName(QStringLiteral("button_close"));
+    auto *buttons = new TButtonRow(this);
+    button_repair = buttons->Add("button_repair", QStringLiteral("修复"), [this] { button_repairClick(); });
+    button_close = buttons->Add("button_close", QStringLiteral("关闭"), [this] { reject(); });
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(Label_Progress);
     bar->addWidget(ProgressBar1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(button_repair);
-    buttons->addWidget(button_close);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Label_Notice);
     layout->addLayout(bar);
     layout->addStretch();
     layout->addLayout(buttons);
     resize(460, 200);
-    connect(button_repair, &QPushButton::clicked, this, &TDataRebuildForm::button_repairClick);
-    connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TDataRebuildForm::button_repairClick() { RunJob(MaintenanceJob::Repair, [this] { repair(); }); }

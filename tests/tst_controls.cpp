@@ -1,3 +1,4 @@
+#include "controls/ButtonRowUnit.h"
 #include "controls/ControlTagUnit.h"
 #include "controls/InputMethodUnit.h"
 #include "controls/KXComboEditUnit.h"
@@ -126,6 +127,7 @@ private slots:
     void inputMethodByKind();
     void applyInputMethod();
     void enterAndArrowsMoveFocus();
+    void buttonRow();
     void comboEditKeysAndButton();
     void invalidDateOnLeave();
     void datePicker();
@@ -396,6 +398,46 @@ void TestControls::enterAndArrowsMoveFocus()
     mover.setOptions(TKXKeyMover::EnterMoves);
     QTest::keyClick(second, Qt::Key_Down);
     QVERIFY(second->hasFocus());
+}
+
+void TestControls::buttonRow()
+{
+    TestEnv env(false);
+    Window w;
+    auto *edit = w.add<TKXEdit>("KXEdit1");
+    auto *row = new TButtonRow(&w.widget);
+    w.layout->addLayout(row);
+    QStringList pressed;
+    auto *ok = row->Add("button_ok", "确定", [&] { pressed << "ok"; }, Qt::Key_F3);
+    auto *close = row->Add("button_close", "关闭", [&] { pressed << "close"; });
+    auto *title = row->AddBefore(close, "BitBtn1", "修改标题", [&] { pressed << "title"; });
+    auto *all = row->AddLeft("AllDataButton", "全部数据", [&] { pressed << "all"; });
+    new TKXKeyMover(&w.widget);
+    QVERIFY(w.show());
+
+    // Left of the stretch the added-left one, right of it the others in their order.
+    const auto at = [&](int i) { return row->itemAt(i)->widget(); };
+    QCOMPARE(row->count(), 5);
+    QCOMPARE(at(0), all);
+    QVERIFY(!at(1) && row->itemAt(1)->spacerItem());
+    QCOMPARE(at(2), ok);
+    QCOMPARE(at(3), title);
+    QCOMPARE(at(4), close);
+    QCOMPARE(ok->objectName(), QString("button_ok"));
+    QVERIFY(ok->x() > all->x() && close->x() > title->x() && title->x() > ok->x());
+    for (QPushButton *b : {ok, close, title, all})
+        QVERIFY(!b->autoDefault());
+
+    // Enter in an input presses nothing; the key presses its button from anywhere in the window;
+    // Enter on a focused button presses it.
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_F3);
+    title->setFocus();
+    QTRY_VERIFY(title->hasFocus());
+    QTest::keyClick(title, Qt::Key_Return);
+    close->click();
+    QCOMPARE(pressed, QStringList({"ok", "title", "close"}));
 }
 
 void TestControls::comboEditKeysAndButton()
