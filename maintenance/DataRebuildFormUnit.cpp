@@ -77,7 +77,7 @@ void TDataRebuildForm::button_repairClick() { RunJob(MaintenanceJob::Repair, [th
 void TDataRebuildForm::repair()
 {
     ShowInfo(QStringLiteral("修复前需要备份一下数据库文件,请选择保存备份文件的位置"));
-    const QString folder = Ui().chooseFolder(QStringLiteral("选择要保存的目录"), AppPath);
+    const QString folder = Ui().chooseFolder(QStringLiteral("选择要保存的目录"), QString());
     if (folder.isEmpty())
         return;
     const QString copy = RepairLogic::SafetyCopyName(folder, QDateTime::currentDateTime());
@@ -87,7 +87,7 @@ void TDataRebuildForm::repair()
         ShowInfo(QStringLiteral("数据库文件备份失败"));
         return;
     }
-    ShowInfo(QStringLiteral("数据库文件成功备份到：") + copy);
+    ShowDone(QStringLiteral("数据库文件成功备份到：") + copy);
 
     Label_Notice->hide();
     Label_Progress->show();
@@ -103,7 +103,7 @@ void TDataRebuildForm::repair()
         messages.raise();
         ExecModal(&messages);
     } else if (outcome.error.isEmpty()) {
-        ShowInfo(QStringLiteral("数据库文件修复完成"));
+        ShowDone(QStringLiteral("数据库文件修复完成"));
     }
     update();
 }

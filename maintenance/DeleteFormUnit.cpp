@@ -105,7 +105,7 @@ void TDeleteDataForm::run(const std::function<bool(TProgress &)> &deletion)
             deleted = deletion(progress);
         }
         if (deleted)
-            ShowInfo(QStringLiteral("数据成功删除"));
+            ShowDone(QStringLiteral("数据成功删除"));
         else
             ShowError(QStringLiteral("数据删除过程发生错误"));
     });

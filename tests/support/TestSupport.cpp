@@ -58,8 +58,9 @@ QString RecordingUi::chooseFolder(const QString &, const QString &)
     return folders.isEmpty() ? QString() : folders.dequeue();
 }
 
-QString RecordingUi::chooseOpenFile(const QString &, const QString &, const QString &)
+QString RecordingUi::chooseOpenFile(const QString &, const QString &dir, const QString &)
 {
+    openDir = dir;
     return openFiles.isEmpty() ? QString() : openFiles.dequeue();
 }
 
