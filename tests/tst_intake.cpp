@@ -345,7 +345,7 @@ void TestIntake::renumberedRowsAreListed()
     } else {
         QVERIFY(Row(w, "I1"));
         w->button_checkClick();
-        QVERIFY(world.env.ui.messages.isEmpty());
+        QCOMPARE(world.env.ui.texts(), QStringList{"审核完成,该档案已移到正式的档案数据库中"});
     }
     QCOMPARE(listed, "下面档案的档案编号在档案库里已经有了,审核时改成了新的档案编号:\n档案名称:重号  档案编号:" + year
                          + "000001 → " + year + "000002");

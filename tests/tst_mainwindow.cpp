@@ -2,6 +2,7 @@
 #include "app/CompanyFormUnit.h"
 #include "app/MainFormUnit.h"
 #include "controls/KXDBEditUnit.h"
+#include "controls/SelectItemFormUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryTypes.h"
@@ -218,7 +219,14 @@ void TestMainWindow::reminderPlacesLendingsAsTheMenuDoes()
     ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID) VALUES('A1')");
     ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_LEND_TABLE(LEND_ID,ARCHIVE_RECORD_ID,RETURN_LIMIT_DATE) VALUES('L1','A1','2000-01-01')");
     SaveSetting("过期未还提醒", "是");
-    // Shown as the program shows it after the logon; the reminder is answered yes.
+    // Shown as the program shows it after the logon; the reminder is answered yes, the sort
+    // order taken as offered.
+    const auto sortAsOffered = [](QDialog *d) {
+        auto *sort = qobject_cast<TSelectItemForm *>(d);
+        QVERIFY2(sort, qPrintable(d->windowTitle()));
+        sort->button_okClick();
+    };
+    OnNextModal(sortAsOffered);
     m_main->showMaximized();
     QTRY_VERIFY(m_main->findChild<TQueryArchiveLendForm *>());
     QWidget *reminded = m_main->findChild<TQueryArchiveLendForm *>();
