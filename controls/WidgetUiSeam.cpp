@@ -67,8 +67,10 @@ void placeClearOfInput(QMessageBox &box, QWidget *owner)
     if (!centred.adjusted(-kGap, -kGap, kGap, kGap).intersects(field))
         return;
     const QRect screen = (owner->screen() ? owner->screen() : QGuiApplication::primaryScreen())->availableGeometry();
-    int top = field.bottom() + kGap;
-    if (top + size.height() > screen.bottom())
+    // A box not shown yet is moved by its inside: the window manager puts the title bar above
+    // that place, so below the input the title bar needs its room too.
+    int top = field.bottom() + kGap + kTitleBar;
+    if (top + box.sizeHint().height() > screen.bottom())
         top = field.top() - kGap - size.height();
     const int left = std::clamp(centred.left(), screen.left(), std::max(screen.left(), screen.right() - size.width()));
     box.move(left, std::max(top, screen.top()));

@@ -554,6 +554,9 @@ void TestUsers::passwordMessagesStandClearOfTheInput()
         OnNextModal([&, edit](QDialog *d) {
             auto *message = qobject_cast<QMessageBox *>(d);
             QVERIFY(message);
+            // Under a window manager the title bar comes a moment after the box shows.
+            if (QGuiApplication::platformName() == "xcb")
+                QTest::qWait(500);
             box = message->frameGeometry();
             icon = message->icon();
             input = QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size());
