@@ -475,8 +475,7 @@ bool CopyBesideAndRename(const QString &from, const QString &to)
 {
     QFile source(from);
     QSaveFile target(to);
-    // Unbuffered: a write that fails when the buffer is flushed would not stop the rename.
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!source.open(QIODevice::ReadOnly) || !target.open(kSaveFileMode))
         return false;
     for (QByteArray piece; !(piece = source.read(1 << 20)).isEmpty();) {
         if (target.write(piece) != piece.size())
@@ -550,6 +549,14 @@ bool SaveCopyAs(const QString &source, const QString &name, const QString &filte
     }
     ShowDone(QStringLiteral("文件已保存到：") + QDir::toNativeSeparators(target));
     return true;
+}
+
+bool SaveFileWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile out(path);
+    if (!out.open(kSaveFileMode) || out.write(bytes) != bytes.size())
+        return false;
+    return out.commit();
 }
 
 bool CopyFiles(const QString &source, const QString &target)

@@ -1,6 +1,7 @@
 #pragma once
 // Free functions every window uses: one-shot SQL, message boxes, settings, small text helpers.
 #include <QDate>
+#include <QIODevice>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -109,6 +110,12 @@ TDesktopOpen OpenWithDesktop(const QString &path);
 bool SaveCopyAs(const QString &source, const QString &name, const QString &filter);
 // True when path is folder itself or lies below it.
 bool IsInsideFolder(const QString &path, const QString &folder);
+// Writes bytes beside path and renames them over it only when every byte is on disk: a failed
+// write leaves the old file as it was.
+bool SaveFileWhole(const QString &path, const QByteArray &bytes);
+// The mode for a QSaveFile the caller fills itself: unbuffered, since Qt 6.4's QSaveFile renames
+// even when writing its last buffered bytes fails (a full disk then replaces a file by a stump).
+inline constexpr QIODevice::OpenMode kSaveFileMode = QIODevice::WriteOnly | QIODevice::Unbuffered;
 // Copies a file, or a folder with everything in it; a target inside the source folder is refused.
 bool CopyFiles(const QString &source, const QString &target);
 void RefreshWorkDate();

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlQuery>
 
 const TDefaultTemplate (&DefaultTemplateKinds())[5]
@@ -43,9 +42,7 @@ bool InstallTemplateSources(const QString &dataPath)
         if (QFileInfo::exists(target))
             continue;
         QFile source(QStringLiteral(":/templates/") + kind.sourceFile);
-        QSaveFile out(target);
-        if (!source.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(source.readAll()) < 0
-            || !out.commit())
+        if (!source.open(QIODevice::ReadOnly) || !SaveFileWhole(target, source.readAll()))
             ok = false;
     }
     return ok;

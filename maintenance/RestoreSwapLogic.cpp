@@ -2,11 +2,11 @@
 
 #include "data/EngineMaintenanceUnit.h"
 #include "data/EngineUnit.h"
+#include "data/KXFun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -32,12 +32,10 @@ bool move(const QString &from, const QString &to)
 // One name a line; names are encoded, as a file name may hold a line break.
 bool writeJournal(const QString &staging, const QStringList &names)
 {
-    QSaveFile journal(journalOf(staging));
-    if (!journal.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray journal;
     for (const QString &name : names)
-        journal.write(name.toUtf8().toBase64() + '\n');
-    return journal.commit();
+        journal += name.toUtf8().toBase64() + '\n';
+    return SaveFileWhole(journalOf(staging), journal);
 }
 
 QStringList readJournal(const QString &staging)

@@ -1,6 +1,7 @@
 #include "printing/PrintTablesLogic.h"
 
 #include "data/EngineUnit.h"
+#include "data/KXFun.h"
 #include "data/SchemaUnit.h"
 #include "data/ReportTemplateRowsUnit.h"
 
@@ -105,7 +106,7 @@ std::unique_ptr<QSaveFile> StageContentFile(const TTemplateStorage &storage, con
     if (!IsTemplateFileName(id))
         return nullptr;
     auto file = std::make_unique<QSaveFile>(QDir(storage.Directory).filePath(id));
-    if (!file->open(QIODevice::WriteOnly) || file->write(content) != content.size())
+    if (!file->open(kSaveFileMode) || file->write(content) != content.size())
         return nullptr;
     return file;
 }

@@ -8,9 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <QTest>
 #include <cmath>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 
 class TestKXFun : public QObject {
     Q_OBJECT
@@ -28,6 +32,7 @@ private slots:
     void registrySettings();
     void backupFolder();
     void temporaryFoldersOfEndedRuns();
+    void savedFileWholeOrNotAtAll();
 };
 
 void TestKXFun::sqlValueHelpers()
@@ -262,6 +267,36 @@ void TestKXFun::temporaryFoldersOfEndedRuns()
     QVERIFY(!QFileInfo::exists(mine));
     // The next copy makes a new one.
     QVERIFY(QFileInfo(PrivateTempFolder()).isDir());
+}
+
+// A disk that fills while the last bytes are written keeps the old file, through the whole-file
+// save and through a save file the caller fills itself.
+void TestKXFun::savedFileWholeOrNotAtAll()
+{
+    TestEnv env(false);
+    const QString path = QDir(env.root()).filePath("saved");
+    const QByteArray old = "old content";
+    const QByteArray fresh(6000, 'n');
+    const auto throughSaveFile = [&](const QByteArray &bytes) {
+        QSaveFile out(path);
+        return out.open(kSaveFileMode) && out.write(bytes) == bytes.size() && out.commit();
+    };
+    for (const auto &save : {std::function<bool(const QByteArray &)>([&](const QByteArray &b) { return SaveFileWhole(path, b); }),
+                             std::function<bool(const QByteArray &)>(throughSaveFile)}) {
+        WriteTestFile(path, old);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit full{4096, limit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &full);
+        const bool saved = save(fresh);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        QVERIFY(!saved);
+        QCOMPARE(ReadTestFile(path), old);
+        QVERIFY(save(fresh));
+        QCOMPARE(ReadTestFile(path), fresh);
+    }
+    QCOMPARE(QDir(env.root()).entryList({"saved*"}, QDir::Files | QDir::Hidden), QStringList{"saved"});
 }
 
 QTEST_GUILESS_MAIN(TestKXFun)

@@ -3,6 +3,7 @@
 #include "app/LogonCheckLogic.h"
 #include "app/LogonFormUnit.h"
 #include "app/MainFormUnit.h"
+#include "app/ShowFormUnit.h"
 #include "app/StartupUnit.h"
 #include "data/DMUnit.h"
 #include "data/EngineUnit.h"
@@ -11,6 +12,7 @@
 #include "framework/KXRightUnit.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -45,6 +47,7 @@ private slots:
     void enrolRightsForNumbersWithPercent();
     void enrolWindowCompletes();
     void startLeavesOtherFilesAlone();
+    void splashHoldSleeps();
 };
 
 void TestStartup::firstStartInstallsDatabase()
@@ -376,6 +379,24 @@ void TestStartup::startLeavesOtherFilesAlone()
     QVERIFY(main.Create());
     for (const char *name : {"A.DB", "b.mb", "Paradox.db"})
         QVERIFY2(app.exists(name), name);
+}
+
+void TestStartup::splashHoldSleeps()
+{
+    TShowForm splash;
+    splash.tmMainTimer->setInterval(400);
+    // Each pass of the event loop wakes the dispatcher or lets it sleep: a hold that sleeps until
+    // the timer ticks passes a few times, one that polls thousands of times.
+    int passes = 0;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    const auto counted = [&passes] { ++passes; };
+    connect(dispatcher, &QAbstractEventDispatcher::awake, this, counted);
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, counted);
+    splash.ShowAndWait();
+    disconnect(dispatcher, nullptr, this, nullptr);
+    QVERIFY(!splash.tmMainTimer->isActive());
+    QVERIFY(splash.isVisible());
+    QVERIFY2(passes < 100, qPrintable(QString::number(passes)));
 }
 
 QTEST_MAIN(TestStartup)
