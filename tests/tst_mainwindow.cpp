@@ -23,6 +23,20 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace {
+
+// Changes a property of window's and waits a moment, so that the program has heard of a newer
+// server time (under a window manager; nothing offscreen).
+void freshServerTime(QWidget *window)
+{
+    const QString title = window->windowTitle();
+    window->setWindowTitle(title + u' ');
+    window->setWindowTitle(title);
+    QTest::qWait(20);
+}
+
+} // namespace
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -134,9 +148,10 @@ void TestMainWindow::refusalGivesTheFocusBack()
         {"N_Repair", "请先关闭其它的窗口"}, {"N_Restore", "请先关闭其它的窗口"},
         {"N_Numbering", "请先关闭其它的窗口"}, {"", "请先关闭打开的全部子程序后,才能退出系统"}};
     for (const auto &[command, message] : refusals) {
-        // The user went to the main window's menu.
-        m_main->activateWindow();
-        QTRY_VERIFY(m_main->isActiveWindow());
+        // The user went to the main window's menu. A window manager takes a request for the
+        // focus only when it is newer than the one that gave the data window the focus: a
+        // property changed brings the program a newer server time, as a click would.
+        QTRY_VERIFY(m_main->isActiveWindow() || (freshServerTime(m_main), m_main->activateWindow(), false));
         if (command.isEmpty())
             QVERIFY(!m_main->close());
         else
