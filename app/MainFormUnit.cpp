@@ -40,6 +40,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -399,16 +400,23 @@ void TMainForm::N_AboutClick()
     ExecModal(&about);
 }
 
+bool TMainForm::refusedWhileWindowsOpen()
+{
+    if (m_main->OpenCount() == 0)
+        return false;
+    ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    m_main->ReturnToDataWindow();
+    return true;
+}
+
 void TMainForm::N_NumberingClick()
 {
     if (!IsSystemUser) {
         ShowInfo(QStringLiteral("只有系统管理员才能有设置修改编号方式的权限"));
         return;
     }
-    if (m_main->OpenCount() > 0) {
-        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    if (refusedWhileWindowsOpen())
         return;
-    }
     TSetAutoIDForm::Execute(this);
 }
 
@@ -419,10 +427,8 @@ void TMainForm::N_BackupClick()
         ShowInfoOn(nullptr, NoRightMessage(program));
         return;
     }
-    if (m_main->OpenCount() > 0) {
-        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    if (refusedWhileWindowsOpen())
         return;
-    }
     BackupCommands::RunBackup(BackupCommands::TBackupStart::Menu);
 }
 
@@ -432,10 +438,8 @@ void TMainForm::N_RestoreClick()
         ShowInfoOn(nullptr, QStringLiteral("只有系统管理员才能有恢复数据库的权限"));
         return;
     }
-    if (m_main->OpenCount() > 0) {
-        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    if (refusedWhileWindowsOpen())
         return;
-    }
     BackupCommands::RunRestore();
 }
 
@@ -449,10 +453,8 @@ bool TMainForm::maintenanceRuns()
 
 void TMainForm::N_DeleteClick()
 {
-    if (m_main->OpenCount() > 0) {
-        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    if (refusedWhileWindowsOpen())
         return;
-    }
     const QString program = QStringLiteral("过时数据删除");
     if (!m_main->HasBrowseRight(QStringLiteral("系统管理"), program, UserID)) {
         ShowInfoOn(nullptr, NoRightMessage(program));
@@ -468,10 +470,8 @@ void TMainForm::N_DeleteClick()
 
 void TMainForm::N_RepairClick()
 {
-    if (m_main->OpenCount() > 0) {
-        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    if (refusedWhileWindowsOpen())
         return;
-    }
     if (!IsSystemUser) {
         ShowInfoOn(nullptr, NoRightMessage(QStringLiteral("数据修复")));
         return;
@@ -484,7 +484,10 @@ void TMainForm::N_RepairClick()
 
 void TMainForm::RunStartupOffers()
 {
-    if (RunBackup && StartupOffers::ShouldOfferBackup() && AskYesNo(QStringLiteral("是否备份数据")))
+    if (RunBackup
+        && StartupOffers::ShouldOfferBackup(
+            m_main->HasBrowseRight(QStringLiteral("系统管理"), QStringLiteral("数据备份管理"), UserID))
+        && AskYesNo(QStringLiteral("是否备份数据")))
         RunBackup();
     if (!OpenOverdueLendings)
         return;
@@ -499,10 +502,30 @@ void TMainForm::showEvent(QShowEvent *event)
 {
     RenewCaption();
     QMainWindow::showEvent(event);
-    if (!m_offersDone) {
-        m_offersDone = true;
-        RunStartupOffers();
+    if (!m_offersDone && !m_offersDue) {
+        // Not yet: the window manager has still to maximise the window, and the lending query
+        // the reminder opens is sized and placed from it (it covered the menu). The first
+        // activation comes after that; a window manager that does not activate is waited for
+        // a moment.
+        m_offersDue = true;
+        QTimer::singleShot(1500, this, &TMainForm::runOffersWhenSettled);
     }
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_offersDue)
+        QTimer::singleShot(0, this, &TMainForm::runOffersWhenSettled);
+}
+
+void TMainForm::runOffersWhenSettled()
+{
+    if (m_offersDone || !isVisible())
+        return;
+    m_offersDone = true;
+    m_offersDue = false;
+    RunStartupOffers();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

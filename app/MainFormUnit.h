@@ -64,6 +64,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -76,6 +77,8 @@ private:
     void applyPicture(const QString &file);
     void applyPanelColour(int rgb);
     bool settingsStoreOpen();
+    // "请先关闭其它的窗口" while data windows are open, the focus given back to the one that had it.
+    bool refusedWhileWindowsOpen();
     // Tells which maintenance job runs, when one does.
     bool maintenanceRuns();
     // The detail query's menu item, tool-bar hint, icon and rights program follow the title.
@@ -90,4 +93,7 @@ private:
     QAction *m_backupAction = nullptr;
     QPixmap *m_picture = nullptr;
     bool m_offersDone = false;
+    bool m_offersDue = false;
+    // The offers of the first showing, once the window stands where the window manager puts it.
+    void runOffersWhenSettled();
 };

@@ -7,7 +7,10 @@
 
 namespace StartupOffers {
 
-bool ShouldOfferBackup() { return !IsSettingYes(SettingName::NoAutoBackup) && !FirstRun; }
+bool ShouldOfferBackup(bool hasBackupRight)
+{
+    return hasBackupRight && !IsSettingYes(SettingName::NoAutoBackup) && !FirstRun;
+}
 
 QString OverdueFilter()
 {

@@ -325,6 +325,32 @@ bool AddMissingShippedRows(QSqlDatabase db, QString *error)
     return true;
 }
 
+// The example sheet the import windows show while no workbook is open: a first row naming the
+// columns and three archives below it. The windows select its rows by the mark in TEXT_FIELD1;
+// a table holding rows of its own (the user's) is left as it is.
+bool AddImportExample(QSqlDatabase db, QString *error)
+{
+    QSqlQuery q(db);
+    if (!Exec(q, "SELECT COUNT(*) FROM KX_INTO_ARCHIVE_SHOW_TABLE", error))
+        return false;
+    if (q.next() && q.value(0).toInt() > 0)
+        return true;
+    static const QList<QStringList> rows = {
+        {"档案编号", "档案名称", "档案日期", "保密等级", "存放位置", "页数", "备注"},
+        {"WS-2024-0001", "关于年度工作计划的通知", "2024-01-15", "内部", "1号柜", "12", "原件"},
+        {"WS-2024-0002", "办公会议纪要", "2024-02-20", "秘密", "1号柜", "5", ""},
+        {"WS-2024-0003", "年度工作总结", "2024-12-30", "内部", "2号柜", "30", "复印件"}};
+    for (const QStringList &row : rows) {
+        q.prepare("INSERT INTO KX_INTO_ARCHIVE_SHOW_TABLE (TEXT_FIELD1, TEXT_FIELD2, TEXT_FIELD3, TEXT_FIELD4, "
+                  "TEXT_FIELD5, TEXT_FIELD6, TEXT_FIELD7, TEXT_NOTE) VALUES ('TEXT_FIELD1', ?, ?, ?, ?, ?, ?, ?)");
+        for (const QString &value : row)
+            q.addBindValue(value);
+        if (!ExecPrepared(q, error))
+            return false;
+    }
+    return true;
+}
+
 // Runs work inside one transaction; everything is rolled back when it fails.
 template <typename Work> bool InTransaction(QSqlDatabase db, QString *error, Work work)
 {
@@ -432,6 +458,7 @@ constexpr int kDocumentTextVersion = 9;
 
 // The version that brought the lending program ("档案借阅管理", program 7 of group 1).
 constexpr int kLendingProgramVersion = 5;
+constexpr int kImportExampleVersion = 10;
 
 // Lendings used to be kept under the register's rights: whoever had them keeps them for lendings.
 bool GrantLendingLikeRegister(QSqlQuery &q, QString *error)
@@ -451,7 +478,8 @@ bool GrantLendingLikeRegister(QSqlQuery &q, QString *error)
 // 7: the indexes of the lists' orders (CreateLookupIndexes).
 // 8: the box-label template of every first-level category (AddBoxLabelTemplates).
 // 9: the text of attached files, its queue and its index (AddDocumentText).
-int Version() { return 9; }
+// 10: the import windows' example sheet (AddImportExample).
+int Version() { return kImportExampleVersion; }
 
 const QList<Table> &Tables()
 {
@@ -506,7 +534,7 @@ bool Create(QSqlDatabase db, QString *error)
                 return false;
         }
         return CreateLookupIndexes(q, error) && FullTextIndex::Create(db, error) && AddMissingShippedRows(db, error)
-               && SetVersion(db, error);
+               && AddImportExample(db, error) && SetVersion(db, error);
     });
 }
 
@@ -547,6 +575,7 @@ bool Upgrade(QSqlDatabase db, TProgress &progress, QString *error)
             AddBoxLabelTemplates(db);
         return CreateLookupIndexes(alter, error) && AddFullTextIndex(db, progress, error)
                && (current >= kDocumentTextVersion || AddDocumentText(db, error)) && AddMissingShippedRows(db, error)
+               && (current >= kImportExampleVersion || AddImportExample(db, error))
                && (current >= kLendingProgramVersion || GrantLendingLikeRegister(alter, error)) && SetVersion(db, error);
     });
 }

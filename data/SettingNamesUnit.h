@@ -12,6 +12,7 @@ inline const QString WindowColour = QStringLiteral("KXArchivesColor"); // 0xBBGG
 inline const QString BackupFolder = QStringLiteral("KXBArchivesData"); // absent: asked for at the first backup
 inline const QString BackupVolume = QStringLiteral("KXBArchivesVolume"); // volume size in MB; absent or 0: one file
 inline const QString WindowPicture = QStringLiteral("KXBookArchive");  // picture file; absent: none
+inline const QString LastFolder = QStringLiteral("KXLastFolder");     // folder last chosen; absent: home
 inline const QString InitialPassword = QStringLiteral("KXInitialPassword"); // of new users; absent: "111"
 inline const QString OcrSeconds = QStringLiteral("KXDocumentOcrSeconds"); // OCR time of a page; absent or 0: 60
 

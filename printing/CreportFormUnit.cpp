@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -421,6 +422,7 @@ bool TCreportForm::saveToSystem(const QString &title)
     m_file.clear();
     m_modified = false;
     updateCaption();
+    ShowDone(QStringLiteral("报表模板“") + title + QStringLiteral("”已保存"));
     return true;
 }
 
@@ -432,6 +434,7 @@ bool TCreportForm::saveToFile(const QString &path)
     }
     m_file = path;
     m_modified = false;
+    ShowDone(QStringLiteral("报表模板已保存到：") + QDir::toNativeSeparators(path));
     return true;
 }
 

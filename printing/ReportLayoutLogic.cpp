@@ -42,7 +42,7 @@ void Update(TReportTemplate &report, TTextMeasurer &measure)
             TReportCell &cell = line.Cells[c];
             cell.Index = c;
             cell.Left = ClampPosition(left);
-            cell.Width = qMax(cell.Width, 10);
+            cell.Width = qMax(cell.Width, kMinCellWidth);
             left += cell.Width;
             cell.RequiredHeight = RequiredHeight(cell, measure);
             computed = qMax(computed, qMax(cell.MinHeight, cell.RequiredHeight));

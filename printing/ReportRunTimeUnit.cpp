@@ -9,6 +9,7 @@
 #include "printing/PrinterPaperUnit.h"
 #include "printing/ReportStreamLogic.h"
 
+#include <QDir>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -192,7 +193,9 @@ bool TReportRunTime::SavePdf(const TReportPages &pages, const QString &name)
         TProgressScope progress(QStringLiteral("正在保存PDF文件......"));
         ok = ReportDraw::WritePdf(path, pages, progress);
     }
-    if (!ok)
+    if (ok)
+        ShowDone(QStringLiteral("PDF文件已保存到：") + QDir::toNativeSeparators(path));
+    else
         ShowInfo(QStringLiteral("PDF文件保存过程发生错误:") + path);
     return ok;
 }

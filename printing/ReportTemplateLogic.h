@@ -78,6 +78,9 @@ enum TDiagonal { dgLeft1 = 1, dgLeft2 = 2, dgLeft3 = 4, dgRight1 = 256, dgRight2
 enum TBarcodeKind { bcNone = 0, bcCode128 = 1, bcQrCode = 2, bcDataMatrix = 3 };
 inline constexpr int kLastBarcodeKind = bcDataMatrix;
 
+// No cell is narrower.
+inline constexpr int kMinCellWidth = 10;
+
 struct TReportCell {
     int Id = 0; // in memory only; merge relations refer to it
     int Margin = 5;

@@ -36,6 +36,8 @@ void Show(const Attachment::TResult &result)
         return;
     if (result.Error)
         ShowError(result.Message);
+    else if (result.Ok)
+        ShowDone(result.Message);
     else
         ShowInfo(result.Message);
 }
@@ -102,8 +104,8 @@ void BrowseStored(QWidget *owner, const TAttachmentKind &kind, const QString &ke
     }
     if (!copied.Ok)
         Show(copied);
-    else if (!Ui().openWithDesktop(path))
-        ShowInfo(QStringLiteral("没有可以打开") + title + QStringLiteral("的程序"));
+    else if (OpenWithDesktop(path) == TDesktopOpen::SaveCopy)
+        Export(kind, rows, false);
 }
 
 } // namespace AttachmentCommands

@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libsodium-dev libxlsxwriter-dev libzip-dev libfreexl-dev
   libpoppler-qt6-dev libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng # text of attached files
   tesseract-ocr # bench/bench_ocr measures beside its command
-  fonts-arphic-uming poppler-utils xvfb xauth
+  fonts-arphic-uming poppler-utils xvfb xauth xdg-utils
   cups printer-driver-cups-pdf
   libzint-dev                  # barcodes and QR codes of template cells
   zbar-tools dmtx-utils        # the tests read the printed barcodes back

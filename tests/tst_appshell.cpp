@@ -75,12 +75,14 @@ void TestAppShell::notifyCatchesHandlerErrors()
 void TestAppShell::backupOfferConditions()
 {
     TestEnv env;
-    QVERIFY(StartupOffers::ShouldOfferBackup());
+    QVERIFY(StartupOffers::ShouldOfferBackup(true));
+    // Only to users who may back up.
+    QVERIFY(!StartupOffers::ShouldOfferBackup(false));
     FirstRun = true;
-    QVERIFY(!StartupOffers::ShouldOfferBackup());
+    QVERIFY(!StartupOffers::ShouldOfferBackup(true));
     FirstRun = false;
     SaveSetting("不自动数据备份", "是");
-    QVERIFY(!StartupOffers::ShouldOfferBackup());
+    QVERIFY(!StartupOffers::ShouldOfferBackup(true));
 }
 
 void TestAppShell::overdueReminder()

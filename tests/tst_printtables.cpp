@@ -150,6 +150,7 @@ private slots:
     void upgradeGivesOlderCategoriesTheirTemplates();
     void upgradeAddsTheBoxLabels();
     void defaultLayoutsFillFromTheirLists();
+    void archiveListKeepsOrdinaryRowsOnOneLine();
     void selectWindowRefusals();
     void selectWindowPreviewsAndDeletes();
     void intakePrintsItsOwnRows();
@@ -389,6 +390,33 @@ void TestPrintTables::defaultLayoutsFillFromTheirLists()
         for (const QString &text : texts)
             QVERIFY2(!text.startsWith('{') && !text.startsWith('[') && !text.startsWith('<'), qPrintable(text));
     }
+}
+
+void TestPrintTables::archiveListKeepsOrdinaryRowsOnOneLine()
+{
+    TestEnv env;
+    // Rows as an archive keeps them: a number of 14 characters, a name of 19, a date, a grade, a
+    // place and a short remark.
+    for (int i = 1; i <= 60; ++i)
+        QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,ARCHIVE_ID,"
+                                       "ARCHIVE_NAME,DATE_FIELD1,TEXT_FIELD1,TEXT_FIELD2,TEXT_NOTE) VALUES('R"
+                                           + QString::number(i) + "','001','2024-WS-" + QString::number(100000 + i)
+                                           + "','关于二〇二四年度档案整理工作安排的通知','2024-05-06','秘密',"
+                                             "'3号库2排5柜','原件已移交市档案馆')"));
+    TKXQuery archives;
+    OpenArchives(archives);
+    TQueryDataSet rows(&archives);
+    const QStringList texts = FirstPage("200700000007", PrintRequests::ArchiveList("001", &rows));
+    // One line a row: 21 rows on a page (a row wrapped to two lines leaves 13).
+    QCOMPARE(texts.filter("2024-WS-").size(), 21);
+    QVERIFY(texts.contains("原件已移交市档案馆"));
+    // A number of six digits stands whole in its column.
+    const TReportTemplate t = DefaultLayouts::Layout("200700000007");
+    const TReportCell &number = t.Lines[4].Cells[0];
+    QCOMPARE(number.Text, QString("<序号>"));
+    TQtTextMeasurer measure;
+    const int inside = number.Width - 2 * number.Margin;
+    QCOMPARE(measure.TextHeight(number.Font, "100000", inside), measure.TextHeight(number.Font, "1", inside));
 }
 
 void TestPrintTables::selectWindowRefusals()

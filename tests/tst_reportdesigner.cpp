@@ -107,6 +107,7 @@ class TestReportDesigner : public QObject {
 private slots:
     void newTableSharesThePageWidth();
     void linesAndCells();
+    void addedCellFitsTheLine();
     void mergeThreeCellsAndKeepThemThroughTheStream();
     void mergeRefusesUnevenEdges();
     void splitCellVertically();
@@ -156,6 +157,34 @@ void TestReportDesigner::linesAndCells()
     QCOMPARE(t.Lines.size(), 3);
     QVERIFY(DeleteLines(t, {IdAt(t, 0, 0), IdAt(t, 2, 1)}));
     QCOMPARE(t.Lines.size(), 1);
+}
+
+void TestReportDesigner::addedCellFitsTheLine()
+{
+    // A4 without a printer: 758 wide, margins 72 and 36, so a line has 650 pixels.
+    TReportTemplate t;
+    QVERIFY(NewTable(t, 2, 1));
+    auto lineEnd = [&t](int line) {
+        int end = t.LeftMargin();
+        for (const TReportCell &cell : t.Lines[line].Cells)
+            end += cell.Width;
+        return end;
+    };
+    const int rightEdge = t.PageWidth - t.RightMargin();
+    QCOMPARE(lineEnd(0), rightEdge);
+    // The line is full: the last cell shares its width.
+    QVERIFY(AddCell(t, {IdAt(t, 0, 0)}));
+    QCOMPARE(t.Lines[0].Cells.size(), 2);
+    QCOMPARE(t.Lines[0].Cells[1].Width, 325);
+    QCOMPARE(lineEnd(0), rightEdge);
+    // Room left: the copy takes at most that.
+    t.Lines[1].Cells[0].Width = 500;
+    QVERIFY(AddCell(t, {IdAt(t, 1, 0)}));
+    QCOMPARE(t.Lines[1].Cells[1].Width, 150);
+    QCOMPARE(lineEnd(1), rightEdge);
+    QVERIFY(AddCell(t, {IdAt(t, 1, 0)}));
+    QCOMPARE(lineEnd(1), rightEdge);
+    QCOMPARE(t.Lines[1].Cells[2].Width, 75);
 }
 
 void TestReportDesigner::mergeThreeCellsAndKeepThemThroughTheStream()
@@ -423,6 +452,9 @@ void TestReportDesigner::designerSavesAndOpensThroughTheRegister()
         designer.Action("actSaveAs")->trigger();
         QVERIFY(env.ui.texts().contains("必须输入报表模板标题"));
         QVERIFY(env.ui.texts().contains("报表模板标题里有不能保存的特殊字符,请删除后再保存"));
+        // Saved, and said so.
+        QCOMPARE(env.ui.last(), QString("报表模板“案卷目录”已保存"));
+        QCOMPARE(env.ui.messages.last().kind, TUiSeam::Kind::Done);
         QCOMPARE(designer.Title(), QString("案卷目录"));
         QCOMPARE(GetSQLString(kDatabaseName, "SELECT PRINT_NAME FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX='001' AND "
                                              "PRINT_TYPE='M' AND PRINT_ID=" + Engine::QuotedStr(designer.PrintId())),
@@ -431,6 +463,14 @@ void TestReportDesigner::designerSavesAndOpensThroughTheRegister()
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const ReportStream::TReadResult back = ReportStream::Read(saved.readAll());
         QCOMPARE(back.Template.Lines[0].Cells[0].Text, QString("{档案编号}"));
+
+        // Saved as a file elsewhere: said so too.
+        const QString file = QDir(env.root()).filePath("案卷目录.rpt");
+        AnswerChoice(2);
+        env.ui.saveFiles << file;
+        designer.Action("actSaveAs")->trigger();
+        QCOMPARE(env.ui.last(), "报表模板已保存到：" + file);
+        QVERIFY(QFile::exists(file));
 
         // Closing the title window instead saves nothing.
         AnswerChoice(1);
@@ -516,6 +556,9 @@ void TestReportDesigner::previewPagesAndPdf()
     const QString pdf = QDir(env.root()).filePath("报表.pdf");
     env.ui.saveFiles.enqueue(pdf);
     preview.btnPdf->click();
+    // Saved, and where to.
+    QCOMPARE(env.ui.last(), "PDF文件已保存到：" + QDir::toNativeSeparators(pdf));
+    QCOMPARE(env.ui.messages.last().kind, TUiSeam::Kind::Done);
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(5) == "%PDF-");

@@ -308,6 +308,22 @@ void TestSchema::upgrade()
     QVERIFY2(Upgrade(m.db(), NoProgress(), &error), qPrintable(error));
     QCOMPARE(m.columnNames("KX_DATAFILE_REMOVE_TABLE"), Names(FindTable("KX_DATAFILE_REMOVE_TABLE")->columns));
 
+    // A database from before the import example gets it (what a new database ships with); one
+    // whose example table holds rows of its own keeps them.
+    const QString example = "SELECT group_concat(TEXT_FIELD2, '|') FROM KX_INTO_ARCHIVE_SHOW_TABLE "
+                            "WHERE TEXT_FIELD1 = 'TEXT_FIELD1'";
+    const QString shipped = m.value(example).toString();
+    QVERIFY(shipped.startsWith("档案编号|WS-2024-0001"));
+    QVERIFY(m.exec("DELETE FROM KX_INTO_ARCHIVE_SHOW_TABLE"));
+    QVERIFY(m.exec("PRAGMA user_version = 7"));
+    QVERIFY2(Upgrade(m.db(), NoProgress(), &error), qPrintable(error));
+    QCOMPARE(m.value(example).toString(), shipped);
+    QVERIFY(m.exec("DELETE FROM KX_INTO_ARCHIVE_SHOW_TABLE"));
+    QVERIFY(m.exec("INSERT INTO KX_INTO_ARCHIVE_SHOW_TABLE(TEXT_FIELD1,TEXT_FIELD2) VALUES('TEXT_FIELD1','自己的')"));
+    QVERIFY(m.exec("PRAGMA user_version = 7"));
+    QVERIFY(Upgrade(m.db(), NoProgress(), &error));
+    QCOMPARE(m.value(example).toString(), QString("自己的"));
+
     // A database from a newer program is left alone.
     QVERIFY(m.exec(QString("PRAGMA user_version = %1").arg(Version() + 1)));
     error.clear();

@@ -557,7 +557,8 @@ void TestWorkbook::exportOpensOrAsksWhereToKeep()
     QCOMPARE(Workbook::Read(opened).sheet.cell(1, 0).text, QString("乙"));
     QDir(QFileInfo(opened).path()).removeRecursively();
 
-    // Without a program for it the user chooses where to keep it; declining keeps nothing.
+    // Without a program for it the user is told so and chooses where to keep it; declining the
+    // offer or the save dialog keeps nothing.
     NoDesktopUi ui;
     TUiSeam *previous = SetUi(&ui);
     QTemporaryDir dir;
@@ -565,19 +566,26 @@ void TestWorkbook::exportOpensOrAsksWhereToKeep()
     ui.saveFiles << kept << QString();
     QVERIFY(excel.Export({{"V", {}, "名字"}}, {}, {}));
     QCOMPARE(Workbook::Read(kept).sheet.cell(0, 0).text, QString("甲"));
+    const QString offer = "本机没有可以打开此类文件(.xlsx)的程序。\r\n是否将文件另存到您选择的位置 ?";
+    QCOMPARE(ui.texts(), QStringList({offer, "文件已保存到：" + kept}));
+    QCOMPARE(ui.messages.last().kind, TUiSeam::Kind::Done);
+    ui.clear();
     QVERIFY(!excel.Export({{"V", {}, "名字"}}, {}, {}));
-    QVERIFY(ui.messages.isEmpty());
+    ui.answers << false;
+    QVERIFY(!excel.Export({{"V", {}, "名字"}}, {}, {}));
+    QCOMPARE(ui.texts(), QStringList({offer, offer}));
     for (const QString &path : ui.opened)
         QVERIFY(!QFile::exists(path));
 
     // The disk fills up while the workbook is copied over a file the user chose: that file stays
     // as it was.
     WriteTestFile(kept, "旧的名单");
+    ui.clear();
     ui.saveFiles << kept;
     ui.fullDisk = true;
     QVERIFY(!excel.Export({{"V", {}, "名字"}}, {}, {}));
     ui.restoreDisk();
-    QCOMPARE(ui.texts(), QStringList{"Excel文件保存过程发生错误"});
+    QCOMPARE(ui.texts(), QStringList({offer, "文件保存过程发生错误：" + kept}));
     QCOMPARE(ReadTestFile(kept), QByteArray("旧的名单"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"名单.xlsx"});
     SetUi(previous);
