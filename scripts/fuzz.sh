@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(backup template xlsx xls csv fulltext condition)
+targets=(backup template xlsx xls csv fulltext condition doctext)
 replay=0
 if [ "${1:-}" = "--replay" ]; then
   replay=1

@@ -1001,10 +1001,11 @@ void TestDocText::indexerThreadAndStatusLine()
     QTest::qWait(300);
     QCOMPARE(DocumentText::WaitingCount(Engine::Database()), 2);
     job.reset();
-    // Then it reads them in the background and the line goes.
+    // Then it reads them in the background and the line goes. (A count the thread sent before the
+    // files came may arrive late, so the files are waited for, not the line.)
+    QTRY_COMPARE_WITH_TIMEOUT(Hits("纪要").size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(Hits("记录").size(), 1, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(main.StatusDocumentIndex->isHidden(), 30000);
-    QCOMPARE(Hits("纪要").size(), 1);
-    QCOMPARE(Hits("记录").size(), 1);
 }
 
 void TestDocText::hitOpensTheFileOrItsList()
