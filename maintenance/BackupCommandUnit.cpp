@@ -91,17 +91,19 @@ bool RunRestore()
     const QString fileName = Ui().chooseOpenFile(QStringLiteral("选择备份文件"), BackupLogic::BackupFolderToRestoreFrom(),
                                                  QStringLiteral("备份文件|*备份文件|所有文件|*"));
     bool restored = false;
-    QString error;
+    QString error, unchecked;
     if (!fileName.isEmpty()
         && AskYesNo(QStringLiteral("如果进行恢复操作，备份文件以后进行的数据库操作的数据会丢失，\r\n是否用文件：\"") + fileName
                     + QStringLiteral("\" 恢复数据库"))) {
         {
             TProgressScope progress(QStringLiteral("正在恢复数据....."), true);
-            restored = BackupLogic::RestoreDatabase(fileName, progress, &error);
+            restored = BackupLogic::RestoreDatabase(fileName, progress, &error, &unchecked);
         }
         if (restored) {
+            // A backup without the check is restored too; the user learns what could not be checked.
             ShowDone(QStringLiteral("备份的数据库文件已成功恢复,请关闭软件再打开软件\r\n"
-                                    "zuze电子文档需要手工恢复,如果要恢复档案电子文档请将备份的档案电子文档复制到软件安装目录下的DataFile目录里"));
+                                    "zuze电子文档需要手工恢复,如果要恢复档案电子文档请将备份的档案电子文档复制到软件安装目录下的DataFile目录里")
+                     + (unchecked.isEmpty() ? QString() : QStringLiteral("\r\n") + unchecked));
             // No user of the restored database matches this session any more.
             UserName = UserID = QStringLiteral("XWBVosqlt.Ydzqp");
             IsSystemUser = false;

@@ -524,6 +524,18 @@ void TestMaintenance::damagedOrUncheckedBackupsFromTheCommandLine()
     QVERIFY2(out.contains("备份文件没有校验值") && out.contains("备份的数据库文件已成功恢复"), qPrintable(out));
     QVERIFY(Engine::Connect(DataPath));
     QCOMPARE(archiveCount(), 20);
+
+    // From the menu the same: restored, and the message says what could not be checked.
+    m_env->addArchives(100, 5);
+    m_env->ui.clear();
+    m_env->ui.openFiles.enqueue(other);
+    QVERIFY(BackupCommands::RunRestore());
+    QVERIFY2(m_env->ui.messages.last().text.startsWith("备份的数据库文件已成功恢复")
+                 && m_env->ui.messages.last().text.contains("\r\n备份文件没有校验值(较早的程序或其它程序写的备份),"
+                                                            "这些部分不能检查：文件头、文件名、文件日期、200700000099的7个数据块"),
+             qPrintable(m_env->ui.messages.last().text));
+    QVERIFY(Engine::Connect(DataPath));
+    QCOMPARE(archiveCount(), 20);
 }
 
 void TestMaintenance::failedSwapBringsNothingIn()
