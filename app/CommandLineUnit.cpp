@@ -1,5 +1,6 @@
 #include "app/CommandLineUnit.h"
 
+#include "app/MigrateCommandUnit.h"
 #include "app/StartupUnit.h"
 #include "data/DMUnit.h"
 #include "data/EngineUnit.h"
@@ -30,7 +31,9 @@ int usage()
     return say(stderr,
                QStringLiteral("用法: kxarchive backup 目录 [--keep 份数]\n"
                               "      kxarchive verify 备份文件\n"
-                              "      kxarchive restore 备份文件"),
+                              "      kxarchive restore 备份文件\n"
+                              "      kxarchive migrate --to postgresql://用户@服务器:端口/数据库 [--switch]\n"
+                              "      kxarchive migrate --from postgresql://用户@服务器:端口/数据库 数据库文件"),
                Usage);
 }
 
@@ -112,7 +115,7 @@ bool IsCommandLine(int argc, char *argv[])
 {
     if (argc < 2)
         return false;
-    for (const char *command : {"backup", "verify", "restore"})
+    for (const char *command : {"backup", "verify", "restore", "migrate"})
         if (std::strcmp(argv[1], command) == 0)
             return true;
     return false;
@@ -124,6 +127,11 @@ int RunCommandLine(const QStringList &arguments)
     const QStringList rest = arguments.mid(2);
     TempPath = GetTempDir();
     RefreshWorkDate();
+    if (command == u"migrate")
+        return RunMigrate(rest);
+    // The backup file holds the embedded database; a server's backups are its administrator's.
+    if (command != u"verify" && !Engine::HasFileMaintenance())
+        return say(stderr, Engine::ServerMaintenanceMessage(), Failed);
     if (command == u"backup") {
         int keep = 0;
         if (rest.size() == 3 && rest[1] == u"--keep") {

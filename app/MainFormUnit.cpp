@@ -377,6 +377,18 @@ void TMainForm::N_NumberingClick()
     TSetAutoIDForm::Execute(this);
 }
 
+namespace {
+// Backup, restore and repair of the database file are the embedded engine's; a server's are its
+// administrator's for now.
+bool FileMaintenanceHere()
+{
+    if (Engine::HasFileMaintenance())
+        return true;
+    ShowInfoOn(nullptr, Engine::ServerMaintenanceMessage());
+    return false;
+}
+} // namespace
+
 void TMainForm::N_BackupClick()
 {
     const QString program = QStringLiteral("数据备份管理");
@@ -388,7 +400,8 @@ void TMainForm::N_BackupClick()
         ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
         return;
     }
-    BackupCommands::RunBackup(BackupCommands::TBackupStart::Menu);
+    if (FileMaintenanceHere())
+        BackupCommands::RunBackup(BackupCommands::TBackupStart::Menu);
 }
 
 void TMainForm::N_RestoreClick()
@@ -401,7 +414,8 @@ void TMainForm::N_RestoreClick()
         ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
         return;
     }
-    BackupCommands::RunRestore();
+    if (FileMaintenanceHere())
+        BackupCommands::RunRestore();
 }
 
 void TMainForm::N_DeleteClick()
@@ -431,6 +445,8 @@ void TMainForm::N_RepairClick()
         ShowInfoOn(nullptr, NoRightMessage(QStringLiteral("数据修复")));
         return;
     }
+    if (!FileMaintenanceHere())
+        return;
     TDataRebuildForm form(this);
     ExecModal(&form);
 }

@@ -7,7 +7,10 @@
 
 namespace StartupOffers {
 
-bool ShouldOfferBackup() { return !IsSettingYes(SettingName::NoAutoBackup) && !FirstRun; }
+bool ShouldOfferBackup()
+{
+    return Engine::HasFileMaintenance() && !IsSettingYes(SettingName::NoAutoBackup) && !FirstRun;
+}
 
 QString OverdueFilter()
 {

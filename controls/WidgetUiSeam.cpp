@@ -4,6 +4,8 @@
 #include "controls/OpenDirFormUnit.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -111,4 +113,11 @@ bool TWidgetUiSeam::openWithDesktop(const QString &path)
 {
     const QUrl url = QFileInfo::exists(path) ? QUrl::fromLocalFile(path) : QUrl::fromUserInput(path);
     return QDesktopServices::openUrl(url);
+}
+
+QString TWidgetUiSeam::askPassword(const QString &caption, const QString &label)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, label, QLineEdit::Password, {}, &ok);
+    return ok ? text : QString();
 }

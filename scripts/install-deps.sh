@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-image-formats-plugins qt6-translations-l10n
   zlib1g-dev libsodium-dev libxlsxwriter-dev libzip-dev libfreexl-dev
   fonts-arphic-uming poppler-utils xvfb xauth
+  postgresql libqt6sql6-psql libpq-dev
 )
 missing=()
 for p in "${packages[@]}"; do

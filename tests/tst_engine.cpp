@@ -1,6 +1,7 @@
 #include "data/EngineUnit.h"
 #include "support/TestSupport.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 #include <algorithm>
@@ -10,6 +11,8 @@ class TestEngine : public QObject {
 private slots:
     void translate_data();
     void translate();
+    void translateForServer_data();
+    void translateForServer();
     void prefixRanges_data();
     void prefixRanges();
     void translatedSqlRuns();
@@ -55,11 +58,49 @@ void TestEngine::translate_data()
     QTest::newRow("other names kept") << "SELECT MYSUBSTRING(X) FROM T" << "SELECT MYSUBSTRING(X) FROM T";
 }
 
+// The embedded engine's own function names: its dialect whichever engine the suite runs on.
 void TestEngine::translate()
 {
     QFETCH(QString, sql);
     QFETCH(QString, expected);
-    QCOMPARE(Engine::TranslateSql(sql), expected);
+    QCOMPARE(Engine::TranslateSql(sql, Engine::TEdition::Embedded), expected);
+}
+
+void TestEngine::translateForServer_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("standard functions stay")
+        << "SELECT MAX(SubString(A.ARCHIVE_ID FROM 5 FOR 6)) FROM T A WHERE EXTRACT(YEAR FROM LEND_DATE) = 2026"
+        << "SELECT MAX(SubString(A.ARCHIVE_ID FROM 5 FOR 6)) FROM T A WHERE EXTRACT(YEAR FROM CAST(LEND_DATE AS DATE)) = 2026";
+    QTest::newRow("prefix test as a range") << "WHERE SUBSTRING(ARCHIVE_TYPE_ID FROM 1 FOR 3) = '001'"
+                                            << "WHERE (ARCHIVE_TYPE_ID >= '001' AND ARCHIVE_TYPE_ID < '002')";
+    QTest::newRow("nulls as the embedded engine orders them")
+        << "SELECT * FROM T ORDER BY A, B DESC, f(C, D) LIMIT 5"
+        << "SELECT * FROM T ORDER BY A NULLS FIRST, B DESC NULLS LAST, f(C, D) NULLS FIRST LIMIT 5";
+    QTest::newRow("order inside a sub-select")
+        << "SELECT X FROM (SELECT * FROM T ORDER BY A) WHERE X > 1 ORDER BY X DESC"
+        << "SELECT X FROM (SELECT * FROM T ORDER BY A NULLS FIRST) AS KX_SUB WHERE X > 1 ORDER BY X DESC NULLS LAST";
+    QTest::newRow("named sub-select kept") << "SELECT * FROM (SELECT 1) Q" << "SELECT * FROM (SELECT 1) Q";
+    QTest::newRow("like on a date") << "WHERE A.DATE_FIELD1 LIKE '%2024%' AND NUMBER_FIELD2 NOT LIKE '1%' AND NOTE LIKE 'x'"
+                                    << "WHERE CAST(A.DATE_FIELD1 AS VARCHAR) LIKE '%2024%' AND CAST(NUMBER_FIELD2 AS VARCHAR) NOT "
+                                       "LIKE '1%' AND NOTE LIKE 'x'";
+    QTest::newRow("literals untouched") << "SELECT 'ORDER BY X', 'Y LIKE' FROM T" << "SELECT 'ORDER BY X', 'Y LIKE' FROM T";
+}
+
+// The server's dialect; running it again on its own result changes nothing (the lists translate
+// the statements they build from translated text).
+void TestEngine::translateForServer()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QString translated = Engine::TranslateSql(sql, Engine::TEdition::Server);
+    static const QRegularExpression numbered("KX_SUB\\d+");
+    translated.replace(numbered, "KX_SUB");
+    QCOMPARE(translated, expected);
+    QString again = Engine::TranslateSql(Engine::TranslateSql(sql, Engine::TEdition::Server), Engine::TEdition::Server);
+    again.replace(numbered, "KX_SUB");
+    QCOMPARE(again, expected);
 }
 
 void TestEngine::prefixRanges_data()
@@ -85,7 +126,8 @@ void TestEngine::prefixRanges()
     QCOMPARE(Engine::PrefixRange("C", prefix), range);
     TestEnv env;
     QSqlQuery q(Engine::Database());
-    QVERIFY(q.exec("CREATE TABLE P (C TEXT)"));
+    // A text column as the program's tables have them on each engine: compared byte by byte.
+    QVERIFY(q.exec(TestEnv::OnServer() ? "CREATE TABLE P (C TEXT COLLATE \"C\")" : "CREATE TABLE P (C TEXT)"));
     const QString top = QString::fromUcs4(U"\U0010FFFF");
     const QStringList texts{"", "0", "00", "009", "0099", "00:", "01", "a", "a'", "a'b", "a(", "档", "档案", "档案室",
                             "档桉", QString(QChar(0xD7FF)) + "x", QString(QChar(0xE000)), "a" + top, "b", top + "z"};
@@ -178,6 +220,9 @@ void TestEngine::tablesVerifyPack()
     const QStringList tables = Engine::ListTables();
     QVERIFY(tables.contains("KX_ARCHIVE_MASTER_TABLE"));
     QVERIFY(tables.contains("SYS_USER_TABLE"));
+    QVERIFY(Engine::BeginExclusive());
+    QVERIFY(Engine::Commit());
+    EMBEDDED_ONLY("the integrity check and pack of the database file; the server's come with its maintenance");
     QString report;
     QVERIFY(Engine::Verify(&report));
     QVERIFY(report.isEmpty());
@@ -247,6 +292,7 @@ void TestEngine::nestedTransactions()
 
 void TestEngine::transactionRefusedWhileLocked()
 {
+    EMBEDDED_ONLY("the engine's one write lock on the file; the server lets writers of other rows go on");
     TestEnv env;
     QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
     other.setDatabaseName(Engine::Database().databaseName());

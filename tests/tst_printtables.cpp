@@ -222,6 +222,8 @@ void TestPrintTables::shippedSourcesAreTheLayouts()
 
 void TestPrintTables::upgradeGivesOlderCategoriesTheirTemplates()
 {
+    EMBEDDED_ONLY("databases from before the templates were shipped are embedded ones; server databases begin "
+                  "at a later version");
     TestEnv env;
     for (const char *sql : {"INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,ARCHIVE_TYPE_NAME,PRIOR_ID) VALUES('001','文书','G001')",
                             "INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,ARCHIVE_TYPE_NAME,PRIOR_ID) VALUES('002','会计','G001')",

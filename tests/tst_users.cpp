@@ -343,8 +343,7 @@ void TestUsers::failedRightWriteRestoresBox()
     form->CB[2]->click(); // " 打印": print and browse stored
     QVERIFY(Rights("002").Print);
     // From now on the browse column cannot be written; edit needs it.
-    QVERIFY(ExecSQL(kDatabaseName, "CREATE TRIGGER stop_browse BEFORE UPDATE OF BROWSE_RIGHT ON SYS_RIGHT_TABLE "
-                                   "BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    QVERIFY(RefuseChanges("stop_browse", "UPDATE OF BROWSE_RIGHT", "SYS_RIGHT_TABLE"));
     form->CB[1]->click(); // unchecking browse is refused anyway: nothing written, nothing reported
     QVERIFY(env.ui.messages.isEmpty());
     form->CB[2]->click(); // print off: written
@@ -355,13 +354,12 @@ void TestUsers::failedRightWriteRestoresBox()
     QVERIFY(Rights("002").Browse);
 
     // A write of several rights is kept whole or not at all.
-    QVERIFY(ExecSQL(kDatabaseName, "DROP TRIGGER stop_browse"));
+    QVERIFY(AllowChanges("stop_browse", "SYS_RIGHT_TABLE"));
     QVERIFY(ExecSQL(kDatabaseName, "UPDATE SYS_RIGHT_TABLE SET BROWSE_RIGHT = '否'"));
     ClickRow(form->KXDBListBoxUser, QStringLiteral("管理员"));
     ClickRow(form->KXDBListBoxUser, QStringLiteral("张三"));
     QVERIFY(!form->CB[1]->isChecked());
-    QVERIFY(ExecSQL(kDatabaseName, "CREATE TRIGGER stop_browse BEFORE UPDATE OF BROWSE_RIGHT ON SYS_RIGHT_TABLE "
-                                   "BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    QVERIFY(RefuseChanges("stop_browse", "UPDATE OF BROWSE_RIGHT", "SYS_RIGHT_TABLE"));
     env.ui.clear();
     form->CB[0]->click(); // edit and browse: browse fails, edit is not kept either
     QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("权限保存过程发生错误")});
