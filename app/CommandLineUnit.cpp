@@ -8,6 +8,8 @@
 #include "data/SessionUnit.h"
 #include "framework/SingleInstanceUnit.h"
 #include "maintenance/BackupLogic.h"
+#include "maintenance/LeftoversLogic.h"
+#include "maintenance/MaintenanceJobLogic.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -38,11 +41,12 @@ int usage()
 }
 
 // DataPath and AppPath from the alias; the database itself may be missing (a restore brings it).
-bool findDataFolder()
+bool findDataFolder(bool report = true)
 {
     const QString path = QDir::cleanPath(QDir::fromNativeSeparators(Engine::GetAliasPath()));
     if (!Engine::AliasExists() || path.isEmpty() || !QFileInfo(path).isDir()) {
-        say(stderr, QStringLiteral("没有找到数据库目录,请先启动一次程序"), Failed);
+        if (report)
+            say(stderr, QStringLiteral("没有找到数据库目录,请先启动一次程序"), Failed);
         return false;
     }
     DataPath = path;
@@ -50,11 +54,25 @@ bool findDataFolder()
     return true;
 }
 
+// The lock one maintenance job at a time takes; what killed work left is cleared under it.
+bool jobStarts(TMaintenanceJob &job)
+{
+    if (!job.Acquired()) {
+        say(stderr, job.Refusal(), Failed);
+        return false;
+    }
+    Leftovers::RemoveInDataFolder(DataPath);
+    return true;
+}
+
 int backup(const QString &folder, int keep)
 {
     if (!QFileInfo(folder).isDir())
         return say(stderr, QStringLiteral("备份目录不存在:") + folder, Failed);
-    if (!findDataFolder() || !TDM().ConnectMainDatabase())
+    if (!findDataFolder())
+        return Failed;
+    TMaintenanceJob job(MaintenanceJob::CommandBackup);
+    if (!jobStarts(job) || !TDM().ConnectMainDatabase())
         return Failed;
     CompanyName = GetSQLString(kDatabaseName, QStringLiteral("SELECT COMPANY_NAME FROM  SYS_COMPANY_TABLE "));
     const QString location = QDir(folder).absolutePath() + u'/';
@@ -83,10 +101,20 @@ int verify(const QString &fileName)
 {
     if (!QFileInfo(fileName).isFile())
         return say(stderr, QStringLiteral("备份文件不存在:") + fileName, Failed);
+    // Without the program set up on this machine there is nothing to keep apart.
+    std::optional<TMaintenanceJob> job;
+    if (findDataFolder(false)) {
+        if (!jobStarts(job.emplace(MaintenanceJob::CommandVerify)))
+            return Failed;
+        Leftovers::RemoveInFolder(QFileInfo(fileName).absolutePath());
+    }
     QString error;
-    if (!BackupLogic::VerifyBackup(fileName, NoProgress(), &error))
+    QString unchecked;
+    if (!BackupLogic::VerifyBackup(fileName, NoProgress(), &error, &unchecked))
         return say(stderr, QStringLiteral("备份文件检查失败:") + fileName + (error.isEmpty() ? QString() : u'\n' + error),
                    Failed);
+    if (!unchecked.isEmpty())
+        return say(stdout, unchecked + u'\n' + QStringLiteral("备份文件可以恢复:") + fileName, Done);
     return say(stdout, QStringLiteral("备份文件完好:") + fileName, Done);
 }
 
@@ -100,12 +128,18 @@ int restore(const QString &fileName)
     TSingleInstance instance(QString::fromUtf8(kApplicationTitle));
     if (!instance.Acquire())
         return say(stderr, QStringLiteral("程序正在运行,请先退出程序再恢复数据"), Failed);
+    TMaintenanceJob job(MaintenanceJob::CommandRestore);
+    if (!jobStarts(job))
+        return Failed;
     QString error;
-    if (!BackupLogic::RestoreDatabase(fileName, NoProgress(), &error)) {
+    QString unchecked;
+    if (!BackupLogic::RestoreDatabase(fileName, NoProgress(), &error, &unchecked)) {
         if (!error.isEmpty())
             say(stderr, error, Failed);
         return say(stderr, QStringLiteral("备份的数据库文件恢复失败"), Failed);
     }
+    if (!unchecked.isEmpty())
+        say(stdout, unchecked, Done);
     return say(stdout, QStringLiteral("备份的数据库文件已成功恢复"), Done);
 }
 

@@ -6,6 +6,7 @@
 #include "fields/SetAutoIDFormUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
+#include "data/EngineUnit.h"
 #include "data/ReportTemplateRowsUnit.h"
 
 #include <QComboBox>
@@ -122,10 +123,11 @@ void TEnrolForm::createTemplates()
 {
     bool ok = false;
     {
+        // Templates belong to first-level categories; those without any get the shipped ones.
         TProgressScope progress(QStringLiteral("正在建立报表数据......"));
-        progress.SetMaximum(5);
-        ok = CreateDefaultReportTemplates(progress);
-        progress.SetPosition(5);
+        progress.SetMaximum(1);
+        ok = CreateMissingCategoryTemplates(Engine::Database(), DataPath);
+        progress.SetPosition(1);
     }
     // The templates are a convenience: a failure is reported and setup still completes.
     if (!ok)

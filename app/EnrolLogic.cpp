@@ -8,6 +8,8 @@
 
 #include <QSqlQuery>
 
+#include <tuple>
+
 namespace {
 // The program pairs the first administrator is granted every right on.
 constexpr int kGrantedPrograms[][2] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {2, 1}, {2, 2}};
@@ -46,6 +48,13 @@ bool TEnrolment::Run(const TEnrolInput &in)
         return fail(Field::Confirmation, QStringLiteral("必须确认用户口令"));
     if (password != confirmation)
         return fail(Field::Password, QStringLiteral("口令确认错误"));
+    // What is stored as typed must come back as typed (the password is only hashed).
+    for (const auto &[field, text, label] : {std::tuple{Field::Company, company, QStringLiteral("单位名称")},
+                                             std::tuple{Field::UserId, id, QStringLiteral("用户编号")},
+                                             std::tuple{Field::UserName, name, QStringLiteral("用户姓名")}}) {
+        if (!IsStorableText(text))
+            return fail(field, UnstorableMessage(label));
+    }
 
     const bool hasCompany = GetSQLNumber(kDatabaseName, QStringLiteral("SELECT COUNT(*) FROM SYS_COMPANY_TABLE")) > 0;
     const QString companySql =
@@ -55,7 +64,8 @@ bool TEnrolment::Run(const TEnrolInput &in)
     if (!ExecSQL(kDatabaseName, companySql))
         return fail(Field::None, QStringLiteral("单位名称注册错误"));
 
-    // The password is bound, never written into SQL text, and only its hash is stored.
+    // The password is bound, never written into SQL text, and only its hash is stored. The user
+    // comes with the rights, or neither does: an administrator without rights could do nothing.
     const QString hash = HashPassword(password);
     Engine::TTransaction transaction;
     QSqlQuery q(Engine::Database());
@@ -72,6 +82,19 @@ bool TEnrolment::Run(const TEnrolInput &in)
         q.addBindValue(WorkDate);
         ok = q.exec();
     }
+    ok = ok && q.exec(QStringLiteral("DELETE FROM SYS_RIGHT_TABLE"));
+    if (ok)
+        q.prepare(QStringLiteral("INSERT INTO SYS_RIGHT_TABLE(USE_ID,COMPOSE_ID,PROGRAM_ID,ADD_RIGHT,EDIT_RIGHT,"
+                                 "DElETE_RIGHT,BROWSE_RIGHT,PRINT_RIGHT,VERIFY_RIGHT,CURRENCY_RIGHT)VALUES(?,?,?,"
+                                 "'是','是','是','是','是','是','是')"));
+    for (const auto &pair : kGrantedPrograms) {
+        if (!ok)
+            break;
+        q.addBindValue(id);
+        q.addBindValue(pair[0]);
+        q.addBindValue(pair[1]);
+        ok = q.exec();
+    }
     if (!ok || !transaction.commit())
         return fail(Field::None, QStringLiteral("用户注册错误"));
 
@@ -82,14 +105,5 @@ bool TEnrolment::Run(const TEnrolInput &in)
     ImeName = in.imeName;
     FirstRun = true;
     WriteSetting(SettingName::InputMethod, in.imeName);
-
-    if (ExecSQL(kDatabaseName, QStringLiteral("DELETE FROM SYS_RIGHT_TABLE"))) {
-        for (const auto &pair : kGrantedPrograms)
-            ExecSQL(kDatabaseName,
-                    QStringLiteral("INSERT INTO SYS_RIGHT_TABLE(USE_ID,COMPOSE_ID,PROGRAM_ID,ADD_RIGHT,EDIT_RIGHT,"
-                                   "DElETE_RIGHT,BROWSE_RIGHT,PRINT_RIGHT,VERIFY_RIGHT,CURRENCY_RIGHT)VALUES(%1,%2,%3,"
-                                   "'是','是','是','是','是','是','是')")
-                        .arg(Engine::QuotedStr(id), QString::number(pair[0]), QString::number(pair[1])));
-    }
     return true;
 }

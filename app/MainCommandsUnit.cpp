@@ -19,6 +19,7 @@
 #include "data/SessionUnit.h"
 #include "framework/KXChildUnit.h"
 #include "framework/KXMainUnit.h"
+#include "maintenance/MaintenanceJobLogic.h"
 
 #include <QAction>
 #include <QWidget>
@@ -32,6 +33,11 @@ QWidget *OpenDataWindow(TKXMain &manager, const TMainCommand &command, QAction *
 {
     if (manager.BackupOpen) {
         ShowInfoOn(nullptr, QStringLiteral("当数据备份与恢复窗口打开时,不能打开其它的窗口"));
+        return nullptr;
+    }
+    // The progress window of a backup or restore lets the menu work on meanwhile.
+    if (const QString running = TMaintenanceJob::RunningHere(); !running.isEmpty()) {
+        ShowInfoOn(nullptr, TMaintenanceJob::RefusalFor(running));
         return nullptr;
     }
     if (manager.IsOpen(command.formName))

@@ -18,6 +18,8 @@
 #include "maintenance/BackupCommandUnit.h"
 #include "maintenance/DataRebuildFormUnit.h"
 #include "maintenance/DeleteFormUnit.h"
+#include "maintenance/LeftoversLogic.h"
+#include "maintenance/MaintenanceJobLogic.h"
 #include "printing/SelectReportFormUnit.h"
 #include "records/QueryArchiveLendFormUnit.h"
 #include "search/FullTextFormUnit.h"
@@ -93,6 +95,9 @@ bool TMainForm::Create()
         return false;
     // Attachment files whose rows went in a run that ended before it could remove them.
     AttachmentFiles::FinishRemovals();
+    // What killed maintenance work left behind, unless a job runs now (from the command line).
+    if (const TMaintenanceJob job(MaintenanceJob::CleanUp); job.Acquired())
+        Leftovers::RemoveAll();
     CompanyName = GetSQLString(kDatabaseName, QStringLiteral("SELECT COMPANY_NAME FROM  SYS_COMPANY_TABLE "));
     RenewCaption();
     LoadTypeDigits();
@@ -418,6 +423,14 @@ void TMainForm::N_RestoreClick()
         BackupCommands::RunRestore();
 }
 
+bool TMainForm::maintenanceRuns()
+{
+    const QString running = TMaintenanceJob::Running();
+    if (!running.isEmpty())
+        ShowInfoOn(nullptr, TMaintenanceJob::RefusalFor(running));
+    return !running.isEmpty();
+}
+
 void TMainForm::N_DeleteClick()
 {
     if (m_main->OpenCount() > 0) {
@@ -429,6 +442,8 @@ void TMainForm::N_DeleteClick()
         ShowInfoOn(nullptr, NoRightMessage(program));
         return;
     }
+    if (maintenanceRuns())
+        return;
     m_main->BackupOpen = true;
     TDeleteDataForm form(this);
     ExecModal(&form);
@@ -445,7 +460,7 @@ void TMainForm::N_RepairClick()
         ShowInfoOn(nullptr, NoRightMessage(QStringLiteral("数据修复")));
         return;
     }
-    if (!FileMaintenanceHere())
+    if (!FileMaintenanceHere() || maintenanceRuns())
         return;
     TDataRebuildForm form(this);
     ExecModal(&form);

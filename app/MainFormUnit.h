@@ -68,6 +68,8 @@ private:
     void applyPicture(const QString &file);
     void applyPanelColour(int rgb);
     bool settingsStoreOpen();
+    // Tells which maintenance job runs, when one does.
+    bool maintenanceRuns();
     // The detail query's menu item, tool-bar hint, icon and rights program follow the title.
     void renameDetailQuery(const QString &title);
 

@@ -39,12 +39,12 @@ QString NextCode(const QString &parentCode)
 {
     const QString prefix = codePrefix(parentCode);
     const int n = int(prefix.size());
-    QString sql = QStringLiteral("SELECT MAX(SUBSTRING(ARCHIVE_TYPE_ID FROM %1 FOR 3)) FROM KX_ARCHIVE_TYPE_TABLE WHERE ")
-                      .arg(n + 1);
+    const QString serialPart = QStringLiteral("SUBSTRING(ARCHIVE_TYPE_ID FROM %1 FOR 3)").arg(n + 1);
+    QString sql = QStringLiteral("SELECT MAX(") + serialPart + QStringLiteral(") FROM KX_ARCHIVE_TYPE_TABLE WHERE ");
     if (n > 0)
         sql += QStringLiteral("SUBSTRING(ARCHIVE_TYPE_ID FROM 1 FOR %1) = %2 AND ")
                    .arg(QString::number(n), Engine::QuotedStr(prefix));
-    sql += priorCondition(parentCode);
+    sql += priorCondition(parentCode) + QStringLiteral(" AND ") + DigitsOnlyCondition(serialPart);
     const QString highest = GetSQLString(kDatabaseName, sql);
     const int serial = int(MoneyToNumber((highest + QStringLiteral("000000000")).left(3))) + 1;
     if (serial > kMaxSerial)

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 TErrorMsgForm::TErrorMsgForm(const QStringList &lines, const QString &proposedFileName, QWidget *parent)
@@ -40,7 +39,6 @@ void TErrorMsgForm::button_saveClick()
     const QString file = Ui().chooseSaveFile(QStringLiteral("保存"), m_proposed, QStringLiteral("txt|*.txt"));
     if (file.isEmpty())
         return;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(Memo->toPlainText().toUtf8() + '\n') < 0 || !out.commit())
+    if (!SaveFileWhole(file, Memo->toPlainText().toUtf8() + '\n'))
         ShowInfo(QStringLiteral("文件保存错误"));
 }

@@ -61,6 +61,12 @@ QString TKXDBLookupListBox::KeyValue() const
     return rows.isEmpty() ? QString() : m_source->keyAt(rows.first().row());
 }
 
+void TKXDBLookupListBox::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QListView::selectionChanged(selected, deselected);
+    emit selectionMoved();
+}
+
 void TKXDBLookupListBox::focusInEvent(QFocusEvent *event)
 {
     enterControl();

@@ -41,7 +41,12 @@ public:
     // KeyField of the selected row; empty without a selection.
     QString KeyValue() const;
 
+signals:
+    // The selection moved, whatever moved it: a click, the keys, typing the start of an entry.
+    void selectionMoved();
+
 protected:
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     QLineEdit *textEdit() const override { return nullptr; }
     void applyReadOnly(bool readOnly) override { m_locked = readOnly; }
     void focusInEvent(QFocusEvent *event) override;

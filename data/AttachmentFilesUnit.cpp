@@ -69,6 +69,10 @@ void FinishRemovals()
             done << key;
     }
     q.finish();
+    // One commit for every note, however many files went.
+    Engine::TTransaction transaction(db);
+    if (!transaction.active())
+        return;
     // A key some row names again belongs to that row's file now: its note is void.
     QSqlQuery forget(db);
     forget.exec(QStringLiteral("DELETE FROM ") + kNotes + QStringLiteral(" WHERE NOT RECORD_ID IN (")
@@ -79,6 +83,7 @@ void FinishRemovals()
         forget.addBindValue(key);
         forget.exec();
     }
+    transaction.commit();
 }
 
 } // namespace AttachmentFiles

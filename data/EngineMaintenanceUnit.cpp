@@ -130,6 +130,13 @@ public:
 
     bool run(const QString &sql) { return m_q.exec(sql); }
 
+    qint64 count(const QString &table)
+    {
+        return m_q.exec(QStringLiteral("SELECT count(*) FROM ") + kScratch + u'.' + quoted(table)) && m_q.next()
+                   ? m_q.value(0).toLongLong()
+                   : 0;
+    }
+
     // Copies every readable row; false when some could not be read or written.
     bool copyRows(const SchemaObject &table)
     {
@@ -271,6 +278,26 @@ bool VerifyTable(const QString &table, QString *report)
            == QStringList{QStringLiteral("ok")};
 }
 
+int FileSchemaVersion(const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        return -1;
+    int version = -1;
+    onOwnConnection(file, nullptr, [&version](QSqlDatabase db) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("PRAGMA user_version")) && q.next())
+            version = q.value(0).toInt();
+        return true;
+    });
+    return version;
+}
+
+QStringList RebuildScratchFiles(const QString &databaseFile)
+{
+    const QString scratch = databaseFile + QStringLiteral(".rebuild");
+    return {scratch, scratch + QStringLiteral("-journal"), scratch + QStringLiteral("-wal"), scratch + QStringLiteral("-shm")};
+}
+
 QStringList CompanionFiles(const QString &databaseFile)
 {
     return {databaseFile + QStringLiteral("-journal"), databaseFile + QStringLiteral("-wal"),
@@ -304,9 +331,9 @@ TRebuildResult Rebuild(TProgress &progress)
     TRebuildResult result;
     QSqlDatabase db = Database();
     const QString live = db.databaseName();
-    const QString scratch = live + QStringLiteral(".rebuild");
-    QFile::remove(scratch);
-    QFile::remove(scratch + QStringLiteral("-journal"));
+    const QString scratch = RebuildScratchFiles(live).constFirst();
+    for (const QString &file : RebuildScratchFiles(live))
+        QFile::remove(file);
 
     TRebuilder rebuilder(db);
     QList<SchemaObject> objects;
@@ -365,6 +392,8 @@ TRebuildResult Rebuild(TProgress &progress)
             continue;
         if (!o.isVirtual && !rebuilder.copyRows(o))
             mark(o.name, TRebuiltTable::RowsLost);
+        if (!o.isVirtual && tableIndex.contains(o.name.toLower()))
+            result.tables[tableIndex.value(o.name.toLower())].rowsSaved = rebuilder.count(o.name);
         progress.SetPosition(++done);
         progress.StopPressed();
     }

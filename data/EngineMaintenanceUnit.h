@@ -16,9 +16,13 @@ bool Snapshot(const QString &file, QString *error = nullptr);
 bool VerifyFile(const QString &file, QString *report = nullptr);
 // Integrity check of one table of the open database with its indexes.
 bool VerifyTable(const QString &table, QString *report = nullptr);
+// The schema version stored in a database file other than the open one; -1 when it cannot be read.
+int FileSchemaVersion(const QString &file);
 
 // The files the engine keeps beside a database file: its journals and a rebuild in progress.
 QStringList CompanionFiles(const QString &databaseFile);
+// The files of a rebuild in progress, which one that was killed leaves behind.
+QStringList RebuildScratchFiles(const QString &databaseFile);
 // Puts file in the place of the database file target, which no connection of this program may
 // have open. A journal left by a crash is applied to the old file first, then every companion
 // file is removed (a stale journal would be played into the new file), then one atomic rename:
@@ -29,6 +33,7 @@ struct TRebuiltTable {
     enum Outcome { Copied, RowsLost, StructureError };
     QString name;
     Outcome outcome = Copied;
+    qint64 rowsSaved = 0; // rows in the rebuilt table
 };
 
 struct TRebuildResult {

@@ -9,6 +9,8 @@ QString ArchiveBranchCondition(const QString &nodeCode, int nodeLevel)
     return TypeCodeCondition(nodeCode, nodeLevel, QStringLiteral("B"));
 }
 
+QString EveryArchiveCondition() { return QStringLiteral("(1 = 1)"); }
+
 QString JoinedListSql(const QString &join, const QString &search, const QString &category)
 {
     if (category.trimmed().isEmpty())

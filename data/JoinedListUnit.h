@@ -4,6 +4,8 @@
 
 // The category branch of a tree node on B's code; with no node, a code no archive has.
 QString ArchiveBranchCondition(const QString &nodeCode, int nodeLevel);
+// Every archive, whatever its category (a list opened on the whole archive).
+QString EveryArchiveCondition();
 // join (a statement ending in its WHERE conditions) + " AND " + search (may be empty) + " AND " +
 // category; an empty category condition lists nothing.
 QString JoinedListSql(const QString &join, const QString &search, const QString &category);

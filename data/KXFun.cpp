@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -354,6 +355,36 @@ double MoneyToNumber(const QString &text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
+QString DigitsOnlyCondition(const QString &expression)
+{
+    QString rest = expression;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        rest = QStringLiteral("REPLACE(") + rest + QStringLiteral(",'") + QChar::fromLatin1(digit) + QStringLiteral("','')");
+    return rest + QStringLiteral(" = ''");
+}
+
+QString BlankUnstorable(const QString &text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t c = out.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < out.size() && QChar::isLowSurrogate(out.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (c == 0 || c == 0xFFFE || c == 0xFFFF || QChar::isSurrogate(c))
+            out[i] = u' ';
+    }
+    return out;
+}
+
+bool IsStorableText(const QString &text) { return BlankUnstorable(text) == text; }
+
+QString UnstorableMessage(const QString &label)
+{
+    return label + QStringLiteral("里有不能保存的特殊字符,请删除后再保存");
+}
+
 QString ZeroPad(const QString &text, int n) { return (QStringLiteral("000000000") + text).right(n); }
 
 QString GetToken(const QString &text, const QString &separator, int index)
@@ -446,6 +477,14 @@ QString PrivateTempFolder()
     made.setAutoRemove(false);
     folder = made.path();
     return folder;
+}
+
+bool SaveFileWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile out(path);
+    if (!out.open(kSaveFileMode) || out.write(bytes) != bytes.size())
+        return false;
+    return out.commit();
 }
 
 bool CopyFiles(const QString &source, const QString &target)

@@ -1,6 +1,7 @@
 #pragma once
 // Free functions every window uses: one-shot SQL, message boxes, settings, small text helpers.
 #include <QDate>
+#include <QIODevice>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,9 @@ QString TypeCodeCondition(const QString &code, int level, const QString &alias =
 QString TypeCodeConditionOf(const QString &code, const QString &alias = {});
 QString TypeCodeRoot(const QString &code);
 QString ArchiveTypePath(const QString &typeId);
+// True for the rows whose text of expression holds digits only (or nothing), in SQL every engine
+// reads: a number counter counts only the numbers among what was typed ("A-1", "第1页").
+QString DigitsOnlyCondition(const QString &expression);
 
 // ---- Small helpers ----
 // Whole numbers from here on are no longer exact in a double, so counting stops below it.
@@ -70,6 +74,12 @@ inline constexpr double kLargestExactInteger = 9007199254740992.0; // 2^53
 double MoneyToNumber(const QString &text);
 // The length of a text in bytes of the GBK code page, the unit text column widths are given in.
 int GbkBytes(const QString &text);
+// Characters the database cannot give back as they were given: NUL (it also ends a statement's
+// text), U+FFFE, U+FFFF and a half of a surrogate pair standing alone. Typed or imported values
+// holding one are refused with UnstorableMessage; searches read them as blanks.
+bool IsStorableText(const QString &text);
+QString BlankUnstorable(const QString &text);
+QString UnstorableMessage(const QString &label);
 QString ZeroPad(const QString &text, int n);
 QString GetToken(const QString &text, const QString &separator, int index);
 // Under a rule, a value too large to count in units of the extra decimal is refused: empty text
@@ -85,6 +95,12 @@ QString PrivateTempFolder();
 void RemoveOldTempFolders(const QString &prefix);
 // True when path is folder itself or lies below it.
 bool IsInsideFolder(const QString &path, const QString &folder);
+// Writes bytes beside path and renames them over it only when every byte is on disk: a failed
+// write leaves the old file as it was.
+bool SaveFileWhole(const QString &path, const QByteArray &bytes);
+// The mode for a QSaveFile the caller fills itself: unbuffered, since Qt 6.4's QSaveFile renames
+// even when writing its last buffered bytes fails (a full disk then replaces a file by a stump).
+inline constexpr QIODevice::OpenMode kSaveFileMode = QIODevice::WriteOnly | QIODevice::Unbuffered;
 // Copies a file, or a folder with everything in it; a target inside the source folder is refused.
 bool CopyFiles(const QString &source, const QString &target);
 void RefreshWorkDate();

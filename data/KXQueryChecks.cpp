@@ -70,7 +70,9 @@ bool TKXQuery::Impl::CheckStoredValues(TKXQuery &q, bool isNew)
         QString message;
         switch (column->type) {
         case Schema::ColType::Text:
-            if (column->width > 0 && GbkBytes(text) > column->width)
+            if (!IsStorableText(text))
+                message = UnstorableMessage(label);
+            else if (column->width > 0 && GbkBytes(text) > column->width)
                 message = label + "数据太大,不能保存数据\r\n最多可以输入" + QString::number(column->width)
                           + "个英文字符或" + QString::number(column->width / 2) + "个汉字";
             break;

@@ -83,8 +83,9 @@ TKXQuery::Impl::Outcome TKXQuery::Impl::Counter(TKXQuery &q, const TInsertData &
     if (entry.Digits <= 0) {
         sql = "SELECT MAX(" + f + ") From " + q.m_tableName;
     } else {
-        sql = QString("SELECT MAX(SubString(%1 FROM %2 FOR %3)) From %4")
-                  .arg(f, QString::number(n + d + 1), QString::number(width), q.m_tableName);
+        const QString counted =
+            QString("SubString(%1 FROM %2 FOR %3)").arg(f, QString::number(n + d + 1), QString::number(width));
+        sql = "SELECT MAX(" + counted + ") From " + q.m_tableName;
         QStringList conditions;
         if (n > 0)
             conditions << QString("SubString(%1 FROM 1 FOR %2) = ").arg(f, QString::number(n))
@@ -92,8 +93,9 @@ TKXQuery::Impl::Outcome TKXQuery::Impl::Counter(TKXQuery &q, const TInsertData &
         if (d > 0)
             conditions << QString("SubString(%1 FROM %2 FOR %3) = ").arg(f, QString::number(n + 1), QString::number(d))
                               + Engine::QuotedStr(datePart);
-        if (!conditions.isEmpty())
-            sql += " WHERE " + conditions.join(QStringLiteral(" AND  "));
+        // A typed number that is no number ("A-1") would count as 0 and stop the counter.
+        conditions << DigitsOnlyCondition(counted);
+        sql += " WHERE " + conditions.join(QStringLiteral(" AND  "));
     }
     if (!entry.Condition.isEmpty())
         sql += (sql.contains(QLatin1String("WHERE")) ? " AND " : " WHERE ") + entry.Condition;

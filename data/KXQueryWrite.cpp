@@ -223,6 +223,8 @@ TKXQuery::Impl::DeleteResult TKXQuery::Impl::DeleteStored(TKXQuery &q, const QVa
     const RowKey key = StoredRowKey(q, oldValues, rowId);
     if (key.refused)
         return DeleteResult::Failed;
+    // As a save, a delete that finds no row has failed: the row stays, whatever kept its key
+    // from matching (another window's deletion, a value the engine gave back changed).
     if (!q.m_tableName.isEmpty() && !key.condition.isEmpty()) {
         // A row another program changed since it was read is not deleted unseen.
         const bool checked = version >= 0 && Schema::FindTable(q.m_tableName);
@@ -232,16 +234,18 @@ TKXQuery::Impl::DeleteResult TKXQuery::Impl::DeleteStored(TKXQuery &q, const QVa
                                        : key.condition);
         if (!exec.exec(Engine::TranslateSql(sql, Engine::EditionOf(db))))
             return DeleteResult::Failed;
-        if (!checked || exec.numRowsAffected() > 0)
+        if (exec.numRowsAffected() > 0)
             return DeleteResult::Deleted;
-        if (!RowStored(db, q.m_tableName, key.condition))
-            return DeleteResult::Deleted; // gone already, as the user wanted
+        if (!checked || !RowStored(db, q.m_tableName, key.condition))
+            return DeleteResult::Failed;
         ShowInfo(kChangedByOthers);
         return DeleteResult::Refused;
     }
     const QString statement = Statement(q, q.m_deleteSql);
-    return !statement.trimmed().isEmpty() && ExecUpdate(exec, statement, {}, ToMap(q, oldValues)) ? DeleteResult::Deleted
-                                                                                                  : DeleteResult::Failed;
+    return !statement.trimmed().isEmpty() && ExecUpdate(exec, statement, {}, ToMap(q, oldValues))
+                   && exec.numRowsAffected() > 0
+               ? DeleteResult::Deleted
+               : DeleteResult::Failed;
 }
 
 void TKXQuery::Impl::ShowFailure(const TKXQuery &q, const QString &message)

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlQuery>
 
 const TDefaultTemplate (&DefaultTemplateKinds())[5]
@@ -43,9 +42,7 @@ bool InstallTemplateSources(const QString &dataPath)
         if (QFileInfo::exists(target))
             continue;
         QFile source(QStringLiteral(":/templates/") + kind.sourceFile);
-        QSaveFile out(target);
-        if (!source.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(source.readAll()) < 0
-            || !out.commit())
+        if (!source.open(QIODevice::ReadOnly) || !SaveFileWhole(target, source.readAll()))
             ok = false;
     }
     return ok;
@@ -93,17 +90,6 @@ bool CreateReportTemplates(QSqlDatabase db, const QString &dataPath, const QStri
             ok = false;
     }
     return ok;
-}
-
-bool CreateDefaultReportTemplates(TProgress &progress)
-{
-    const QStringList indexes{QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("203"), QStringLiteral("204")};
-    for (int i = 0; i < indexes.size(); ++i) {
-        progress.SetPosition(i + 1);
-        if (!CreateReportTemplates(indexes[i]))
-            return false;
-    }
-    return true;
 }
 
 bool CreateMissingCategoryTemplates(QSqlDatabase db, const QString &dataPath)

@@ -1,8 +1,6 @@
 #pragma once
 // The report templates a category starts with: five shipped source files in the data folder,
 // copied to a file per category and registered in SYS_PRINT_NAME_TABLE.
-#include "data/ProgressUnit.h"
-
 #include <QSqlDatabase>
 #include <QString>
 
@@ -27,10 +25,6 @@ bool InstallTemplateSources(const QString &dataPath);
 // fails is left out and the others still made. False when any failed.
 bool CreateReportTemplates(const QString &index);
 bool CreateReportTemplates(QSqlDatabase db, const QString &dataPath, const QString &index);
-
-// Creates the missing template rows for indexes 201 to 204; the position counts indexes (1..4).
-// Kinds whose source file is missing are skipped. False on an engine or copy error.
-bool CreateDefaultReportTemplates(TProgress &progress = NoProgress());
 
 // Templates for the first-level categories made before the templates were shipped: each
 // category that has no template row at all gets the five.

@@ -15,6 +15,10 @@ struct TExcelFieldName {
 };
 using TExcelFieldArray = QList<TExcelFieldName>;
 
+// What a field holds, which decides the cell it is written in: a date cell with a date format,
+// a number cell, or a text cell.
+enum class TExcelKind { Text, Number, Date };
+
 // The rows an export reads.
 class TExcelRows {
 public:
@@ -23,6 +27,7 @@ public:
     virtual int RowCount() const = 0;
     // Fields of a row as text, in the order asked.
     virtual QStringList Texts(int row, const QStringList &fieldNames) const = 0;
+    virtual TExcelKind Kind(const QString &fieldName) const = 0;
 };
 
 // A list's export, without its rows.

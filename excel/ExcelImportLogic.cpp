@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -24,55 +26,103 @@ constexpr int kKeyWidth = 16;
 QString Quoted(const QString &text) { return u'"' + text + u'"'; }
 
 // Record keys of imported rows: prefix, a time stamp "yymmddhhnnss" and a counter, 16 characters
-// in all. A stamp is used only when no stored key carries it, and never twice in one run of the
-// program, so keys stay unique however many rows come in one second.
+// in all. A run takes the seconds before the one it starts in, back to the newest stamp already
+// stored, as many as its rows need, each counted on after the keys stored under it; when they
+// hold too few keys, the clock brings the next second. So the keys stay unique and in the order
+// the rows came, and none is later than the clock, however many rows come in one second.
 class KeySource {
 public:
-    KeySource(const QString &prefix, const QString &column, const QStringList &tables)
-        : m_prefix(prefix), m_column(column), m_tables(tables),
-          m_digits(kKeyWidth - 12 - int(prefix.size())), m_limit(qlonglong(std::pow(10, m_digits)))
+    KeySource(const QString &prefix, const QString &column, const QStringList &tables, qsizetype keys,
+              TProgress &progress)
+        : m_prefix(prefix), m_column(column), m_tables(tables), m_digits(kKeyWidth - 12 - int(prefix.size())),
+          m_limit(qlonglong(std::pow(10, m_digits)))
     {
+        for (;;) {
+            QDateTime now = QDateTime::currentDateTime();
+            now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+            const std::optional<TPlan> plan = planned(now, keys);
+            if (!plan)
+                return;
+            if (plan->second) {
+                m_stamps = plan->first;
+                m_valid = true;
+                return;
+            }
+            if (progress.StopPressed())
+                return;
+            QThread::msleep(ulong(1000 - QTime::currentTime().msec()));
+        }
     }
 
-    // Empty when no stamp could be checked.
+    // Empty when the keys planned have run out or could not be planned.
     QString next()
     {
-        if (m_stamp.isEmpty() || m_count >= m_limit) {
-            if (!newStamp())
-                return {};
-            m_count = 0;
+        while (m_valid && !m_stamps.isEmpty()) {
+            Stamp &stamp = m_stamps.first();
+            if (stamp.counter < m_limit)
+                return m_prefix + stamp.stamp + ZeroPad(QString::number(stamp.counter++), m_digits);
+            m_stamps.removeFirst();
         }
-        return m_prefix + m_stamp + ZeroPad(QString::number(m_count++), m_digits);
+        return {};
     }
 
 private:
-    bool newStamp()
+    // Without a stored stamp, a run looks no further back than this.
+    static constexpr int kMaxSecondsBack = 100000;
+
+    struct Stamp {
+        QString stamp;
+        qlonglong counter; // the next one free
+    };
+    // The seconds, oldest first, and whether they hold the keys.
+    using TPlan = std::pair<QList<Stamp>, bool>;
+
+    std::optional<TPlan> planned(const QDateTime &now, qsizetype keys) const
     {
-        static QDateTime last;
-        for (int tries = 0; tries < 100000; ++tries) {
-            QDateTime now = QDateTime::currentDateTime();
-            now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-            if (last.isValid() && now <= last)
-                now = last.addSecs(1);
-            last = now;
-            const QString stamp = now.toString(QStringLiteral("yyMMddhhmmss"));
-            bool free = true;
-            for (const QString &table : m_tables) {
-                QSqlQuery q(Engine::Database());
-                q.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + m_column
-                          + QStringLiteral(" BETWEEN ? AND ?"));
-                q.addBindValue(m_prefix + stamp + QString(m_digits, u'0'));
-                q.addBindValue(m_prefix + stamp + QString(m_digits, u'9'));
-                if (!q.exec() || !q.next())
-                    return false;
-                free = free && q.value(0).toInt() == 0;
-            }
-            if (free) {
-                m_stamp = stamp;
-                return true;
-            }
+        const QString format = QStringLiteral("yyMMddhhmmss");
+        const std::optional<QString> newest = highest(QString(12, u'0') + QString(m_digits, u'0'),
+                                                      now.toString(format) + QString(m_digits, u'9'));
+        if (!newest)
+            return std::nullopt;
+        // Stamps carry the year without its century.
+        QDateTime floor = QDateTime::fromString(QStringLiteral("20") + newest->mid(m_prefix.size(), 12),
+                                                QStringLiteral("yyyyMMddhhmmss"));
+        if (!floor.isValid())
+            floor = now.addSecs(-kMaxSecondsBack);
+        TPlan plan;
+        qsizetype room = 0;
+        for (QDateTime second = now; room < keys && second >= floor; second = second.addSecs(-1)) {
+            const QString stamp = second.toString(format);
+            const std::optional<QString> last = highest(stamp + QString(m_digits, u'0'), stamp + QString(m_digits, u'9'));
+            if (!last)
+                return std::nullopt;
+            const QString counter = last->isEmpty() ? QString() : last->right(m_digits);
+            const bool digits = std::all_of(counter.begin(), counter.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+            const qlonglong next = !digits ? m_limit : counter.isEmpty() ? 0 : counter.toLongLong() + 1;
+            if (next >= m_limit)
+                continue;
+            plan.first.prepend({stamp, next});
+            room += m_limit - next;
         }
-        return false;
+        plan.second = room >= keys;
+        return plan;
+    }
+
+    // The highest stored key from prefix + low to prefix + high; empty when none.
+    std::optional<QString> highest(const QString &low, const QString &high) const
+    {
+        QString found;
+        for (const QString &table : m_tables) {
+            QSqlQuery q(Engine::Database());
+            q.prepare(QStringLiteral("SELECT MAX(") + m_column + QStringLiteral(") FROM ") + table
+                      + QStringLiteral(" WHERE ") + m_column + QStringLiteral(" BETWEEN ? AND ?"));
+            q.addBindValue(m_prefix + low);
+            q.addBindValue(m_prefix + high);
+            if (!q.exec() || !q.next())
+                return std::nullopt;
+            found = std::max(found, q.value(0).toString());
+        }
+        return found;
     }
 
     QString m_prefix;
@@ -80,8 +130,8 @@ private:
     QStringList m_tables;
     int m_digits;
     qlonglong m_limit;
-    QString m_stamp;
-    qlonglong m_count = 0;
+    QList<Stamp> m_stamps;
+    bool m_valid = false;
 };
 
 // Numbers for rows that bring none: the serial after the stored maximum, skipping those taken.
@@ -121,6 +171,23 @@ private:
 };
 
 } // namespace
+
+QString TImportResult::Closing(const QString &done) const
+{
+    QString text = done + QStringLiteral("\n共导入") + QString::number(imported) + QStringLiteral("行资料");
+    if (leftOut > 0)
+        text += QStringLiteral(",") + QString::number(leftOut) + QStringLiteral("行有错误没有导入");
+    return text;
+}
+
+QString TImportPreview::Summary() const
+{
+    QString text = QStringLiteral("共") + QString::number(rowCount) + QStringLiteral("行资料");
+    if (errorRows > 0)
+        text += QStringLiteral(",") + QString::number(rowCount - errorRows) + QStringLiteral("行可以导入,")
+                + QString::number(errorRows) + QStringLiteral("行有错误不能导入");
+    return text;
+}
 
 TImportTarget TImportTarget::Intake(const QString &typeCode, bool autoNumber, const TFieldDefinitions &definitions)
 {
@@ -202,7 +269,9 @@ TImportRow TExcelImport::Convert(int row) const
         switch (f.kind) {
         case FieldInfo::Text: {
             const QString text = Workbook::CellText(cell, m_sheet.date1904).trimmed();
-            if (f.width > 0 && GbkLength(text) > f.width)
+            if (!IsStorableText(text))
+                out.errors << at() + UnstorableMessage(f.title);
+            else if (f.width > 0 && GbkLength(text) > f.width)
                 out.errors << at() + f.title + QStringLiteral("的内容太长,最多只能有") + QString::number(f.width)
                                   + QStringLiteral("个英文字符(") + QString::number(f.width / 2)
                                   + QStringLiteral("个汉字)");
@@ -221,12 +290,12 @@ TImportRow TExcelImport::Convert(int row) const
             break;
         case FieldInfo::Date: {
             QDate date;
+            // A serial number is a date only in a cell formatted as one; any other cell is read as
+            // the text it shows, whichever kind of file it comes from.
             if (cell.kind == TCellKind::Date || cell.kind == TCellKind::DateTime)
                 date = Workbook::CellDate(cell, m_sheet.date1904);
-            else if (cell.kind == TCellKind::Number)
-                date = Workbook::SerialDate(cell.number, m_sheet.date1904);
-            else if (cell.kind == TCellKind::Text)
-                date = Engine::ParseDate(cell.text);
+            else if (cell.kind == TCellKind::Number || cell.kind == TCellKind::Text)
+                date = Engine::ParseDate(Workbook::CellText(cell, m_sheet.date1904));
             if (date.isValid())
                 value = date.toString(Qt::ISODate);
             else
@@ -296,6 +365,7 @@ TImportResult TExcelImport::Run(TProgress &progress) const
         result.outcome = TImportResult::Failed;
         result.message = message;
         result.imported = 0;
+        result.leftOut = 0;
         result.lines.clear();
         return result;
     };
@@ -329,18 +399,24 @@ TImportResult TExcelImport::Run(TProgress &progress) const
             itemNumbers.insert(q.value(0).toString());
     }
     if (m_target.AutoNumber) {
+        // Only numbers count: a typed "A-1" would count as 0.
+        const QString itemSerial = QStringLiteral("SUBSTRING(DETAIL_ARCHIVE_ID FROM 1 FOR 4)");
+        const QString archiveSerial = QStringLiteral("SUBSTRING(ARCHIVE_ID FROM 5 FOR 6)");
         if (m_target.Detail)
-            numbers.emplace(QStringLiteral("SELECT MAX(SUBSTRING(DETAIL_ARCHIVE_ID FROM 1 FOR 4)) FROM ") + kDetailTable
-                                + QStringLiteral(" WHERE ARCHIVE_RECORD_ID = ?"),
+            numbers.emplace(QStringLiteral("SELECT MAX(") + itemSerial + QStringLiteral(") FROM ") + kDetailTable
+                                + QStringLiteral(" WHERE ARCHIVE_RECORD_ID = ? AND ") + DigitsOnlyCondition(itemSerial),
                             QVariantList{m_target.ArchiveKey}, QString(), 4);
         else
-            numbers.emplace(QStringLiteral("SELECT MAX(SUBSTRING(ARCHIVE_ID FROM 5 FOR 6)) FROM ") + kIntakeTable
-                                + QStringLiteral(" WHERE SUBSTRING(ARCHIVE_ID FROM 1 FOR 4) = ?"),
+            numbers.emplace(QStringLiteral("SELECT MAX(") + archiveSerial + QStringLiteral(") FROM ") + kIntakeTable
+                                + QStringLiteral(" WHERE SUBSTRING(ARCHIVE_ID FROM 1 FOR 4) = ? AND ")
+                                + DigitsOnlyCondition(archiveSerial),
                             QVariantList{WorkDate.left(4)}, WorkDate.left(4), 6);
     }
     KeySource keys = m_target.Detail
-                         ? KeySource(QStringLiteral("C"), QStringLiteral("DETAIL_RECORD_ID"), {kDetailTable})
-                         : KeySource(QString(), QStringLiteral("ARCHIVE_RECORD_ID"), {kIntakeTable, kMasterTable});
+                         ? KeySource(QStringLiteral("C"), QStringLiteral("DETAIL_RECORD_ID"), {kDetailTable}, rows.size(),
+                                     progress)
+                         : KeySource(QString(), QStringLiteral("ARCHIVE_RECORD_ID"), {kIntakeTable, kMasterTable},
+                                     rows.size(), progress);
 
     QStringList columns{m_target.Detail ? QStringLiteral("DETAIL_RECORD_ID") : QStringLiteral("ARCHIVE_RECORD_ID"),
                         m_target.Detail ? QStringLiteral("ARCHIVE_RECORD_ID") : QStringLiteral("ARCHIVE_TYPE_ID"),
@@ -381,6 +457,7 @@ TImportResult TExcelImport::Run(TProgress &progress) const
         if (!row.errors.isEmpty()) {
             result.lines << rowNoun + m_sheet.text(rows.at(i), 1).trimmed() << row.errors << rowFailure
                          << kDashes;
+            ++result.leftOut;
             continue;
         }
         const QString key = keys.next();

@@ -1,8 +1,8 @@
 #pragma once
 // Sheet rows into the intake list (archives of a category) or into an archive (its items).
-// Every value is converted by its field's kind: dates become ISO dates (a date cell, a serial
-// number or a typed date), numbers become numbers, text must fit its column's width in GBK
-// bytes; a row with a value that cannot be stored is reported with its sheet row number and
+// Every value is converted by its field's kind: dates become ISO dates (a cell formatted as a
+// date, or a date as text such as "2023-05-01" or "20230501"), numbers become numbers, text must
+// fit its column's width in GBK bytes; a row with a value that cannot be stored is reported with its sheet row number and
 // left out. The run is one transaction: stopped or failed, the tables are as they were.
 #include "data/ProgressUnit.h"
 #include "excel/ImportMappingLogic.h"
@@ -40,14 +40,21 @@ struct TImportPreview {
     int rowCount = 0;              // rows the run will take
     int errorRows = 0;             // of which cannot be stored
     QStringList errors;            // the first reasons
+
+    // How many rows will be stored and how many not.
+    QString Summary() const;
 };
 
 struct TImportResult {
     enum Outcome { Done, Stopped, Failed };
     Outcome outcome = Failed;
     int imported = 0;
+    int leftOut = 0;   // rows that could not be stored
     QStringList lines; // for the message window: rows left out and why
     QString message;   // Stopped and Failed: what to show
+
+    // Done: the window's closing text, then how many rows were taken and how many left out.
+    QString Closing(const QString &done) const;
 };
 
 class TExcelImport {

@@ -109,7 +109,7 @@ void TExcelIntoBaseForm::openWorkbook(const QString &fileName)
     {
         TProgressScope progress(QStringLiteral("正在读取Excel文件....."));
         progress.StopPressed(); // paints the window before the reading starts
-        result = Workbook::Read(fileName);
+        result = Workbook::Read(fileName, progress);
     }
     if (!result.ok) {
         ShowInfo(result.message);
@@ -159,7 +159,7 @@ void TExcelIntoBaseForm::Button_okClick()
         ExecModal(&info);
     }
     AfterImport();
-    ShowInfo(m_texts.done);
+    ShowInfo(result.Closing(m_texts.done));
     accept();
 }
 

@@ -1,5 +1,6 @@
 #include "excel/KXExcelUnit.h"
 
+#include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryModel.h"
 #include "data/KXQueryUnit.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <xlsxwriter.h>
@@ -42,29 +44,72 @@ bool IsPlainNumber(const QString &value)
            && (whole.size() == 1 || whole.front() != u'0') && (point < 0 || (!fraction.isEmpty() && fraction.back() != u'0'));
 }
 
+// A field's text without the blanks a column pads it with; leading blanks stay (they indent a
+// category under its parent in the category list).
+QString WithoutTrailingBlanks(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end);
+}
+
+// The workbook copied where the user chose: written beside the target and renamed over it when
+// complete, so that a copy that fails leaves the file that was there.
+bool KeepCopy(const QString &from, const QString &to)
+{
+    QFile source(from);
+    QSaveFile target(to);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(kSaveFileMode))
+        return false;
+    for (QByteArray piece; !(piece = source.read(1 << 20)).isEmpty();) {
+        if (target.write(piece) != piece.size())
+            return false;
+    }
+    return source.error() == QFileDevice::NoError && target.commit();
+}
+
 class SheetWriter {
 public:
     SheetWriter(lxw_workbook *book, lxw_worksheet *sheet) : m_sheet(sheet)
     {
         m_text = workbook_add_format(book);
         format_set_num_format_index(m_text, 49); // the built-in text format "@"
+        m_date = workbook_add_format(book);
+        format_set_num_format(m_date, "yyyy-mm-dd");
     }
 
     bool ok() const { return m_ok; }
 
-    // A value by the text rule: text cells keep what they hold, plain numbers become numbers.
+    // A field's value in the cell of its kind; a value that is no date or number stays text.
+    void field(int row, int column, const QString &value, TExcelKind kind)
+    {
+        const QString text = WithoutTrailingBlanks(value);
+        if (text.isEmpty())
+            return;
+        if (kind == TExcelKind::Date) {
+            if (const QDate day = Engine::ParseDate(text); day.isValid()) {
+                lxw_datetime cell{day.year(), day.month(), day.day(), 0, 0, 0};
+                check(worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &cell, m_date));
+                return;
+            }
+        } else if (kind == TExcelKind::Number && Engine::IsNumber(text)) {
+            check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), MoneyToNumber(text), nullptr));
+            return;
+        }
+        string(row, column, text);
+    }
+
+    // A title or footer by the text rule: text cells keep what they hold, plain numbers become
+    // numbers.
     void value(int row, int column, const QString &text)
     {
         if (text.isEmpty())
             return;
-        if (TKXExcel::IsTextCell(text))
-            check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(),
-                                         m_text));
-        else if (IsPlainNumber(text))
+        if (!TKXExcel::IsTextCell(text) && IsPlainNumber(text))
             check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), text.toDouble(), nullptr));
         else
-            check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(),
-                                         nullptr));
+            string(row, column, text);
     }
 
     void heading(int row, int column, const QString &text)
@@ -91,8 +136,16 @@ public:
 private:
     void check(lxw_error error) { m_ok = m_ok && error == LXW_NO_ERROR; }
 
+    // Long texts, and texts of 9 or 10 characters without ".", in a cell formatted as text.
+    void string(int row, int column, const QString &text)
+    {
+        check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(),
+                                     TKXExcel::IsTextCell(text) ? m_text : nullptr));
+    }
+
     lxw_worksheet *m_sheet;
     lxw_format *m_text;
+    lxw_format *m_date;
     bool m_ok = true;
 };
 
@@ -114,6 +167,16 @@ QStringList TQueryExcelRows::Texts(int row, const QStringList &fieldNames) const
     for (const int column : std::as_const(m_columns))
         texts << (column >= 0 ? TKXQuery::VariantText(values.value(column)) : QString());
     return texts;
+}
+
+TExcelKind TQueryExcelRows::Kind(const QString &fieldName) const
+{
+    const TFieldsData *description = m_query.FieldDescription(fieldName);
+    if (description && description->CheckType == u"D")
+        return TExcelKind::Date;
+    if (description && description->CheckType == u"N")
+        return TExcelKind::Number;
+    return TExcelKind::Text;
 }
 
 QString TKXExcel::SheetName(const QString &reportName)
@@ -198,10 +261,12 @@ bool TKXExcel::WriteFile(const QString &fileName, const TExcelFieldArray &column
 
     QStringList fields;
     QList<int> places;
+    QList<TExcelKind> kinds;
     for (int j = 0; j < columns.size(); ++j) {
         if (!columns.at(j).FieldName.isEmpty()) {
             fields << columns.at(j).FieldName;
             places << j + shift;
+            kinds << DataSet->Kind(columns.at(j).FieldName);
         }
     }
     const int rows = DataSet->RowCount();
@@ -212,7 +277,7 @@ bool TKXExcel::WriteFile(const QString &fileName, const TExcelFieldArray &column
             out.number(row, 0, r + 1);
         const QStringList texts = DataSet->Texts(r, fields);
         for (int f = 0; f < fields.size(); ++f)
-            out.value(row, places.at(f), texts.value(f).trimmed());
+            out.field(row, places.at(f), texts.value(f), kinds.at(f));
         if ((r & 1023) == 0) {
             progress.SetPosition(r);
             if (progress.StopPressed()) {
@@ -276,8 +341,7 @@ bool TKXExcel::Export(const TExcelFieldArray &columns, const TExcelFieldArray &t
                                                QStringLiteral("Excel|*.xlsx"));
     if (target.isEmpty())
         return false;
-    QFile::remove(target);
-    if (!QFile::copy(file, target)) {
+    if (!KeepCopy(file, target)) {
         ShowInfo(QStringLiteral("Excel文件保存过程发生错误"));
         return false;
     }

@@ -23,6 +23,8 @@ public:
     bool IsOpen() const override;
     int RowCount() const override;
     QStringList Texts(int row, const QStringList &fieldNames) const override;
+    // By the field's description: "D" dates, "N" numbers, anything else text.
+    TExcelKind Kind(const QString &fieldName) const override;
 
 private:
     const TKXQuery &m_query;
@@ -53,7 +55,7 @@ public:
     // A worksheet name a spreadsheet accepts: at most 31 characters, none of []:*?/\ and no
     // apostrophe at either end (each replaced by "_").
     static QString SheetName(const QString &reportName);
-    // Whether a value goes into a cell formatted as text ("@"): longer than 10 characters, or 9
+    // Whether a text goes into a cell formatted as text ("@"): longer than 10 characters, or 9
     // or 10 characters without ".".
     static bool IsTextCell(const QString &value);
 };

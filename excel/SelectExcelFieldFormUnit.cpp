@@ -11,12 +11,27 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
+
 constexpr int kPreviewRows = 10;
-}
+
+// Drop-down rows with room above and below the characters, which the default rows clip.
+class TallRows : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), option.fontMetrics.height() + 8));
+        return size;
+    }
+};
+
+} // namespace
 
 TSelectExcelFieldForm::TSelectExcelFieldForm(const TImportMapping &mapping, const TFieldDefinitions &definitions,
                                              const TSheet &sheet, const TImportTarget &target, QWidget *parent)
@@ -53,7 +68,13 @@ TSelectExcelFieldForm::TSelectExcelFieldForm(const TImportMapping &mapping, cons
     Grid_Preview = static_cast<QTableWidget *>(named(new QTableWidget(this), "Grid_Preview"));
     Grid_Preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List_Errors = static_cast<QListWidget *>(named(new QListWidget(this), "List_Errors"));
-    List_Errors->setMaximumHeight(90);
+    List_Errors->setFixedHeight(90);
+    // Its room stays while it is hidden, so that nothing moves under the next click.
+    QSizePolicy keepRoom = List_Errors->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    List_Errors->setSizePolicy(keepRoom);
+    for (TKXComboBox *box : {KXComboBox1, KXComboBox2})
+        box->setItemDelegate(new TallRows(box));
 
     auto *pairs = new QGridLayout;
     pairs->addWidget(Label1, 0, 0);
@@ -111,10 +132,7 @@ void TSelectExcelFieldForm::showPairs()
 void TSelectExcelFieldForm::showPreview()
 {
     const TImportPreview preview = TExcelImport(m_sheet, m_pairs, m_target).Preview(kPreviewRows);
-    QString text = QStringLiteral("共") + QString::number(preview.rowCount) + QStringLiteral("行资料");
-    if (preview.errorRows > 0)
-        text += QStringLiteral(",其中") + QString::number(preview.errorRows) + QStringLiteral("行有错误,不能导入");
-    Label_Preview->setText(text);
+    Label_Preview->setText(preview.Summary());
     Grid_Preview->clear();
     Grid_Preview->setColumnCount(int(preview.titles.size()));
     Grid_Preview->setHorizontalHeaderLabels(preview.titles);

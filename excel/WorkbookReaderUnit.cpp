@@ -4,7 +4,7 @@
 
 namespace Workbook {
 
-TWorkbookResult Read(const QString &fileName)
+TWorkbookResult Read(const QString &fileName, TProgress &progress)
 {
     TWorkbookResult result;
     const QString suffix = QFileInfo(fileName.trimmed()).suffix().toLower();
@@ -12,7 +12,7 @@ TWorkbookResult Read(const QString &fileName)
     if (suffix == u"xlsx")
         result.ok = ReadXlsx(fileName, result.sheet, &why);
     else if (suffix == u"xls")
-        result.ok = ReadXls(fileName, result.sheet, &why);
+        result.ok = ReadXls(fileName, result.sheet, &why, progress);
     else if (suffix == u"csv")
         result.ok = ReadCsv(fileName, result.sheet, &why);
     if (!result.ok) {

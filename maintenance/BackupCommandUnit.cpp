@@ -7,18 +7,33 @@
 #include "data/SettingNamesUnit.h"
 #include "data/UiSeam.h"
 #include "maintenance/BackupLogic.h"
+#include "maintenance/MaintenanceJobLogic.h"
 
 #include <QDir>
+
+#include <optional>
 
 namespace BackupCommands {
 
 namespace {
 const QString kManualCopy =
     QStringLiteral("电子文档需要手工备份,如果要备份电子文档请将软件安装目录下的DataFile目录下的文件复制到其他地方保存起来");
+
+// Shows why the job may not start; false when it may.
+bool refused(const TMaintenanceJob &job)
+{
+    if (job.Acquired())
+        return false;
+    ShowInfo(job.Refusal());
+    return true;
+}
 } // namespace
 
 bool RunBackup(TBackupStart start)
 {
+    std::optional<TMaintenanceJob> job;
+    if (start != TBackupStart::BeforeDeletion && refused(job.emplace(MaintenanceJob::Backup)))
+        return false;
     const bool offer = start == TBackupStart::StartupOffer;
     QString location = GetBackupFolder(SettingName::BackupFolder, !offer);
     if (location.isEmpty()) {
@@ -65,6 +80,9 @@ bool RunBackup(TBackupStart start)
 
 bool RunRestore()
 {
+    const TMaintenanceJob job(MaintenanceJob::Restore);
+    if (refused(job))
+        return false;
     Engine::Disconnect();
     const QString fileName = Ui().chooseOpenFile(QStringLiteral("选择备份文件"), AppPath,
                                                  QStringLiteral("备份文件|*备份文件|所有文件|*"));

@@ -4,9 +4,12 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
+#include "data/SchemaUnit.h"
 #include "data/SettingNamesUnit.h"
 #include "maintenance/KXPackTableUnit.h"
 #include "maintenance/KXbackupUnit.h"
+#include "maintenance/LeftoversLogic.h"
+#include "maintenance/RestoreSwapLogic.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,13 +17,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <cstdio>
-
 namespace BackupLogic {
 
 namespace {
-
-const QString kStagingPrefix = QStringLiteral(".kxrestore-");
 
 // The names of the database's companion files (journals), which a restore never puts beside it.
 QStringList companionNames()
@@ -31,11 +30,22 @@ QStringList companionNames()
     return names;
 }
 
+// What a backup without the check leaves unchecked, for the person who asked.
+QString uncheckedParts(const TKXBackupFile &backup)
+{
+    QString text = QStringLiteral("备份文件没有校验值(较早的程序或其它程序写的备份),这些部分不能检查：文件头、文件名、文件日期");
+    const QMap<QString, int> chunks = backup.UncheckedChunks();
+    for (auto it = chunks.begin(); it != chunks.end(); ++it)
+        text += QStringLiteral("、") + it.key() + QStringLiteral("的") + QString::number(it.value())
+                + QStringLiteral("个数据块");
+    return text;
+}
+
 // Unpacks fileName into folder, each file under the name the program opens it by (names are
-// stored in lower case; liveFolder holds the names in use), and checks the database there.
-// Returns the unpacked database file, or empty.
+// stored in lower case; liveFolder holds the names in use), and checks the database there: sound,
+// and of a version this program reads. Returns the unpacked database file, or empty.
 QString unpackAndCheck(const QString &fileName, const QString &folder, const QString &liveFolder,
-                       TProgress &progress, QString *error)
+                       TProgress &progress, QString *error, QString *unchecked)
 {
     const QStringList liveNames = liveFolder.isEmpty() ? QStringList()
                                                        : QDir(liveFolder).entryList(QDir::Files | QDir::Hidden);
@@ -56,8 +66,10 @@ QString unpackAndCheck(const QString &fileName, const QString &folder, const QSt
         target = QDir(folder).filePath(name);
         return true;
     };
-    if (!backup.Restore(fileName, folder, progress))
+    if (!QDir().mkpath(folder) || !backup.Restore(fileName, folder, progress))
         return {};
+    if (unchecked)
+        *unchecked = backup.Checked() ? QString() : uncheckedParts(backup);
     const QString database = QDir(folder).filePath(kDatabaseFileName);
     if (!QFileInfo::exists(database)) {
         *error = QStringLiteral("备份文件里没有数据库文件");
@@ -66,6 +78,13 @@ QString unpackAndCheck(const QString &fileName, const QString &folder, const QSt
     QString report;
     if (!Engine::VerifyFile(database, &report)) {
         *error = QStringLiteral("备份文件里的数据库文件已损坏") + QStringLiteral("\r\n") + report;
+        return {};
+    }
+    // Refused now, not at the next start, when the live database would already be gone.
+    const int version = Engine::FileSchemaVersion(database);
+    if (version > Schema::Version()) {
+        *error = QStringLiteral("备份文件里的数据库的版本(") + QString::number(version) + QStringLiteral(")比本程序的版本(")
+                 + QString::number(Schema::Version()) + QStringLiteral(")新,请使用新版本的程序");
         return {};
     }
     return database;
@@ -120,11 +139,12 @@ TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgr
     outcome.error = FolderRefusal(folder);
     if (!outcome.error.isEmpty())
         return outcome;
+    Leftovers::RemoveInFolder(folder);
     QString error;
     if (!TKXPackTable().PackAll(progress, &outcome.packError) && outcome.packError.isEmpty())
         outcome.packError = QStringLiteral("数据库操作错误");
     // The database goes into the backup as one moment of it, never as a file being written.
-    QTemporaryDir scratch(QDir(folder).filePath(QStringLiteral(".kxsnapshot-XXXXXX")));
+    QTemporaryDir scratch(QDir(folder).filePath(Leftovers::kSnapshotPrefix + QStringLiteral("XXXXXX")));
     const QString snapshot = scratch.filePath(kDatabaseFileName);
     if (!scratch.isValid() || !Engine::Snapshot(snapshot, &error)) {
         outcome.error = TKXBackupFile::ErrorText(TKXBackupFile::WriteBackupError) + QStringLiteral("\r\n") + error;
@@ -141,60 +161,54 @@ TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgr
     return outcome;
 }
 
-bool VerifyBackup(const QString &fileName, TProgress &progress, QString *error)
+bool VerifyBackup(const QString &fileName, TProgress &progress, QString *error, QString *unchecked)
 {
-    QTemporaryDir scratch(QDir(QFileInfo(fileName).absolutePath()).filePath(QStringLiteral(".kxverify-XXXXXX")));
+    QTemporaryDir scratch(QDir(QFileInfo(fileName).absolutePath()).filePath(Leftovers::kVerifyPrefix + QStringLiteral("XXXXXX")));
     if (!scratch.isValid()) {
         *error = QStringLiteral("不能建立临时目录:") + scratch.errorString();
         return false;
     }
-    return !unpackAndCheck(fileName, scratch.path(), {}, progress, error).isEmpty();
+    return !unpackAndCheck(fileName, scratch.path(), {}, progress, error, unchecked).isEmpty();
 }
 
-bool RestoreDatabase(const QString &fileName, TProgress &progress, QString *error)
+bool RestoreDatabase(const QString &fileName, TProgress &progress, QString *error, QString *unchecked)
 {
     QDir data(DataPath);
     if (DataPath.isEmpty() || !data.exists()) {
         *error = QStringLiteral("数据库目录不存在:") + DataPath;
         return false;
     }
-    // Staging folders of restores that were killed on the way.
-    for (const QString &stale : data.entryList({kStagingPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        QDir(data.filePath(stale)).removeRecursively();
-    QTemporaryDir staging(data.filePath(kStagingPrefix + QStringLiteral("XXXXXX")));
+    Leftovers::RemoveInDataFolder(DataPath);
+    QTemporaryDir staging(data.filePath(Leftovers::kRestorePrefix + QStringLiteral("XXXXXX")));
     if (!staging.isValid()) {
         *error = QStringLiteral("不能建立临时目录:") + staging.errorString();
         return false;
     }
-    const QString database = unpackAndCheck(fileName, staging.path(), DataPath, progress, error);
-    if (database.isEmpty())
+    if (unpackAndCheck(fileName, RestoreSwap::NewFolder(staging.path()), DataPath, progress, error, unchecked).isEmpty())
         return false;
-    // Everything else first: once the new database is in place, every restored file is.
-    const QDir staged(staging.path());
-    for (const QString &name : staged.entryList(QDir::Files | QDir::Hidden)) {
-        if (name == kDatabaseFileName)
-            continue;
-        if (std::rename(QFile::encodeName(staged.filePath(name)).constData(),
-                        QFile::encodeName(data.filePath(name)).constData())
-            != 0) {
-            *error = QStringLiteral("不能替换文件:") + data.filePath(name);
-            return false;
-        }
-    }
-    return Engine::ReplaceDatabaseFile(database, Engine::DatabaseFile(DataPath), error);
+    if (RestoreSwap::SwapIn(staging.path(), DataPath, error))
+        return true;
+    // The files it would bring back wait there for the next start.
+    staging.setAutoRemove(!RestoreSwap::Pending(staging.path()));
+    return false;
 }
 
 QStringList PruneBackups(const QString &folder, const QString &company, int keep)
 {
     const QString head = u'^' + QRegularExpression::escape(namePart(company) + QStringLiteral("zuze单机版"));
     const QRegularExpression backupName(head + QStringLiteral("(\\d{4}-\\d{2}-\\d{2} \\d{2})\\.\\d{2}备份文件$"));
+    const QRegularExpression ownVolume(head + QStringLiteral("\\d{4}-\\d{2}-\\d{2} \\d{2}\\.\\d{2}备份文件\\.\\d{3}$"));
+    // Volumes an older writer named by the hour only.
     const QRegularExpression volumeName(head + QStringLiteral("(\\d{4}-\\d{2}-\\d{2} \\d{2})\\.\\d{3}$"));
     const QDir dir(folder);
     QStringList backups;
     QStringList volumes;
+    QStringList ownVolumes;
     for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
         if (backupName.match(name).hasMatch())
             backups << name;
+        else if (ownVolume.match(name).hasMatch())
+            ownVolumes << name;
         else if (volumeName.match(name).hasMatch())
             volumes << name;
     }
@@ -210,6 +224,9 @@ QStringList PruneBackups(const QString &folder, const QString &company, int keep
         } else if (QFile::remove(dir.filePath(backups[i]))) {
             droppedHours.insert(hour);
             deleted << backups[i];
+            for (const QString &volume : std::as_const(ownVolumes))
+                if (volume.startsWith(backups[i]) && QFile::remove(dir.filePath(volume)))
+                    deleted << volume;
         }
     }
     // Volumes are named by the hour only: those a kept backup of the same hour may use stay.

@@ -31,18 +31,22 @@ struct TBackupOutcome {
     QString packError; // why the pack did not run (the database in use elsewhere); the backup went on
 };
 // Packs the database and writes the database folder, with the database taken from a consistent
-// snapshot, into fileName. A failed or stopped run leaves no file under that name. A pack the
+// snapshot, into fileName, after clearing the folder of what killed runs left. The caller holds
+// the maintenance job lock. A failed or stopped run leaves no file under that name. A pack the
 // engine refuses (another program reading the database) does not stop the backup: the snapshot
 // needs no exclusive use.
 TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgress &progress);
 
-// Unpacks the whole backup into a scratch folder beside it and checks the database it holds.
-bool VerifyBackup(const QString &fileName, TProgress &progress, QString *error);
+// Unpacks the whole backup into a scratch folder beside it, holds it against its check and
+// checks the database it holds. unchecked receives, for a backup without the check, what could
+// not be checked.
+bool VerifyBackup(const QString &fileName, TProgress &progress, QString *error, QString *unchecked = nullptr);
 
-// Unpacks into a staging folder in the database folder and checks the database there; only then
-// are the files put in place, the database file last and in one step. No connection may be open
-// on the database. A failed or stopped restore leaves the live data as it was.
-bool RestoreDatabase(const QString &fileName, TProgress &progress, QString *error);
+// Unpacks into a staging folder in the database folder and checks the backup and the database
+// there (a database of a newer program is refused); only then are the files put in place, all
+// together, the database last. No connection may be open on the database. A failed or stopped
+// restore leaves the live data as it was. The caller holds the maintenance job lock.
+bool RestoreDatabase(const QString &fileName, TProgress &progress, QString *error, QString *unchecked = nullptr);
 
 // Deletes all but the newest keep backups of this organisation in folder (with their volumes);
 // returns the names deleted.

@@ -6,6 +6,7 @@
 #include "data/SessionUnit.h"
 #include "data/UiSeam.h"
 #include "controls/ErrorMsgUnit.h"
+#include "maintenance/MaintenanceJobLogic.h"
 #include "maintenance/RepairLogic.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ private:
 };
 } // namespace
 
-TDataRebuildForm::TDataRebuildForm(QWidget *parent) : QDialog(parent)
+TDataRebuildForm::TDataRebuildForm(QWidget *parent) : TMaintenanceDialog(parent)
 {
     setObjectName(QStringLiteral("DataRebuildForm"));
     setWindowTitle(QStringLiteral("数据修复管理窗口"));
@@ -77,7 +78,9 @@ TDataRebuildForm::TDataRebuildForm(QWidget *parent) : QDialog(parent)
     connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TDataRebuildForm::button_repairClick()
+void TDataRebuildForm::button_repairClick() { RunJob(MaintenanceJob::Repair, [this] { repair(); }); }
+
+void TDataRebuildForm::repair()
 {
     ShowInfo(QStringLiteral("修复前需要备份一下数据库文件,请选择保存备份文件的位置"));
     const QString folder = Ui().chooseFolder(QStringLiteral("选择要保存的目录"), AppPath);
@@ -97,7 +100,7 @@ void TDataRebuildForm::button_repairClick()
     ProgressBar1->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TBarProgress progress(ProgressBar1);
-    const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables(progress);
+    const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables(copy, progress);
     QApplication::restoreOverrideCursor();
     if (!outcome.error.isEmpty())
         ShowError(outcome.error);

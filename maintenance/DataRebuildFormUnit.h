@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "maintenance/MaintenanceDialogUnit.h"
 
 class QLabel;
 class QProgressBar;
@@ -7,7 +7,7 @@ class QPushButton;
 
 // "数据修复管理窗口": a safety copy of the database folder, then every table verified and the
 // damaged database rebuilt; what could not be repaired is listed in "信息显示窗口".
-class TDataRebuildForm : public QDialog {
+class TDataRebuildForm : public TMaintenanceDialog {
     Q_OBJECT
 public:
     explicit TDataRebuildForm(QWidget *parent = nullptr);
@@ -18,4 +18,7 @@ public:
     QPushButton *button_close = nullptr;
 
     void button_repairClick();
+
+private:
+    void repair();
 };

@@ -12,7 +12,8 @@ namespace DeleteData {
 
 namespace {
 
-// An attachment table: its key and title columns, and the owner column and table its rows hang on.
+// An attachment table: its key and title columns (the content tables, whose rows have no file,
+// have no title), and the owner column and table its rows hang on.
 struct TAttachmentTable {
     const char *table;
     const char *key;
@@ -89,6 +90,9 @@ public:
         return true;
     }
 
+    // Files that go once the run is committed, whatever rows they had.
+    void note(const QStringList &keys) { m_files << keys; }
+
     bool commit()
     {
         // Noted in the transaction: a removal this run does not finish is finished at the next start.
@@ -102,11 +106,11 @@ private:
     bool collect(const TAttachmentTable &t, const QString &where)
     {
         try {
-            auto q = OpenSQL(kDatabaseName, QStringLiteral("SELECT ") + Latin(t.key) + u',' + Latin(t.title)
-                                                + QStringLiteral(" FROM ") + Latin(t.table) + where);
+            // Untitled rows too: a new row is stored before its file is, untitled until then.
+            auto q = OpenSQL(kDatabaseName,
+                             QStringLiteral("SELECT ") + Latin(t.key) + QStringLiteral(" FROM ") + Latin(t.table) + where);
             while (q->next())
-                if (!q->value(1).toString().trimmed().isEmpty())
-                    m_files << q->value(0).toString();
+                m_files << q->value(0).toString();
         } catch (const EDBEngineError &) {
             return false;
         }
@@ -184,9 +188,13 @@ bool DeleteEverything(TProgress &progress)
     for (const TAttachmentTable &t : kContents)
         if (!run.orphans(t))
             return false;
+    // Every file of the folder goes, noted with the emptied tables: a run that ends before the
+    // folder is gone leaves a note that the next start finishes.
+    QDir folder(QDir(AppPath).filePath(AttachmentFiles::kFolder));
+    run.note(folder.entryList(QDir::Files | QDir::Hidden | QDir::System));
     if (!run.commit())
         return false;
-    QDir(QDir(AppPath).filePath(AttachmentFiles::kFolder)).removeRecursively();
+    folder.removeRecursively();
     Pack(progress);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "maintenance/BackupCommandUnit.h"
 #include "maintenance/DeleteArchivesFormUnit.h"
 #include "maintenance/DeleteDataLogic.h"
+#include "maintenance/MaintenanceJobLogic.h"
 #include "maintenance/YearFormUnit.h"
 
 #include <QButtonGroup>
@@ -16,7 +17,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TDeleteDataForm::TDeleteDataForm(QWidget *parent) : QDialog(parent)
+TDeleteDataForm::TDeleteDataForm(QWidget *parent) : TMaintenanceDialog(parent)
 {
     setObjectName(QStringLiteral("DeleteDataForm"));
     setWindowTitle(QStringLiteral("数据删除选择窗口"));
@@ -52,6 +53,11 @@ TDeleteDataForm::TDeleteDataForm(QWidget *parent) : QDialog(parent)
 
 void TDeleteDataForm::Button_okClick()
 {
+    // Before any question; the deletion itself takes the lock.
+    if (const QString running = TMaintenanceJob::Running(); !running.isEmpty()) {
+        ShowInfo(TMaintenanceJob::RefusalFor(running));
+        return;
+    }
     switch (RadioGroup1Items->checkedId()) {
     case 0:
         deleteLendings();
@@ -96,7 +102,7 @@ void TDeleteDataForm::deleteEverything()
 bool TDeleteDataForm::offerBackup()
 {
     return !Engine::HasFileMaintenance() || !AskYesNo(QStringLiteral("删除数据前是否先备份数据"))
-           || BackupCommands::RunBackup(BackupCommands::TBackupStart::Menu);
+           || BackupCommands::RunBackup(BackupCommands::TBackupStart::BeforeDeletion);
 }
 
 void TDeleteDataForm::run(const std::function<bool(TProgress &)> &deletion)
@@ -105,15 +111,17 @@ void TDeleteDataForm::run(const std::function<bool(TProgress &)> &deletion)
         ShowInfo(refusal);
         return;
     }
-    if (!offerBackup())
-        return;
-    bool deleted = false;
-    {
-        TProgressScope progress(QStringLiteral("正在删除数据....."), false, crDelete);
-        deleted = deletion(progress);
-    }
-    if (deleted)
-        ShowInfo(QStringLiteral("数据成功删除"));
-    else
-        ShowError(QStringLiteral("数据删除过程发生错误"));
+    RunJob(MaintenanceJob::Deletion, [this, &deletion] {
+        if (!offerBackup())
+            return;
+        bool deleted = false;
+        {
+            TProgressScope progress(QStringLiteral("正在删除数据....."), false, crDelete);
+            deleted = deletion(progress);
+        }
+        if (deleted)
+            ShowInfo(QStringLiteral("数据成功删除"));
+        else
+            ShowError(QStringLiteral("数据删除过程发生错误"));
+    });
 }

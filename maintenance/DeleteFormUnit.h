@@ -1,7 +1,8 @@
 #pragma once
 // "数据删除选择窗口": deletes the returned lendings of a year, the archives of one category that
 // meet a condition, or everything; a backup is offered before each deletion.
-#include <QDialog>
+#include "maintenance/MaintenanceDialogUnit.h"
+
 #include <QPointer>
 #include <functional>
 
@@ -12,7 +13,7 @@ class QGroupBox;
 class QPushButton;
 class TYearForm;
 
-class TDeleteDataForm : public QDialog {
+class TDeleteDataForm : public TMaintenanceDialog {
     Q_OBJECT
 public:
     explicit TDeleteDataForm(QWidget *parent = nullptr);

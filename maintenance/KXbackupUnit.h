@@ -1,11 +1,14 @@
 #pragma once
 // The compressed backup file: every file of a folder in one file, optionally split into volumes.
 // Each file is cut into 16384-byte chunks, each one complete zlib stream, or stored as it is when
-// it does not shrink. All integers are 32-bit little-endian; names are lower case, in GBK.
+// it does not shrink. All integers are 32-bit little-endian; names are lower case, in GBK. Every
+// backup written here ends in a check over all its bytes (KXbackupLayoutUnit.h says how), which
+// a restore never writes out; a backup without it still restores.
 #include "data/ProgressUnit.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -24,6 +27,7 @@ public:
         InvalidBackup = 5,
         CompressError = 6,
         FileIdError = 7,
+        CheckError = 8,
     };
     static QString ErrorText(int code);
     static constexpr int kChunkSize = 16384;
@@ -62,6 +66,12 @@ public:
     bool Restore(const QString &fileName, const QString &targetDirectory, TProgress &progress);
 
     int LastError() const { return m_error; }
+    // After a restore: the backup carried its check and every stored byte matched it.
+    bool Checked() const { return m_checked; }
+    // After a restore of a backup without the check: the stored files (by plain name) with chunks
+    // nothing checked, and how many: chunks stored as they are, and packed chunks of files not
+    // written (a packed chunk that is unpacked carries zlib's own check).
+    QMap<QString, int> UncheckedChunks() const { return m_uncheckedChunks; }
 
 private:
     friend class TBackupWriter;
@@ -69,11 +79,17 @@ private:
     bool fail(int code, const QString &text = {});
 
     int m_error = NoError;
+    bool m_checked = false;
+    QMap<QString, int> m_uncheckedChunks;
 };
 
 // The packed date and time of a file system without time zones: date in the high 16 bits
 // (years from 1980, month, day), time in the low 16 (hours, minutes, seconds / 2). Local time.
 quint32 DosDateTime(const QDateTime &time);
 QDateTime FromDosDateTime(quint32 packed);
-// The name of volume n (1..999): the extension of the file name, from its last ".", replaced.
+// The name of volume n (1..999) as written here: the backup file's whole name, "." and three digits,
+// so that no other backup shares it.
+QString BackupVolumeName(const QString &backupFile, int volume);
+// The name an older writer gave volume n: the extension of the file name, from its last ".",
+// replaced. A restore looks for it when the first name is missing.
 QString VolumeFileName(const QString &backupFile, int volume);

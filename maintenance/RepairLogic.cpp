@@ -5,6 +5,14 @@
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
 #include "maintenance/BackupLogic.h"
+#include "maintenance/LeftoversLogic.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 namespace RepairLogic {
 
@@ -16,14 +24,25 @@ QString SafetyCopyName(const QString &folder, const QDateTime &time)
 
 bool SafetyCopy(const QString &name)
 {
+    const QString folder = QFileInfo(name).absolutePath();
+    Leftovers::RemoveInFolder(folder);
+    if (QFileInfo::exists(name))
+        return false;
+    QTemporaryDir part(QDir(folder).filePath(Leftovers::kRepairPrefix + QStringLiteral("XXXXXX")));
+    if (!part.isValid())
+        return false;
     // The file as it lies on disk, damage and all; nothing writes to it meanwhile.
     Engine::Disconnect();
-    const bool copied = CopyFiles(DataPath, name);
+    const bool copied = CopyFiles(DataPath, part.path());
     Engine::Connect(DataPath);
-    return copied;
+    if (!copied
+        || std::rename(QFile::encodeName(part.path()).constData(), QFile::encodeName(name).constData()) != 0)
+        return false;
+    part.setAutoRemove(false);
+    return true;
 }
 
-TRepairOutcome RepairTables(TProgress &progress)
+TRepairOutcome RepairTables(const QString &safetyCopy, TProgress &progress)
 {
     TRepairOutcome outcome;
     const QStringList tables = Engine::ListTables();
@@ -40,10 +59,16 @@ TRepairOutcome RepairTables(TProgress &progress)
     const Engine::TRebuildResult result = Engine::Rebuild(progress);
     const QString dashes(51, u'-');
     for (const Engine::TRebuiltTable &table : result.tables) {
-        if (table.outcome == Engine::TRebuiltTable::StructureError)
+        if (table.outcome == Engine::TRebuiltTable::StructureError) {
             outcome.lines << table.name + QStringLiteral(" 数据文件数据结构错误，不能修复！") << dashes;
-        else if (table.outcome == Engine::TRebuiltTable::RowsLost)
+        } else if (table.outcome == Engine::TRebuiltTable::RowsLost && !result.swapped) {
             outcome.lines << table.name + QStringLiteral(" 数据文件修复失败！") << dashes;
+        } else if (table.outcome == Engine::TRebuiltTable::RowsLost) {
+            // Kept: what could be read is saved; the rest is only in the safety copy.
+            outcome.lines << table.name + QStringLiteral(" 数据文件已修复,但有损坏的数据行不能读出而丢失(保存了")
+                                 + QString::number(table.rowsSaved) + QStringLiteral("行)")
+                          << QStringLiteral("丢失的数据行在修复前的备份里：") + safetyCopy << dashes;
+        }
     }
     outcome.error = result.error;
     return outcome;

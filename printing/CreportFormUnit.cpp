@@ -31,7 +31,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
@@ -413,9 +412,7 @@ bool TCreportForm::saveToSystem(const QString &title)
 
 bool TCreportForm::saveToFile(const QString &path)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = ReportStream::Write(ReportControl->Template());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!SaveFileWhole(path, ReportStream::Write(ReportControl->Template()))) {
         ShowInfo(QStringLiteral("报表模板保存过程发生错误"));
         return false;
     }

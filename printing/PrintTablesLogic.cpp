@@ -1,6 +1,7 @@
 #include "printing/PrintTablesLogic.h"
 
 #include "data/EngineUnit.h"
+#include "data/KXFun.h"
 #include "data/SchemaUnit.h"
 #include "data/ReportTemplateRowsUnit.h"
 
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlQuery>
+
+#include <memory>
 
 const TPrintFieldsArray *TPrintRequest::FieldsFor(const QString &type) const
 {
@@ -86,19 +89,38 @@ QString NewId(const TTemplateStorage &storage)
     }
 }
 
-bool WriteContent(const TTemplateStorage &storage, const QString &id, const QByteArray &content)
+// The content row, inside the caller's transaction.
+bool WriteContentRow(const TTemplateStorage &storage, const QString &id, const QByteArray &content)
 {
-    if (storage.IsTable()) {
-        if (!IsContentTable(storage.Table))
-            return false;
-        return Run(QStringLiteral("DELETE FROM ") + storage.Table + QStringLiteral(" WHERE PRINT_ID = ?"), {id})
-               && Run(QStringLiteral("INSERT INTO ") + storage.Table + QStringLiteral("(PRINT_ID,PRINT_TABLE) VALUES(?,?)"),
-                      {id, content});
-    }
-    if (!IsTemplateFileName(id))
+    if (!IsContentTable(storage.Table))
         return false;
-    QSaveFile file(QDir(storage.Directory).filePath(id));
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+    return Run(QStringLiteral("DELETE FROM ") + storage.Table + QStringLiteral(" WHERE PRINT_ID = ?"), {id})
+           && Run(QStringLiteral("INSERT INTO ") + storage.Table + QStringLiteral("(PRINT_ID,PRINT_TABLE) VALUES(?,?)"),
+                  {id, content});
+}
+
+// The content file written beside the one it replaces; it takes that one's place only when
+// committed, after the register row was. Null when it cannot be written.
+std::unique_ptr<QSaveFile> StageContentFile(const TTemplateStorage &storage, const QString &id, const QByteArray &content)
+{
+    if (!IsTemplateFileName(id))
+        return nullptr;
+    auto file = std::make_unique<QSaveFile>(QDir(storage.Directory).filePath(id));
+    if (!file->open(kSaveFileMode) || file->write(content) != content.size())
+        return nullptr;
+    return file;
+}
+
+// Puts a register row back as it was before a save whose content could not take its place:
+// gone when it was new.
+void UndoRow(const std::optional<TPrintTemplateRow> &before, const QString &index, const QString &id)
+{
+    if (before)
+        Run(QStringLiteral("UPDATE SYS_PRINT_NAME_TABLE SET PRINT_NAME = ?, PRINT_TYPE = ? WHERE PRINT_INDEX = ? "
+                           "AND PRINT_ID = ?"),
+            {before->Name, before->Type, index, id});
+    else
+        Run(QStringLiteral("DELETE FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = ? AND PRINT_ID = ?"), {index, id});
 }
 
 } // namespace
@@ -163,13 +185,15 @@ TSaveResult Save(const TTemplateStorage &storage, const QString &index, const QS
             result.Message = kRowError;
             return result;
         }
-        const bool exists =
-            !id.isEmpty()
-            && Count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = ? AND PRINT_ID = ?"),
-                     {index, id})
-                   > 0;
+        std::optional<TPrintTemplateRow> before;
+        if (!id.isEmpty()) {
+            const QList<TPrintTemplateRow> rows = Rows(kColumns + QStringLiteral("WHERE PRINT_INDEX = ? AND PRINT_ID = ?"),
+                                                       {index, id});
+            if (!rows.isEmpty())
+                before = rows.first();
+        }
         result.Id = id.isEmpty() ? NewId(storage) : id;
-        const bool row = exists ? Run(QStringLiteral("UPDATE SYS_PRINT_NAME_TABLE SET PRINT_NAME = ?, PRINT_TYPE = ? "
+        const bool row = before ? Run(QStringLiteral("UPDATE SYS_PRINT_NAME_TABLE SET PRINT_NAME = ?, PRINT_TYPE = ? "
                                                      "WHERE PRINT_INDEX = ? AND PRINT_ID = ?"),
                                       {name, type, index, result.Id})
                                 : Run(QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,"
@@ -179,16 +203,21 @@ TSaveResult Save(const TTemplateStorage &storage, const QString &index, const QS
             result.Message = kRowError;
             return result;
         }
-        const QString path = QDir(storage.Directory).filePath(result.Id);
-        const bool newFile = !storage.IsTable() && !QFileInfo::exists(path);
-        if (!WriteContent(storage, result.Id, content)) {
+        // A file is written beside the old content and replaces it only once the row is kept, so
+        // that a failed commit leaves title and content as they were.
+        std::unique_ptr<QSaveFile> staged;
+        if (storage.IsTable() ? !WriteContentRow(storage, result.Id, content)
+                              : !(staged = StageContentFile(storage, result.Id, content))) {
             result.Message = kContentError;
             return result;
         }
         if (!transaction.commit()) {
-            if (newFile)
-                QFile::remove(path);
             result.Message = kRowError;
+            return result;
+        }
+        if (staged && !staged->commit()) {
+            UndoRow(before, index, result.Id);
+            result.Message = kContentError;
             return result;
         }
         result.Ok = true;

@@ -4,6 +4,8 @@
 
 QString TReportDataSet::DisplayText(const QVariant &value) const { return value.toString(); }
 
+bool TReportDataSet::IsDate(const QString &) const { return false; }
+
 TQueryDataSet::TQueryDataSet(TKXQuery *query, TRows rows) : m_query(query), m_rows(rows) {}
 
 bool TQueryDataSet::Open() { return m_query && (m_query->IsActive() || m_query->OpenQuery()); }
@@ -35,6 +37,14 @@ bool TQueryDataSet::IsNumeric(const QString &fieldName) const
     return false;
 }
 
+bool TQueryDataSet::IsDate(const QString &fieldName) const
+{
+    if (!m_query)
+        return false;
+    const TFieldsData *description = m_query->FieldDescription(fieldName);
+    return description && description->CheckType == QLatin1StringView("D");
+}
+
 QVariant TQueryDataSet::Value(int row, const QString &fieldName) const
 {
     if (!m_query || row < 0 || row >= RecordCount())
@@ -47,7 +57,10 @@ QVariant TQueryDataSet::Value(int row, const QString &fieldName) const
 
 QString TQueryDataSet::DisplayText(const QVariant &value) const { return TKXQuery::VariantText(value); }
 
-TMemoryDataSet::TMemoryDataSet(const QStringList &fieldNames) : m_fields(fieldNames) {}
+TMemoryDataSet::TMemoryDataSet(const QStringList &fieldNames)
+    : m_fields(fieldNames), m_kinds(fieldNames.size(), TExcelKind::Text)
+{
+}
 
 void TMemoryDataSet::AddRow(const QStringList &texts)
 {
@@ -60,6 +73,10 @@ void TMemoryDataSet::AddRow(const QStringList &texts)
 TMemoryDataSet TMemoryDataSet::CopyOf(const TReportDataSet &source, const QStringList &fieldNames)
 {
     TMemoryDataSet copy(fieldNames);
+    for (int f = 0; f < fieldNames.size(); ++f)
+        copy.m_kinds[f] = source.IsDate(fieldNames.at(f))      ? TExcelKind::Date
+                          : source.IsNumeric(fieldNames.at(f)) ? TExcelKind::Number
+                                                               : TExcelKind::Text;
     const int count = source.RecordCount();
     copy.m_rows.reserve(count);
     for (int row = 0; row < count; ++row) {
@@ -83,6 +100,18 @@ int TMemoryDataSet::column(const QString &fieldName) const
 
 bool TMemoryDataSet::HasField(const QString &fieldName) const { return column(fieldName) >= 0; }
 
+bool TMemoryDataSet::IsNumeric(const QString &fieldName) const
+{
+    const int c = column(fieldName);
+    return c >= 0 && m_kinds.at(c) == TExcelKind::Number;
+}
+
+bool TMemoryDataSet::IsDate(const QString &fieldName) const
+{
+    const int c = column(fieldName);
+    return c >= 0 && m_kinds.at(c) == TExcelKind::Date;
+}
+
 QVariant TMemoryDataSet::Value(int row, const QString &fieldName) const
 {
     const int c = column(fieldName);
@@ -97,4 +126,11 @@ QStringList TReportExcelRows::Texts(int row, const QStringList &fieldNames) cons
     for (const QString &field : fieldNames)
         texts << (m_rows->HasField(field) ? m_rows->DisplayText(m_rows->Value(row, field)) : QString());
     return texts;
+}
+
+TExcelKind TReportExcelRows::Kind(const QString &fieldName) const
+{
+    if (m_rows->IsDate(fieldName))
+        return TExcelKind::Date;
+    return m_rows->IsNumeric(fieldName) ? TExcelKind::Number : TExcelKind::Text;
 }

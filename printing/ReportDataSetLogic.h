@@ -31,6 +31,9 @@ public:
     virtual int CurrentRow() const = 0;
     virtual bool HasField(const QString &fieldName) const = 0;
     virtual bool IsNumeric(const QString &fieldName) const = 0;
+    // Whether the field holds dates (exports write them in date cells); a data set that does not
+    // say holds none.
+    virtual bool IsDate(const QString &fieldName) const;
     virtual QVariant Value(int row, const QString &fieldName) const = 0;
     // The text a value shows when no display format applies.
     virtual QString DisplayText(const QVariant &value) const;
@@ -46,6 +49,7 @@ public:
     int CurrentRow() const override;
     bool HasField(const QString &fieldName) const override;
     bool IsNumeric(const QString &fieldName) const override;
+    bool IsDate(const QString &fieldName) const override;
     QVariant Value(int row, const QString &fieldName) const override;
     QString DisplayText(const QVariant &value) const override;
 
@@ -59,9 +63,9 @@ private:
 class TMemoryDataSet : public TReportDataSet {
 public:
     explicit TMemoryDataSet(const QStringList &fieldNames);
-    // Values in the order of the field names.
+    // Values in the order of the field names; every field holds text.
     void AddRow(const QStringList &texts);
-    // The named fields of every row of source, as source shows them.
+    // The named fields of every row of source, as source shows them, with what they hold.
     static TMemoryDataSet CopyOf(const TReportDataSet &source, const QStringList &fieldNames);
 
     const QStringList &FieldNames() const { return m_fields; }
@@ -69,13 +73,15 @@ public:
     int RecordCount() const override { return int(m_rows.size()); }
     int CurrentRow() const override { return m_rows.isEmpty() ? -1 : 0; }
     bool HasField(const QString &fieldName) const override;
-    bool IsNumeric(const QString &) const override { return false; }
+    bool IsNumeric(const QString &fieldName) const override;
+    bool IsDate(const QString &fieldName) const override;
     QVariant Value(int row, const QString &fieldName) const override;
     QString Text(int row, const QString &fieldName) const { return Value(row, fieldName).toString(); }
 
 private:
     int column(const QString &fieldName) const;
     QStringList m_fields;
+    QList<TExcelKind> m_kinds; // per field
     QList<QStringList> m_rows;
 };
 
@@ -86,6 +92,7 @@ public:
     bool IsOpen() const override { return m_open; }
     int RowCount() const override { return m_open ? m_rows->RecordCount() : 0; }
     QStringList Texts(int row, const QStringList &fieldNames) const override;
+    TExcelKind Kind(const QString &fieldName) const override;
 
 private:
     TReportDataSet *m_rows;

@@ -185,28 +185,33 @@ QPageLayout PageLayoutOf(const TReportTemplate &report)
     return QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-bool PaintPages(QPagedPaintDevice &device, const TReportPages &pages, int from, int to, TProgress &progress)
+TPaintResult PaintPages(QPagedPaintDevice &device, const TReportPages &pages, int from, int to, TProgress &progress)
 {
-    QPainter painter;
-    progress.SetMaximum(to - from + 1);
     TReportTemplate page;
+    // Every page is read before the device starts: a printer's job cannot be taken back once it
+    // began, and half a report would go out.
     for (int i = from; i <= to && i < pages.size(); ++i) {
         if (!pages.Page(i, page))
-            return false;
+            return TPaintResult::BadPage;
+    }
+    QPainter painter;
+    progress.SetMaximum(to - from + 1);
+    for (int i = from; i <= to && i < pages.size(); ++i) {
+        pages.Page(i, page);
         if (i == from) {
             device.setPageLayout(PageLayoutOf(page));
             if (!painter.begin(&device))
-                return false;
+                return TPaintResult::NotStarted;
         } else if (!device.newPage()) {
-            return false;
+            return TPaintResult::Failed;
         }
         painter.setTransform(PageTransform(device.logicalDpiX(), device.logicalDpiY()));
         DrawTemplate(painter, page, TMode::Print);
         progress.SetPosition(i - from + 1);
         if (progress.StopPressed())
-            return false;
+            return TPaintResult::Stopped;
     }
-    return !painter.isActive() || painter.end();
+    return !painter.isActive() || painter.end() ? TPaintResult::Done : TPaintResult::Failed;
 }
 
 bool WritePdf(const QString &path, const TReportPages &pages, TProgress &progress)
@@ -217,7 +222,7 @@ bool WritePdf(const QString &path, const TReportPages &pages, TProgress &progres
         QPdfWriter writer(path);
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("KXzuze管理系统"));
-        if (!PaintPages(writer, pages, 0, int(pages.size()) - 1, progress))
+        if (PaintPages(writer, pages, 0, int(pages.size()) - 1, progress) != TPaintResult::Done)
             return false;
     }
     return QFile(path).size() > 0;

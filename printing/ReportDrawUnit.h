@@ -58,10 +58,17 @@ QTransform PageTransform(double dpiX, double dpiY);
 // The template's paper (its paper code, or its own size for code 256) and orientation.
 QPageLayout PageLayoutOf(const TReportTemplate &report);
 
-// Paints pages from..to (0-based, inclusive) onto a printer or PDF writer. False when a page
-// cannot be read or stop was pressed.
-bool PaintPages(QPagedPaintDevice &device, const TReportPages &pages, int from, int to,
-                TProgress &progress = NoProgress());
+// How painting pages onto a device ended.
+enum class TPaintResult {
+    Done,
+    Stopped,    // stop was pressed
+    NotStarted, // the device would not begin (a printer that cannot start, a file that cannot be written)
+    BadPage,    // a page cannot be read (found before the device starts)
+    Failed,     // the device failed on a later page or at its end
+};
+// Paints pages from..to (0-based, inclusive) onto a printer or PDF writer.
+TPaintResult PaintPages(QPagedPaintDevice &device, const TReportPages &pages, int from, int to,
+                        TProgress &progress = NoProgress());
 // Writes every page into a PDF file; false when the file cannot be written.
 bool WritePdf(const QString &path, const TReportPages &pages, TProgress &progress = NoProgress());
 

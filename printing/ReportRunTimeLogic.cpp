@@ -421,6 +421,11 @@ struct TReportBuilder::Pass {
         detail = b.dataSetOf(role);
         cursor = 0;
         const int n = detail ? detail->RecordCount() : 0;
+        // Blank rows pad a page of rows; without rows there is no page to pad.
+        if (n == 0) {
+            message(kNoRecords);
+            return false;
+        }
 
         const Block header = buildBlock(tpl.Lines.mid(0, detailIndex));
         const Block closing = buildBlock(tpl.Lines.mid(detailIndex + 1));

@@ -27,6 +27,18 @@ private:
     const bool *m_abort;
 };
 
+QString PrintFailure(ReportDraw::TPaintResult result)
+{
+    switch (result) {
+    case ReportDraw::TPaintResult::NotStarted:
+        return QStringLiteral("打印机不能开始打印,请检查打印机是否可用");
+    case ReportDraw::TPaintResult::BadPage:
+        return QStringLiteral("报表页面数据已损坏,不能打印");
+    default:
+        return QStringLiteral("打印过程发生错误,报表没有打印完");
+    }
+}
+
 } // namespace
 
 TReportRunTime::TReportRunTime(QObject *owner) : QObject(owner) {}
@@ -135,13 +147,18 @@ bool TReportRunTime::PrintPages(const TReportPages &pages, bool withDialog, QWid
             to = qBound(from + 1, printer.toPage(), int(pages.size())) - 1;
         }
     }
-    TProgressScope scope(QStringLiteral("正在打印......"), true);
-    TAbortableProgress progress(scope, abort);
-    if (!ReportDraw::PaintPages(printer, pages, from, to, progress)) {
-        printer.abort();
-        return false;
+    ReportDraw::TPaintResult painted;
+    {
+        TProgressScope scope(QStringLiteral("正在打印......"), true);
+        TAbortableProgress progress(scope, abort);
+        painted = ReportDraw::PaintPages(printer, pages, from, to, progress);
     }
-    return true;
+    if (painted == ReportDraw::TPaintResult::Done && printer.printerState() != QPrinter::Error)
+        return true;
+    // Stopped by the user: nothing to tell. Anything else must not end in silence.
+    if (painted != ReportDraw::TPaintResult::Stopped)
+        ShowError(PrintFailure(painted));
+    return false;
 }
 
 bool TReportRunTime::SavePdf(const TReportPages &pages, const QString &name)

@@ -44,8 +44,11 @@ QString TSavePrintTableForm::Title() const { return KXEdit1->text().trimmed(); }
 
 void TSavePrintTableForm::button_okClick()
 {
-    if (Title().isEmpty()) {
-        ShowInfo(QStringLiteral("必须输入报表模板标题"));
+    const QString refusal = Title().isEmpty()              ? QStringLiteral("必须输入报表模板标题")
+                            : !IsStorableText(Title()) ? UnstorableMessage(QStringLiteral("报表模板标题"))
+                                                       : QString();
+    if (!refusal.isEmpty()) {
+        ShowInfo(refusal);
         KXEdit1->setFocus();
         return;
     }

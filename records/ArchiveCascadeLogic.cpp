@@ -62,12 +62,9 @@ public:
                && rows(kItemPictures, item, QStringLiteral("该") + DetailName + QStringLiteral("的图片资料删除过程发生错误"));
     }
 
-    // The stored file of one attachment row, removed after the commit.
-    void forget(const QString &key, const QString &title)
-    {
-        if (!title.trimmed().isEmpty())
-            m_files << key;
-    }
+    // The stored file of one attachment row, removed after the commit. Its title says nothing:
+    // a new row is stored untitled before its file, and a run can end in between.
+    void forget(const QString &key) { m_files << key; }
 
     bool master(const QString &archiveKey)
     {
@@ -99,15 +96,15 @@ private:
         return QStringLiteral("该档案的") + DetailName + what + QStringLiteral("删除过程发生错误");
     }
 
-    // The rows' files are remembered (a row with an empty title has none), then the rows go.
+    // The rows' files are remembered, then the rows go.
     bool rows(const TAttachmentKind &kind, const QString &condition, const QString &failure)
     {
         const QString where = QStringLiteral(" WHERE ") + condition;
         try {
-            auto q = OpenSQL(kDatabaseName, QStringLiteral("SELECT ") + kind.KeyColumn() + u',' + kind.TitleColumn()
-                                                + QStringLiteral(" FROM ") + kind.Table() + where);
+            auto q = OpenSQL(kDatabaseName,
+                             QStringLiteral("SELECT ") + kind.KeyColumn() + QStringLiteral(" FROM ") + kind.Table() + where);
             while (q->next())
-                forget(q->value(0).toString(), q->value(1).toString());
+                forget(q->value(0).toString());
         } catch (const EDBEngineError &) {
             message = failure;
             return false;
@@ -179,9 +176,8 @@ bool DeleteCurrentItem(TKXQuery &query)
 
 bool DeleteCurrentAttachment(TKXQuery &query, const TAttachmentKind &kind)
 {
-    const QString title = query.FieldText(kind.TitleColumn());
-    return DeleteCurrentWith(query, kind.KeyColumn(), [&title](Remover &remover, const QString &key) {
-        remover.forget(key, title);
+    return DeleteCurrentWith(query, kind.KeyColumn(), [](Remover &remover, const QString &key) {
+        remover.forget(key);
         return true;
     });
 }

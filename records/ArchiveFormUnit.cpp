@@ -19,6 +19,7 @@
 #include "records/SelectAttachmentFormUnit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -165,6 +166,15 @@ void TArchiveForm::SpeedButton4Click()
         ShowAttachments(this, {TAttachmentOwner::Archive, TAttachmentType::Picture},
                         {master(), m_numberTitle, m_nameTitle, Rights.Add});
     });
+}
+
+void TArchiveForm::RefreshOpenRegisters()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *reg = qobject_cast<TArchiveForm *>(window))
+            reg->Query->Refresh();
+    }
 }
 
 // ---- records ----

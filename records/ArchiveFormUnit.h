@@ -40,6 +40,10 @@ public:
     void SpeedButton3Click();
     void SpeedButton4Click();
 
+    // Every open register reads its rows again: the intake filed rows into the register. A
+    // register whose row is being edited stays as it is.
+    static void RefreshOpenRegisters();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void SetUpQuery() override;

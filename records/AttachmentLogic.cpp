@@ -85,7 +85,7 @@ bool CopyContent(const QString &source, const QString &target, TProgress &progre
     if (target.isEmpty() || !in.open(QIODevice::ReadOnly))
         return false;
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(kSaveFileMode))
         return false;
     progress.SetMaximum(in.size());
     QByteArray buffer(kChunk, Qt::Uninitialized);

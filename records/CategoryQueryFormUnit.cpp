@@ -58,11 +58,11 @@ TFindFormDialog *NewFindDialog(QWidget *owner)
     return dialog;
 }
 
-void LoadTopCategories(TKXTreeView *tree, const QString &topLevelSql, QWidget *owner)
+void LoadTopCategories(TKXTreeView *tree, const QString &topLevelSql, QWidget *owner, bool pick)
 {
     tree->SetNodeSql(TKXTreeView::ChildSql, topLevelSql, QString(), ArchiveTypeLogic::kOrderClause);
     tree->LoadChildren(nullptr);
-    if (tree->topLevelItemCount() == 0)
+    if (tree->topLevelItemCount() == 0 || !pick)
         return;
     tree->setCurrentItem(tree->topLevelItem(0));
     TSelectArchivesTypeRootForm root(owner);
@@ -108,7 +108,8 @@ void TCategoryQueryForm::showEvent(QShowEvent *event)
 
 void TCategoryQueryForm::formOpen()
 {
-    LoadTopCategories(KXTreeView, ArchiveTypeLogic::kTopChildSql, this);
+    m_everyCategory = OpensOnEveryCategory();
+    LoadTopCategories(KXTreeView, ArchiveTypeLogic::kTopChildSql, this, !m_everyCategory);
     const QTreeWidgetItem *node = KXTreeView->SelectedNode();
     m_search = m_nothing;
     m_label = ArchiveRegister::kLabelNothing;
@@ -117,6 +118,8 @@ void TCategoryQueryForm::formOpen()
         m_nodeLevel = TKXTreeView::NodeLevel(node);
         m_topCode = KXTreeView->TopCode(node);
         m_topName = KXTreeView->TopName(node);
+    }
+    if (node || m_everyCategory) {
         LoadTopCategory();
         QString condition, label;
         if (InitialSearch(&condition, &label)) {
@@ -149,6 +152,7 @@ void TCategoryQueryForm::KXTreeViewChange(QTreeWidgetItem *node)
         m_nodeCode.clear();
         return;
     }
+    m_everyCategory = false;
     m_nodeCode = TKXTreeView::NodeCode(node);
     m_nodeLevel = TKXTreeView::NodeLevel(node);
     const QString top = KXTreeView->TopCode(node);
@@ -183,8 +187,9 @@ void TCategoryQueryForm::SetSearch(const QString &condition, const QString &labe
 
 void TCategoryQueryForm::RefreshList()
 {
-    const QString category =
-        KXTreeView->SelectedNode() ? ArchiveBranchCondition(m_nodeCode, m_nodeLevel) : ArchiveBranchCondition({}, 0);
+    const QString category = KXTreeView->SelectedNode() ? ArchiveBranchCondition(m_nodeCode, m_nodeLevel)
+                             : m_everyCategory          ? EveryArchiveCondition()
+                                                        : ArchiveBranchCondition({}, 0);
     if (m_sort.isEmpty())
         m_sort = SortWhenNone();
     Query->CloseQuery();

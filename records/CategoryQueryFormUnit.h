@@ -24,8 +24,8 @@ TCategoryPanes BuildCategoryPanes(QWidget *panel, TKXQuery *query);
 // The search dialog of a list window, in the user's colours and input method.
 TFindFormDialog *NewFindDialog(QWidget *owner);
 // The first-level categories from topLevelSql, the first one selected, then the one chosen in
-// the first-level picker.
-void LoadTopCategories(TKXTreeView *tree, const QString &topLevelSql, QWidget *owner);
+// the first-level picker; without pick, none is selected and nothing asked.
+void LoadTopCategories(TKXTreeView *tree, const QString &topLevelSql, QWidget *owner, bool pick = true);
 
 class TCategoryQueryForm : public TKXDForm {
     Q_OBJECT
@@ -56,6 +56,9 @@ protected:
     virtual QString ListSql(const QString &search, const QString &category) const = 0;
     // The sort clause of a refresh while there is none.
     virtual QString SortWhenNone() { return {}; }
+    // The first list spans every category: no first-level category is asked, no node chosen,
+    // until the user chooses one.
+    virtual bool OpensOnEveryCategory() const { return false; }
 
     // "档案资料": the archive of the current row, read only, with the button disabled meanwhile.
     void ShowRowArchive(QWidget *button);
@@ -77,6 +80,7 @@ private:
 
     bool m_opened = false;
     bool m_opening = false;
+    bool m_everyCategory = false;
     QString m_nodeCode;
     int m_nodeLevel = 0;
     QString m_search;

@@ -2,7 +2,6 @@
 
 #include "controls/KXDataSourceUnit.h"
 #include "data/KXFun.h"
-#include "records/IntoArchiveLogic.h"
 
 #include <QPushButton>
 
@@ -30,7 +29,9 @@ void TEditIntoArchivesForm::button_okClick()
     TKXQuery *list = DataSet();
     if (!list || !QyInto || !button_ok->isEnabled())
         return;
-    const QString message = IntoArchive::VerifyCurrent(*list, *QyInto, Definitions, AutoNumber);
-    if (!message.isEmpty())
-        ShowInfo(message);
+    const IntoArchive::TVerifyResult result = IntoArchive::VerifyCurrent(*list, *QyInto, Definitions, AutoNumber);
+    if (Verified)
+        Verified(result);
+    else if (!result.message.isEmpty())
+        ShowInfo(result.message);
 }

@@ -3,6 +3,9 @@
 // category commands on intake rows, without the copy command, with "审核[F3]", which files the
 // current row into the register.
 #include "records/EditArchivesFormUnit.h"
+#include "records/IntoArchiveLogic.h"
+
+#include <functional>
 
 class TEditIntoArchivesForm : public TEditArchivesForm {
     Q_OBJECT
@@ -11,6 +14,8 @@ public:
 
     // The register opened for appending (the intake window's), which the verified row goes into.
     TKXQuery *QyInto = nullptr;
+    // Tells the outcome of a verify (the intake window's report).
+    std::function<void(const IntoArchive::TVerifyResult &)> Verified;
 
     // Intake rows have nothing hanging on them.
     void button_deleteClick() override;

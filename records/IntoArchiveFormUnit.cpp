@@ -3,12 +3,14 @@
 #include "catalogue/KXTreeViewUnit.h"
 #include "catalogue/SelectArchivesTypeFormUnit.h"
 #include "controls/KXDataSourceUnit.h"
+#include "controls/ErrorMsgUnit.h"
 #include "controls/ModalUnit.h"
 #include "controls/ProgressScopeUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
 #include "excel/SelectExcelIntoFormUnit.h"
 #include "printing/ListPrintUnit.h"
+#include "records/ArchiveFormUnit.h"
 #include "records/EditIntoArchivesFormUnit.h"
 #include "records/IntoArchiveLogic.h"
 
@@ -78,6 +80,7 @@ void TIntoArchiveForm::OpenEditor(TEditArchivesForm::TStartMode mode)
     TEditIntoArchivesForm editor(this);
     HandOver(editor, mode);
     editor.QyInto = QyInto;
+    editor.Verified = [this](const IntoArchive::TVerifyResult &result) { reportVerified(result); };
     ExecModal(&editor);
 }
 
@@ -85,9 +88,25 @@ void TIntoArchiveForm::button_checkClick()
 {
     if (!ActionOf(button_check)->isEnabled())
         return;
-    const QString message = IntoArchive::VerifyCurrent(*Query, *QyInto, m_definitions, m_autoNumber);
-    if (!message.isEmpty())
-        ShowInfo(message);
+    reportVerified(IntoArchive::VerifyCurrent(*Query, *QyInto, m_definitions, m_autoNumber));
+}
+
+void TIntoArchiveForm::reportVerified(const IntoArchive::TVerifyResult &result)
+{
+    reportVerified(result.moved, result.renumbered);
+    if (!result.message.isEmpty())
+        ShowInfo(result.message);
+}
+
+void TIntoArchiveForm::reportVerified(bool moved, const QList<IntoArchive::TRenumbered> &renumbered)
+{
+    if (moved)
+        TArchiveForm::RefreshOpenRegisters();
+    const QStringList lines = IntoArchive::RenumberedLines(renumbered, m_numberTitle, m_nameTitle);
+    if (lines.isEmpty())
+        return;
+    TErrorMsgForm info(lines, QStringLiteral("审核信息.txt"), this);
+    ExecModal(&info);
 }
 
 void TIntoArchiveForm::Button_OtherClick()
@@ -111,6 +130,8 @@ void TIntoArchiveForm::batchVerify()
         result = IntoArchive::VerifyAll(keys, *QyInto, Numbering::ScopeFromValue(TypeDigits), progress);
     }
     ReopenList();
+    // A stopped run ends without its closing message; what it did is still told.
+    reportVerified(result.moved > 0, result.renumbered);
     if (!result.stopped)
         ShowInfo(IntoArchive::BatchVerifyMessage(result));
 }

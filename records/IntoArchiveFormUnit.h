@@ -3,6 +3,7 @@
 // category; they are corrected in TEditIntoArchivesForm, moved or deleted, and verified ("审核")
 // into the archive register, one at a time or all listed rows at once.
 #include "records/ArchiveListFormUnit.h"
+#include "records/IntoArchiveLogic.h"
 
 class QLabel;
 
@@ -33,4 +34,8 @@ protected:
 private:
     void batchVerify();
     void batchDelete();
+    // After a verify, single or batch: the open registers show what came in, and the rows given
+    // another number are listed in the message window.
+    void reportVerified(bool moved, const QList<IntoArchive::TRenumbered> &renumbered);
+    void reportVerified(const IntoArchive::TVerifyResult &result);
 };

@@ -69,7 +69,7 @@ void SetUpDestination(TKXQuery &destination, const TFieldDefinitions &definition
     destination.SetSql(kDestinationSql);
 }
 
-TVerifyOutcome VerifyRow(const QString &key, TKXQuery &destination, TNumberScope scope)
+TVerifyOutcome VerifyRow(const QString &key, TKXQuery &destination, TNumberScope scope, QList<TRenumbered> *renumbered)
 {
     QSqlQuery row(Engine::Database());
     row.prepare(QStringLiteral("SELECT * FROM ") + kIntakeTable + QStringLiteral(" WHERE ARCHIVE_RECORD_ID = ?"));
@@ -113,27 +113,36 @@ TVerifyOutcome VerifyRow(const QString &key, TKXQuery &destination, TNumberScope
         Reopen(destination);
         return TVerifyOutcome::Failed;
     }
+    const QString number = values.value(QStringLiteral("ARCHIVE_ID")).toString();
+    const QString given = destination.FieldText(QStringLiteral("ARCHIVE_ID"));
+    if (renumbered && given != number)
+        renumbered->append({values.value(QStringLiteral("ARCHIVE_NAME")).toString(), number, given});
     return TVerifyOutcome::Moved;
 }
 
-QString VerifyCurrent(TKXQuery &list, TKXQuery &destination, const TFieldDefinitions &definitions, bool autoNumber)
+TVerifyResult VerifyCurrent(TKXQuery &list, TKXQuery &destination, const TFieldDefinitions &definitions,
+                            bool autoNumber)
 {
+    TVerifyResult result;
     if (!list.IsActive() || list.IsEditing() || list.IsEmpty())
-        return {};
+        return result;
     SetUpDestination(destination, definitions, autoNumber);
-    const TVerifyOutcome outcome =
-        VerifyRow(list.FieldText(QStringLiteral("ARCHIVE_RECORD_ID")), destination, Numbering::ScopeFromValue(TypeDigits));
+    const TVerifyOutcome outcome = VerifyRow(list.FieldText(QStringLiteral("ARCHIVE_RECORD_ID")), destination,
+                                             Numbering::ScopeFromValue(TypeDigits), &result.renumbered);
     list.Refresh();
     switch (outcome) {
     case TVerifyOutcome::Moved:
-        return {};
+        result.moved = true;
+        break;
     case TVerifyOutcome::WrongCategory:
-        return QStringLiteral("错误的档案类别");
+        result.message = QStringLiteral("错误的档案类别");
+        break;
     case TVerifyOutcome::Refused:
     case TVerifyOutcome::Failed:
+        result.message = QStringLiteral("数据保存过程发生错误");
         break;
     }
-    return QStringLiteral("数据保存过程发生错误");
+    return result;
 }
 
 TBatchVerifyResult VerifyAll(const QStringList &keys, TKXQuery &destination, TNumberScope scope, TProgress &progress)
@@ -158,7 +167,7 @@ TBatchVerifyResult VerifyAll(const QStringList &keys, TKXQuery &destination, TNu
         }
         if (i > 0 && i % 50 == 0)
             Reopen(destination);
-        switch (VerifyRow(keys.at(i), destination, scope)) {
+        switch (VerifyRow(keys.at(i), destination, scope, &result.renumbered)) {
         case TVerifyOutcome::Moved:
             progress.SetPosition(++result.moved);
             break;
@@ -187,6 +196,18 @@ QString BatchVerifyMessage(const TBatchVerifyResult &result)
     if (result.messages.isEmpty())
         return QStringLiteral("数据导入审核完成");
     return QStringLiteral("数据导入审核完成,没导入的资料是下面的原因造成的") + kSeparator + result.messages;
+}
+
+QStringList RenumberedLines(const QList<TRenumbered> &rows, const QString &numberTitle, const QString &nameTitle)
+{
+    if (rows.isEmpty())
+        return {};
+    QStringList lines{QStringLiteral("下面档案的") + numberTitle + QStringLiteral("在档案库里已经有了,审核时改成了新的")
+                      + numberTitle + QStringLiteral(":")};
+    for (const TRenumbered &row : rows)
+        lines << nameTitle + QStringLiteral(":") + row.name + QStringLiteral("  ") + numberTitle + QStringLiteral(":")
+                     + row.from + QStringLiteral(" → ") + row.to;
+    return lines;
 }
 
 bool DeleteListed(const QString &whereCondition)

@@ -8,6 +8,7 @@
 #include "fields/FieldDefinitionLogic.h"
 #include "fields/NumberingLogic.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -39,18 +40,34 @@ enum class TVerifyOutcome {
     Failed,        // the database failed: "数据保存过程发生错误"
 };
 
-// Moves the intake row with this key into the register through destination (open).
-TVerifyOutcome VerifyRow(const QString &key, TKXQuery &destination, TNumberScope scope);
+// A row that came into the register under another number: with automatic numbers, a number the
+// register has already is replaced by the next free one.
+struct TRenumbered {
+    QString name;
+    QString from;
+    QString to;
+};
 
+// Moves the intake row with this key into the register through destination (open); a row moved
+// under another number is added to renumbered.
+TVerifyOutcome VerifyRow(const QString &key, TKXQuery &destination, TNumberScope scope,
+                         QList<TRenumbered> *renumbered = nullptr);
+
+struct TVerifyResult {
+    bool moved = false;
+    QString message; // to show; empty when the row moved or the list is empty
+    QList<TRenumbered> renumbered;
+};
 // The current row of the intake list verified with the register's tests rebuilt for the
-// definitions, and the list read again. The message to show; empty when the row moved or the
-// list is empty.
-QString VerifyCurrent(TKXQuery &list, TKXQuery &destination, const TFieldDefinitions &definitions, bool autoNumber);
+// definitions, and the list read again.
+TVerifyResult VerifyCurrent(TKXQuery &list, TKXQuery &destination, const TFieldDefinitions &definitions,
+                            bool autoNumber);
 
 struct TBatchVerifyResult {
     int moved = 0;
     bool stopped = false;
     QString messages; // the reasons rows stayed, each once, separated by "\n\r"
+    QList<TRenumbered> renumbered;
 };
 // Moves every row by key, in order, each in its own transaction; refused rows stay and their
 // reasons are collected. Progress counts the rows moved; "停止" ends the run.
@@ -58,6 +75,9 @@ TBatchVerifyResult VerifyAll(const QStringList &keys, TKXQuery &destination, TNu
                              TProgress &progress = NoProgress());
 // The closing message of a batch verify.
 QString BatchVerifyMessage(const TBatchVerifyResult &result);
+// The lines of the message window that lists the renumbered rows, old number → new; none when
+// no row was renumbered.
+QStringList RenumberedLines(const QList<TRenumbered> &rows, const QString &numberTitle, const QString &nameTitle);
 
 // Deletes exactly the intake rows a list shows, by the list's stored condition; false when the
 // statement failed.

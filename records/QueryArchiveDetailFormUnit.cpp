@@ -65,10 +65,11 @@ void TQueryArchiveDetailForm::LoadTopCategory()
     Query->SetFieldsData(DetailQuery::WithAlias(ArchiveDetail::FieldList(m_items), QStringLiteral("A")));
     DBGrid1->SetFormName(m_topCode);
     DBGrid1->SetColumnDescription(Query->FieldsData());
+    // The mode stays; only its fields are those of the new category.
     if (m_mode == 1)
         FindFormDialog->SetFields(Query->FieldsData());
     else if (m_mode == 2)
-        chooseMode();
+        useArchiveFields();
 }
 
 void TQueryArchiveDetailForm::chooseMode()
@@ -84,6 +85,11 @@ void TQueryArchiveDetailForm::chooseMode()
         m_mode = 1;
         return;
     }
+    useArchiveFields();
+}
+
+void TQueryArchiveDetailForm::useArchiveFields()
+{
     const bool rebuilt = m_archivesFor != m_topCode;
     if (rebuilt) {
         FieldDefinitions::EnsureStored(m_topCode, false);

@@ -36,6 +36,9 @@ protected:
 private:
     // "操作选择": 1 by items, 2 by archives (also when closed); the dialog gets that field list.
     void chooseMode();
+    // Search by archives: the top category's archive field list goes to the dialog when it is new
+    // there.
+    void useArchiveFields();
     TRecordMaster master() const;
     bool refuseEmpty(const QString &message) const;
     void openAttachments(QPushButton *button, bool pictures);

@@ -136,6 +136,11 @@ void TQueryArchiveLendForm::button_printClick()
 {
     if (!Query->IsActive())
         return;
+    // Templates belong to a first-level category; a list over every category has none.
+    if (m_topCode.isEmpty()) {
+        ShowInfo(QStringLiteral("必须选择一个档案类别节点"));
+        return;
+    }
     DBGrid1->setEnabled(false);
     ListPrint::LendQuery(this, Query, m_topCode, m_numberTitle, m_nameTitle);
     DBGrid1->setEnabled(true);

@@ -12,7 +12,8 @@ class TQueryArchiveLendForm : public TCategoryQueryForm {
 public:
     explicit TQueryArchiveLendForm(QWidget *owner = nullptr);
 
-    // Set by the main window before the first showing: the condition the list opens with.
+    // Set by the main window before the first showing: the condition the list opens with, over
+    // every category (the overdue reminder counts them all).
     QString Preset;
 
     QString NumberTitle() const { return m_numberTitle; }
@@ -30,6 +31,7 @@ protected:
     void LoadTopCategory() override;
     bool InitialSearch(QString *condition, QString *label) override;
     QString ListSql(const QString &search, const QString &category) const override;
+    bool OpensOnEveryCategory() const override { return !Preset.isEmpty(); }
 
 private:
     // The lending's archive: key, number and name of the current row.

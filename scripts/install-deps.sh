@@ -8,6 +8,8 @@ packages=(
   zlib1g-dev libsodium-dev libxlsxwriter-dev libzip-dev libfreexl-dev
   fonts-arphic-uming poppler-utils xvfb xauth
   postgresql libqt6sql6-psql libpq-dev
+  cups printer-driver-cups-pdf
+  python3-xlwt # bench/bench_xls writes its .xls workbook with it
 )
 missing=()
 for p in "${packages[@]}"; do

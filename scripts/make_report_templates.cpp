@@ -1,12 +1,13 @@
 // Writes the five report template sources shipped in resources/templates from their layouts.
 // Run after changing printing/DefaultLayoutsLogic: make_report_templates resources/templates
+#include "data/KXFun.h"
 #include "data/ReportTemplateRowsUnit.h"
 #include "printing/DefaultLayoutsLogic.h"
 #include "printing/ReportStreamLogic.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
+
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -19,10 +20,9 @@ int main(int argc, char **argv)
     }
     const QDir folder(args.at(1));
     for (const TDefaultTemplate &kind : DefaultTemplateKinds()) {
-        QSaveFile file(folder.filePath(kind.sourceFile));
-        const QByteArray bytes = ReportStream::Write(DefaultLayouts::Layout(kind.sourceFile));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+        const QString path = folder.filePath(kind.sourceFile);
+        if (!SaveFileWhole(path, ReportStream::Write(DefaultLayouts::Layout(kind.sourceFile)))) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
     }

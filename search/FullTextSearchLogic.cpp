@@ -372,8 +372,10 @@ void fillTypePaths(QList<THit> *hits)
 
 } // namespace
 
-TQuery ParseQuery(const QString &text)
+TQuery ParseQuery(const QString &typed)
 {
+    // What the engine cannot hold separates words (a NUL would end the index's query text).
+    const QString text = BlankUnstorable(typed);
     TQuery query;
     for (qsizetype i = 0; i < text.size();) {
         if (isBlank(text[i])) {

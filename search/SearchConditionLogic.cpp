@@ -1,6 +1,7 @@
 #include "search/SearchConditionLogic.h"
 
 #include "data/EngineUnit.h"
+#include "data/KXFun.h"
 
 #include <cmath>
 
@@ -73,6 +74,9 @@ TFindPiece TypedPiece(const TFieldsData &field, const TFindConnectName &relation
 {
     if (value.isEmpty())
         return Refused(kValueMissing, TFindFocus::Value);
+    // A NUL would end the statement's text.
+    if (!IsStorableText(value))
+        return Refused(QStringLiteral("查找的值里有不能使用的特殊字符,请删除后再查找"), TFindFocus::Value);
     if (relation.Operator == QLatin1String("Like"))
         return Compare(field, relation, Engine::QuotedStr(u'%' + value + u'%'));
     if (relation.Operator == kStartsWith) {

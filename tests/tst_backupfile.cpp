@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -154,6 +155,33 @@ Volume parseVolume(const QByteArray &b, bool first)
     }
 }
 
+// The check a backup ends in, read from the documented layout: the last entry of the last volume
+// is "FILE:LIST" with one stored chunk "KXBLAKE2B=<hex>\r\n", and the hex is the BLAKE2b-256 of every
+// byte of every volume before that chunk's length field. Returns why not, or empty.
+QString checkFailure(const QList<QByteArray> &volumes)
+{
+    QByteArray all;
+    for (const QByteArray &v : volumes)
+        all += v;
+    constexpr int kData = 10 + 64 + 2;
+    const qsizetype tail = 4 + kData + 4 + 4;
+    if (all.size() < tail)
+        return "too short";
+    const QByteArray end = all.right(tail);
+    qint64 at = 0;
+    if (readLe32(end, at) != -kData)
+        return "the check is not one stored chunk";
+    const QByteArray data = end.mid(4, kData);
+    if (!data.startsWith("KXBLAKE2B=") || !data.endsWith("\r\n"))
+        return "no check data";
+    at = 4 + kData;
+    if (readLe32(end, at) != 0 || readLe32(end, at) != 0)
+        return "the list does not end after the check";
+    const QByteArray expected =
+        QCryptographicHash::hash(all.left(all.size() - tail), QCryptographicHash::Blake2b_256).toHex();
+    return data.mid(10, 64) == expected ? QString() : QString("the hash does not match");
+}
+
 class StopAfter : public TProgress {
 public:
     explicit StopAfter(int calls) : m_left(calls) {}
@@ -185,6 +213,12 @@ private slots:
     void restoreModes();
     void stoppedOrFailedBackupLeavesNothing();
     void dosDates();
+    void everyStoredByteIsChecked_data();
+    void everyStoredByteIsChecked();
+    void checkedBackupsAssembledByHand_data();
+    void checkedBackupsAssembledByHand();
+    void twoSplitBackupsOfOneHourKeepTheirVolumes();
+    void olderVolumeNamesStillRestore();
 
 private:
     TestEnv *m_env = nullptr;
@@ -248,6 +282,9 @@ void TestBackupFile::readsFileAssembledFromTheLayout()
     QCOMPARE(QFileInfo(QDir(target).filePath("报表一.txt")).lastModified(), QDateTime(QDate(2019, 12, 31), QTime(23, 59, 58)));
     QCOMPARE(QFileInfo(QDir(target).filePath("空.dat")).lastModified(), QDateTime(QDate(2022, 7, 8), QTime(9, 10, 12)));
     QVERIFY(m_env->ui.messages.isEmpty());
+    // Written by another program, it carries no check: what zlib does not check is named.
+    QVERIFY(!backup.Checked());
+    QCOMPARE(backup.UncheckedChunks(), (QMap<QString, int>{{"报表一.txt", 1}}));
 }
 
 void TestBackupFile::writesTheLayout()
@@ -263,13 +300,16 @@ void TestBackupFile::writesTheLayout()
     QVERIFY(backup.Backup(source, out, true, NoProgress()));
 
     const Volume v = parseVolume(ReadTestFile(out), true);
-    QCOMPARE(v.title, QByteArray());
+    // The title says that the backup ends in its check, an entry the restore never writes out.
+    QCOMPARE(v.title, QByteArray("KXBLAKE2B"));
     QCOMPARE(v.count, 4);
     QCOMPARE(v.total, 40000 + 16384 * 2 + 16384);
-    QCOMPARE(v.entries.size(), 4);
+    QCOMPARE(v.entries.size(), 5);
+    QCOMPARE(v.entries.last().name, QByteArray("FILE:LIST"));
+    QCOMPARE(checkFailure({ReadTestFile(out)}), QString());
     const QString folder = QFileInfo(source).absoluteFilePath().toLower() + '/';
     QHash<QByteArray, Entry> byName;
-    for (const Entry &e : v.entries) {
+    for (const Entry &e : v.entries.mid(0, 4)) {
         QCOMPARE(e.date, dos(2023, 5, 6, 7, 8, 10));
         byName.insert(e.name, e);
     }
@@ -290,8 +330,9 @@ void TestBackupFile::writesTheLayout()
     QVERIFY(backup.Backup(source, out, true, NoProgress()));
     const Volume withList = parseVolume(ReadTestFile(out), true);
     QCOMPARE(withList.count, 4);
-    QCOMPARE(withList.entries.size(), 5);
+    QCOMPARE(withList.entries.size(), 6);
     QCOMPARE(withList.entries[0].name, QByteArray("FILE:LIST"));
+    QCOMPARE(checkFailure({ReadTestFile(out)}), QString());
     const QByteArray list = withList.entries[0].data;
     QCOMPARE(withList.total, v.total + list.size());
     QVERIFY(list.contains(gbk(folder + "text.txt") + '\t' + QByteArray::number(qint32(dos(2023, 5, 6, 7, 8, 10)))
@@ -422,9 +463,10 @@ void TestBackupFile::volumesSplitAtTheBoundary()
     TKXBackupFile backup;
     backup.MaxSize = TKXBackupFile::kMinVolumeSize;
     QVERIFY(backup.Backup(source, out, true, NoProgress()));
-    const QString second = path("单位zuze单机版2024-01-02 10.001");
+    // Volumes are named after the whole backup file, which no other backup shares.
+    const QString second = path("单位zuze单机版2024-01-02 10.30备份文件.001");
     QVERIFY(QFileInfo::exists(second));
-    QVERIFY(!QFileInfo::exists(path("单位zuze单机版2024-01-02 10.002")));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 2);
 
     const Volume v1 = parseVolume(ReadTestFile(out), true);
     QCOMPARE(v1.count, 2);
@@ -434,8 +476,10 @@ void TestBackupFile::volumesSplitAtTheBoundary()
     QCOMPARE(v1.nextDisk, QByteArray("NEXT:DISK001"));
     QVERIFY(ReadTestFile(out).size() <= TKXBackupFile::kMinVolumeSize);
     const Volume v2 = parseVolume(ReadTestFile(second), false);
-    QCOMPARE(v2.entries.size(), 1);
+    QCOMPARE(v2.entries.size(), 2);
     QCOMPARE(v2.entries[0].data, randomBytes(3 * 16384 + 100, 12));
+    QCOMPARE(v2.entries[1].name, QByteArray("FILE:LIST"));
+    QCOMPARE(checkFailure({ReadTestFile(out), ReadTestFile(second)}), QString());
 
     const QString target = makeFolder("target");
     QVERIFY(backup.Restore(out, target, NoProgress()));
@@ -451,7 +495,7 @@ void TestBackupFile::missingVolumeAsksAndStops()
     TKXBackupFile backup;
     backup.MaxSize = TKXBackupFile::kMinVolumeSize;
     QVERIFY(backup.Backup(source, out, true, NoProgress()));
-    QVERIFY(QFile::rename(path("backup.001"), path("elsewhere")));
+    QVERIFY(QFile::rename(path("backup.bak.001"), path("elsewhere")));
     const QString target = makeFolder("target");
 
     // The question comes back while the volume is missing; Cancel stops without a file.
@@ -463,7 +507,7 @@ void TestBackupFile::missingVolumeAsksAndStops()
     QList<int> asked;
     backup.OnNeedDisk = [&](int disk) {
         asked << disk;
-        return QFile::rename(path("elsewhere"), path("backup.001"));
+        return QFile::rename(path("elsewhere"), path("backup.bak.001"));
     };
     QVERIFY(backup.Restore(out, target, NoProgress()));
     QCOMPARE(asked, QList<int>{1});
@@ -538,6 +582,195 @@ void TestBackupFile::dosDates()
     QVERIFY(!FromDosDateTime(0).isValid()); // month 0
     QCOMPARE(VolumeFileName("/b/x 10.30备份文件", 2), QString("/b/x 10.002"));
     QCOMPARE(VolumeFileName("/b.d/backup", 12), QString("/b.d/backup.012"));
+}
+
+namespace {
+
+// Where the parts of a backup of one file of stored chunks and one of packed chunks begin: the
+// first byte of the title, the total, the count, the first name, its date, the data of the first
+// stored and the first packed chunk, and the check entry's name and data.
+QMap<QString, qint64> partsOf(const QByteArray &b)
+{
+    QMap<QString, qint64> at;
+    qint64 p = 0;
+    const qint32 t = readLe32(b, p);
+    at["title"] = p;
+    p += t;
+    at["total"] = p;
+    p += 4;
+    at["count"] = p;
+    p += 4;
+    for (;;) {
+        const qint32 n = readLe32(b, p);
+        if (n == 0)
+            return at;
+        const QByteArray name = b.mid(p, n);
+        if (!at.contains("name"))
+            at["name"] = p;
+        if (name == "FILE:LIST")
+            at["check name"] = p;
+        p += n;
+        if (!at.contains("date"))
+            at["date"] = p;
+        p += 8; // date, marker
+        for (qint32 length = readLe32(b, p); length != 0; length = readLe32(b, p)) {
+            const QString kind = name == "FILE:LIST" ? "check" : length < 0 ? "stored" : "packed";
+            if (!at.contains(kind))
+                at[kind] = p;
+            p += std::abs(length);
+        }
+    }
+}
+
+// body: a backup up to its check; the check entry and the end of the list are added.
+QByteArray withCheck(const QByteArray &body, const QByteArray &hashOf = {})
+{
+    const QByteArray head = body + le32(9) + "FILE:LIST" + le32(qint32(dos(2024, 1, 2, 3, 4, 6))) + QByteArray("EC2\0", 4);
+    const QByteArray data = "KXBLAKE2B=" + QCryptographicHash::hash(hashOf.isNull() ? head : hashOf,
+                                                                    QCryptographicHash::Blake2b_256).toHex() + "\r\n";
+    return head + le32(-qint32(data.size())) + data + le32(0) + le32(0);
+}
+
+} // namespace
+
+void TestBackupFile::everyStoredByteIsChecked_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<int>("offset");
+    for (const char *part : {"title", "total", "count", "name", "date", "check name", "check"})
+        QTest::newRow(part) << QString(part) << 3;
+    // As the fault was found: bytes spread over chunks stored as they are.
+    for (int i = 0; i < 40; ++i)
+        QTest::addRow("stored chunk, byte %d", i * 409) << "stored" << i * 409;
+    for (int offset : {0, 50, 200})
+        QTest::addRow("packed chunk, byte %d", offset) << "packed" << offset;
+}
+
+void TestBackupFile::everyStoredByteIsChecked()
+{
+    QFETCH(QString, part);
+    QFETCH(int, offset);
+    const QString source = makeFolder("Data");
+    WriteTestFile(QDir(source).filePath("a"), randomBytes(3 * 16384, 21));
+    WriteTestFile(QDir(source).filePath("b"), textBytes(40000));
+    TKXBackupFile backup;
+    QVERIFY(backup.Backup(source, path("bk"), true, NoProgress()));
+    QByteArray bytes = ReadTestFile(path("bk"));
+    const QMap<QString, qint64> parts = partsOf(bytes);
+    QVERIFY2(parts.contains(part), qPrintable(part));
+    bytes[parts[part] + offset] = char(bytes[parts[part] + offset] ^ 0x01);
+    WriteTestFile(path("bk"), bytes);
+
+    int code = 0;
+    QString text;
+    backup.OnError = [&](int c, const QString &t) {
+        code = c;
+        text = t;
+    };
+    const QString target = makeFolder("target");
+    QVERIFY(!backup.Restore(path("bk"), target, NoProgress()));
+    QVERIFY(!backup.Checked());
+    // A packed chunk may fail zlib's own check first; everything else only the backup's check finds.
+    if (part == "packed") {
+        QVERIFY2(code == 5 || code == 6 || code == 8, qPrintable(QString::number(code)));
+    } else {
+        QCOMPARE(code, 8);
+        QCOMPARE(text, QString("备份文件的校验值不符,备份文件已损坏,或者它的分卷不属于这个备份"));
+    }
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestBackupFile::checkedBackupsAssembledByHand_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("code");
+    const QByteArray data = randomBytes(300, 4);
+    const QByteArray header = le32(9) + "KXBLAKE2B" + le32(300) + le32(1);
+    const QByteArray entry = le32(1) + "a" + le32(qint32(dos(2021, 3, 4, 5, 6, 8))) + QByteArray("EC2\0", 4)
+                             + le32(-300) + data + le32(0);
+    const QByteArray other = le32(1) + "b" + le32(0) + QByteArray("EC2\0", 4) + le32(0);
+    QTest::newRow("sound") << withCheck(header + entry) << 0;
+    QTest::newRow("check of other bytes") << withCheck(header + entry, "other bytes") << 8;
+    QTest::newRow("title says checked, no check") << QByteArray(header + entry + le32(0)) << 8;
+    QTest::newRow("an entry after the check") << [&] {
+        QByteArray file = withCheck(header + entry);
+        file.chop(4);
+        return file + other + le32(0);
+    }() << 8;
+    QTest::newRow("bytes after the end") << QByteArray(withCheck(header + entry) + "x") << 8;
+    // A check without the title is checked all the same.
+    QTest::newRow("no title, sound check") << withCheck(le32(0) + le32(300) + le32(1) + entry) << 0;
+    QTest::newRow("no title, check of other bytes") << withCheck(le32(0) + le32(300) + le32(1) + entry, "x") << 8;
+}
+
+void TestBackupFile::checkedBackupsAssembledByHand()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, code);
+    WriteTestFile(path("hand"), file);
+    TKXBackupFile backup;
+    int reported = 0;
+    backup.OnError = [&](int c, const QString &) { reported = c; };
+    const QString target = makeFolder("target");
+    QCOMPARE(backup.Restore(path("hand"), target, NoProgress()), code == 0);
+    QCOMPARE(reported, code);
+    QCOMPARE(backup.Checked(), code == 0);
+    if (code == 0) {
+        QCOMPARE(QDir(target).entryList(QDir::Files), QStringList{"a"});
+        QCOMPARE(ReadTestFile(QDir(target).filePath("a")), randomBytes(300, 4));
+        QVERIFY(backup.UncheckedChunks().isEmpty());
+    } else {
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
+void TestBackupFile::twoSplitBackupsOfOneHourKeepTheirVolumes()
+{
+    const QString source = makeFolder("Data");
+    const QString out = makeFolder("out");
+    const QString first = QDir(out).filePath("单位zuze单机版2024-01-02 10.15备份文件");
+    const QString second = QDir(out).filePath("单位zuze单机版2024-01-02 10.45备份文件");
+    TKXBackupFile backup;
+    backup.MaxSize = TKXBackupFile::kMinVolumeSize;
+    WriteTestFile(QDir(source).filePath("a"), randomBytes(6 * 16384, 31));
+    QVERIFY(backup.Backup(source, first, true, NoProgress()));
+    WriteTestFile(QDir(source).filePath("a"), randomBytes(6 * 16384, 32));
+    QVERIFY(backup.Backup(source, second, true, NoProgress()));
+    QCOMPARE(QDir(out).entryList(QDir::Files).size(), 4);
+
+    for (const auto &[file, seed] : {std::pair{first, 31}, std::pair{second, 32}}) {
+        const QString target = makeFolder("target" + QString::number(seed));
+        QVERIFY(backup.Restore(file, target, NoProgress()));
+        QVERIFY(backup.Checked());
+        QCOMPARE(ReadTestFile(QDir(target).filePath("a")), randomBytes(6 * 16384, seed));
+    }
+
+    // A volume of the other backup in its place is refused, and nothing is written.
+    QVERIFY(QFile::remove(first + ".001"));
+    QVERIFY(QFile::copy(second + ".001", first + ".001"));
+    int code = 0;
+    backup.OnError = [&](int c, const QString &) { code = c; };
+    const QString target = makeFolder("mixed");
+    QVERIFY(!backup.Restore(first, target, NoProgress()));
+    QCOMPARE(code, 8);
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestBackupFile::olderVolumeNamesStillRestore()
+{
+    // Split as the documented layout names volumes: the stem before the last "." and the number.
+    const QByteArray a = randomBytes(100, 41);
+    const QByteArray b = randomBytes(50, 42);
+    const QByteArray next = "NEXT:DISK001";
+    WriteTestFile(path("x 10.30备份文件"), le32(0) + le32(150) + le32(1) + le32(1) + "a" + le32(0) + QByteArray("EC2\0", 4)
+                                               + le32(-100) + a + le32(0) + le32(qint32(next.size())) + next);
+    WriteTestFile(path("x 10.001"), QByteArray("EC2\0", 4) + le32(-50) + b + le32(0) + le32(0));
+    TKXBackupFile backup;
+    const QString target = makeFolder("target");
+    QVERIFY(backup.Restore(path("x 10.30备份文件"), target, NoProgress()));
+    QCOMPARE(ReadTestFile(QDir(target).filePath("a")), a + b);
+    QVERIFY(!backup.Checked());
+    QCOMPARE(backup.UncheckedChunks(), (QMap<QString, int>{{"a", 2}}));
 }
 
 QTEST_MAIN(TestBackupFile)

@@ -134,6 +134,7 @@ void TestCatalogue::nextCode_data()
     QTest::newRow("other parents") << QStringList{"001", "002", "001001", "001002"} << "002" << "002001";
     QTest::newRow("level 3 under level 2") << QStringList{"001", "001005", "001005007"} << "001005"
                                            << "001005008";
+    QTest::newRow("a code that is no number") << QStringList{"001", "A01"} << kRootCode << "002";
     QTest::newRow("999 used") << QStringList{"001", "999"} << kRootCode << QString();
     QTest::newRow("999 used below") << QStringList{"002", "002999"} << "002" << QString();
 }

@@ -116,7 +116,7 @@ void TestConcurrency::deletedElsewhereIsRefused()
     QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE"), 0);
 }
 
-// A row changed elsewhere is not deleted unseen; one deleted elsewhere just leaves the list.
+// A row changed elsewhere is not deleted unseen.
 void TestConcurrency::deleteOfARowChangedElsewhere()
 {
     TestEnv env;
@@ -137,13 +137,14 @@ void TestConcurrency::deleteOfARowChangedElsewhere()
     QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE"), 2);
     QCOMPARE(mine->FieldText("NOTE"), QString("别人改过"));
 
+    // Deleted there first: the delete here finds no row and fails, as a save would.
     QVERIFY(theirs->Last());
     theirs->NoDeleteConfirm = true;
     QVERIFY(theirs->DeleteRecord());
     QVERIFY(mine->Last());
     mine->NoDeleteConfirm = true;
-    QVERIFY(mine->DeleteRecord());
-    QCOMPARE(mine->RecordCount(), 1);
+    QVERIFY(!mine->DeleteRecord());
+    QCOMPARE(env.ui.last(), QString("数据删除过程发生错误"));
     QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE"), 1);
 }
 

@@ -21,8 +21,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTest>
+
+#include <csignal>
+#include <thread>
 
 namespace {
 
@@ -120,6 +125,9 @@ private slots:
     void archivesOfACondition_data();
     void archivesOfACondition();
     void everything();
+    void everythingKilledWhileItsFilesGo();
+    // Runs only in the child process that the test above starts.
+    void childDeletesEverything();
     void failureHalfWayLeavesEverything_data();
     void failureHalfWayLeavesEverything();
     void orphansAreCleared();
@@ -189,6 +197,71 @@ void TestDeleteData::everything()
     QVERIFY(!QFileInfo::exists(QDir(AppPath).filePath("DataFile")));
     // Categories and definitions are not archive data.
     QCOMPARE(Count("KX_ARCHIVE_TYPE_TABLE"), 3);
+}
+
+namespace {
+const char *kChildRoot = "KX_TEST_DELETE_ROOT";
+}
+
+void TestDeleteData::everythingKilledWhileItsFilesGo()
+{
+    // A run the watcher in the child was too late for is tried again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        World world;
+        {
+            // Files enough that their removal takes a while.
+            Engine::TTransaction transaction;
+            QSqlQuery q(Engine::Database());
+            q.prepare("INSERT INTO KX_MARCHIVE_MASTER_FILE_TABLE(FILE_RECORD_ID,ARCHIVE_RECORD_ID,FILE_TITLE_NAME) "
+                      "VALUES(?,'A1','页.pdf')");
+            for (int i = 0; i < 1000; ++i) {
+                q.addBindValue("FX" + QString::number(i));
+                QVERIFY(q.exec());
+                QFile file(FileOf("FX" + QString::number(i)));
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write("scan") == 4);
+            }
+            QVERIFY(transaction.commit());
+        }
+        Engine::Disconnect();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kChildRoot, world.env.root());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"childDeletesEverything"});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY(Engine::Connect(DataPath));
+        if (child.exitStatus() != QProcess::CrashExit)
+            continue;
+        // The rows went with the commit; some files were still there when the run was killed.
+        const QList<int> after = Counts();
+        QCOMPARE(after.mid(0, 8), QList<int>(8, 0));
+        QVERIFY(after.last() > 0);
+        // The next start finishes what the run noted.
+        AttachmentFiles::FinishRemovals();
+        QCOMPARE(Counts().last(), 0);
+        return;
+    }
+    QFAIL("the run was never killed while its files went");
+}
+
+void TestDeleteData::childDeletesEverything()
+{
+    const QString root = qEnvironmentVariable(kChildRoot);
+    if (root.isEmpty())
+        QSKIP("runs in the child process only");
+    AppPath = root;
+    DataPath = QDir(root).filePath("Data");
+    QVERIFY(Engine::Connect(DataPath));
+    const QString folder = QDir(AppPath).filePath("DataFile");
+    const qsizetype files = QDir(folder).entryList(QDir::Files).size();
+    // Killed, as by kill -9, as soon as the first file has gone.
+    std::thread([folder, files] {
+        for (;;)
+            if (QDir(folder).entryList(QDir::Files).size() < files)
+                std::raise(SIGKILL);
+    }).detach();
+    DeleteData::DeleteEverything();
 }
 
 void TestDeleteData::failureHalfWayLeavesEverything_data()

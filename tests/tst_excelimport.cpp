@@ -16,6 +16,7 @@
 #include "excel/SelectExcelIntoFormUnit.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -131,11 +133,16 @@ class TestExcelImport : public QObject {
 private slots:
     void valuesConvertedByKind_data();
     void valuesConvertedByKind();
+    void numbersInDateColumnsAlikeInEveryFile();
     void replacesOneCategoryAllOrNothing();
     void emptyRowsAndOneColumn();
     void keysUniqueInSixteenCharacters();
+    void keysNeverAheadOfTheClock();
     void itemsOfAnArchive();
+    void numbersCountOnlyNumbers();
+    void textTheEngineCannotHold();
     void mappingWindow();
+    void mappingWindowKeepsItsPlaces();
     void importWindow();
 };
 
@@ -172,6 +179,46 @@ void TestExcelImport::valuesConvertedByKind()
                                    kDashes, "档案记录:超长的保密等级",
                                    "第7行: 保密等级的内容太长,最多只能有50个英文字符(25个汉字)",
                                    "该档案资料导入过程发生错误，没能导入到临时库中", kDashes}));
+}
+
+void TestExcelImport::numbersInDateColumnsAlikeInEveryFile()
+{
+    TestEnv env;
+    QTemporaryDir dir;
+    // One sheet as a workbook (numbers in general cells, a date in a date cell) and as text.
+    const QString workbook = dir.filePath("年份.xlsx");
+    lxw_workbook *book = workbook_new(QFile::encodeName(workbook).constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format *dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat, "yyyy-mm-dd");
+    worksheet_write_string(sheet, 0, 0, "档案名称", nullptr);
+    worksheet_write_string(sheet, 0, 1, "档案日期", nullptr);
+    const QList<std::pair<QString, double>> numbers{{"年份", 2023}, {"紧凑日期", 20230501}, {"序列数", 45047}};
+    for (int r = 0; r < numbers.size(); ++r) {
+        worksheet_write_string(sheet, lxw_row_t(r + 1), 0, numbers.at(r).first.toUtf8().constData(), nullptr);
+        worksheet_write_number(sheet, lxw_row_t(r + 1), 1, numbers.at(r).second, nullptr);
+    }
+    lxw_datetime day{2023, 5, 1, 0, 0, 0};
+    worksheet_write_string(sheet, 4, 0, "日期格", nullptr);
+    worksheet_write_datetime(sheet, 4, 1, &day, dateFormat);
+    QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+    const QString text = dir.filePath("年份.csv");
+    WriteTestFile(text, "档案名称,档案日期\n年份,2023\n紧凑日期,20230501\n序列数,45047\n日期格,2023-05-01\n");
+
+    const QList<TImportPair> pairs{{"档案名称", "ARCHIVE_NAME"}, {"档案日期", "DATE_FIELD1"}};
+    QStringList outcomes;
+    for (const QString &file : {workbook, text}) {
+        const TWorkbookResult read = Workbook::Read(file);
+        QVERIFY(read.ok);
+        const TImportResult r = TExcelImport(read.sheet, pairs, TImportTarget::Intake("001", false, Definitions("001"))).Run();
+        outcomes << (Column("SELECT ARCHIVE_NAME, DATE_FIELD1 FROM KX_TARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_NAME")
+                     + r.lines.filter("第"))
+                        .join(u'\n');
+    }
+    // A year is no day of 1905, a serial number no date unless its cell says so.
+    QCOMPARE(outcomes.first(), QString("日期格|2023-05-01\n紧凑日期|2023-05-01\n第2行: 档案日期\"2023\"不是日期\n"
+                                       "第4行: 档案日期\"45047\"不是日期"));
+    QCOMPARE(outcomes.last(), outcomes.first());
 }
 
 void TestExcelImport::replacesOneCategoryAllOrNothing()
@@ -258,6 +305,27 @@ void TestExcelImport::keysUniqueInSixteenCharacters()
                           "003|" + year + "000041|" + year + "000041"}));
 }
 
+void TestExcelImport::keysNeverAheadOfTheClock()
+{
+    TestEnv env;
+    // A second holds 1,000 keys of items; two runs of 2,500 rows, each well within a second.
+    QStringList names;
+    for (int i = 0; i < 2500; ++i)
+        names << "页" + QString::number(10000 + i);
+    const TSheet sheet = NameSheet(names);
+    const QList<TImportPair> pairs{{"档案名称", "DETAIL_ARCHIVE_NAME"}};
+    for (int run = 0; run < 2; ++run) {
+        const TImportTarget target = TImportTarget::Items("K1", false, FieldDefinitions::Defaults("001", true));
+        QCOMPARE(TExcelImport(sheet, pairs, target).Run().imported, 2500);
+        const QString clock = "C" + QDateTime::currentDateTime().toString("yyMMddhhmmss") + "999";
+        QVERIFY2(Column("SELECT MAX(DETAIL_RECORD_ID) FROM KX_ARCHIVE_DETAIL_TABLE").value(0) <= clock,
+                 "a key later than the clock");
+    }
+    QCOMPARE(Count("SELECT COUNT(DISTINCT DETAIL_RECORD_ID) FROM KX_ARCHIVE_DETAIL_TABLE"), 5000);
+    // In key order the rows come as they were imported.
+    QCOMPARE(Column("SELECT DETAIL_ARCHIVE_NAME FROM KX_ARCHIVE_DETAIL_TABLE ORDER BY DETAIL_RECORD_ID"), names + names);
+}
+
 void TestExcelImport::itemsOfAnArchive()
 {
     TestEnv env;
@@ -270,7 +338,7 @@ void TestExcelImport::itemsOfAnArchive()
     sheet.rows = {TSheetRow{2, {text(""), text("第一页")}},
                   TSheetRow{3, {text("0001"), text("重号")}},
                   TSheetRow{4, {text("0009"), text("自带编号")}},
-                  TSheetRow{5, {text(""), text("序列日期"), TSheetCell{"45047", 45047, TCellKind::Number}}}};
+                  TSheetRow{5, {text(""), text("序列日期"), TSheetCell{{}, 45047, TCellKind::Date}}}};
     TFieldDefinitions defs = FieldDefinitions::Defaults("001", true);
     TFieldDefinition date;
     date.FieldName = "DETAIL_DATE_FIELD1";
@@ -283,13 +351,52 @@ void TestExcelImport::itemsOfAnArchive()
                                 .Run();
     QCOMPARE(r.imported, 3);
     QCOMPARE(r.lines.value(1), QString("第3行: 资料编号\"0001\"重复"));
-    // Rows without a number get the archive's next ones; a serial date becomes a date.
+    // Rows without a number get the archive's next ones; a date cell becomes a date.
     QCOMPARE(Column("SELECT DETAIL_ARCHIVE_ID, DETAIL_ARCHIVE_NAME, DETAIL_DATE_FIELD1 FROM KX_ARCHIVE_DETAIL_TABLE "
                     "WHERE ARCHIVE_RECORD_ID = 'K1' ORDER BY DETAIL_ARCHIVE_ID"),
              (QStringList{"0001|NULL|NULL", "0002|第一页|NULL", "0003|序列日期|2023-05-01", "0009|自带编号|NULL"}));
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID LIKE 'C%' AND "
                    "LENGTH(DETAIL_RECORD_ID) = 16"),
              3);
+}
+
+// Typed numbers that are not numbers ("第1页", "A-1") do not stop the automatic numbers.
+void TestExcelImport::numbersCountOnlyNumbers()
+{
+    TestEnv env;
+    const QString year = WorkDate.left(4);
+    Exec("INSERT INTO KX_TARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,ARCHIVE_ID) VALUES('T1','002','" + year
+         + "000004'),('T2','002','" + year + "第1页')");
+    Exec("INSERT INTO KX_ARCHIVE_DETAIL_TABLE(ARCHIVE_RECORD_ID,DETAIL_RECORD_ID,DETAIL_ARCHIVE_ID) VALUES"
+         "('K1','C1','0004'),('K1','C2','A-1')");
+    const QList<TImportPair> archiveName{{"档案名称", "ARCHIVE_NAME"}};
+    QCOMPARE(TExcelImport(NameSheet({"新"}), archiveName, TImportTarget::Intake("001", true, Definitions("001")))
+                 .Run()
+                 .imported,
+             1);
+    QCOMPARE(Column("SELECT ARCHIVE_ID FROM KX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID = '001'"),
+             QStringList{year + "000005"});
+    const QList<TImportPair> itemName{{"档案名称", "DETAIL_ARCHIVE_NAME"}};
+    QCOMPARE(TExcelImport(NameSheet({"新"}), itemName, TImportTarget::Items("K1", true, FieldDefinitions::Defaults("001", true)))
+                 .Run()
+                 .imported,
+             1);
+    QCOMPARE(Column("SELECT DETAIL_ARCHIVE_ID FROM KX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_ARCHIVE_NAME = '新'"),
+             QStringList{"0005"});
+}
+
+// Cells the engine would not give back as read are refused, each row with its reason.
+void TestExcelImport::textTheEngineCannotHold()
+{
+    TestEnv env;
+    const TImportResult r = TExcelImport(NameSheet({"甲", QString("乙") + QChar(0) + "丙", QString("丁") + QChar(0xFFFF)}),
+                                         {{"档案名称", "ARCHIVE_NAME"}},
+                                         TImportTarget::Intake("001", false, Definitions("001")))
+                                .Run();
+    QCOMPARE(r.imported, 1);
+    QVERIFY(r.lines.contains("第3行: 档案名称里有不能保存的特殊字符,请删除后再保存"));
+    QVERIFY(r.lines.contains("第4行: 档案名称里有不能保存的特殊字符,请删除后再保存"));
+    QCOMPARE(Column("SELECT ARCHIVE_NAME FROM KX_TARCHIVE_MASTER_TABLE"), QStringList{"甲"});
 }
 
 void TestExcelImport::mappingWindow()
@@ -316,7 +423,7 @@ void TestExcelImport::mappingWindow()
         pick(form, "页数", "页数");
         pick(form, "备注", "档案备注");
         // The preview: the first rows as stored and the rows that cannot be.
-        QCOMPARE(form.Label_Preview->text(), QString("共5行资料,其中1行有错误,不能导入"));
+        QCOMPARE(form.Label_Preview->text(), QString("共5行资料,4行可以导入,1行有错误不能导入"));
         QCOMPARE(form.Grid_Preview->item(0, 1)->text(), QString("2023-05-01"));
         QCOMPARE(form.Grid_Preview->item(1, 2)->text(), QString("3.5"));
         // Rows go by the sheet's numbers; the one that cannot be stored stands out.
@@ -329,7 +436,7 @@ void TestExcelImport::mappingWindow()
         form.SpeedButton1Click();
         QCOMPARE(form.KXListBox1->count(), 3);
         QCOMPARE(form.KXListBox2->item(1)->text(), QString("页数"));
-        QCOMPARE(form.Label_Preview->text(), QString("共5行资料,其中1行有错误,不能导入"));
+        QCOMPARE(form.Label_Preview->text(), QString("共5行资料,4行可以导入,1行有错误不能导入"));
         QCOMPARE(form.List_Errors->item(0)->text(), QString("第6行: 页数\"十页\"不是数字"));
         form.Button_okClick();
         QCOMPARE(form.result(), int(QDialog::Accepted));
@@ -345,6 +452,36 @@ void TestExcelImport::mappingWindow()
     QCOMPARE(again.KXListBox1->count(), 2);
     QCOMPARE(again.KXListBox2->item(1)->text(), QString("档案备注"));
     QCOMPARE(again.Pairs().value(1).ExcelName, QString("备注"));
+}
+
+void TestExcelImport::mappingWindowKeepsItsPlaces()
+{
+    TestEnv env;
+    const TSheet sheet = Read("archives.xlsx");
+    TSelectExcelFieldForm form(TImportMapping(false, "001"), Definitions("001"), sheet,
+                               TImportTarget::Intake("001", false, Definitions("001")));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto places = [&form] {
+        QList<QPoint> points;
+        for (QWidget *w : {static_cast<QWidget *>(form.Button_Right1), static_cast<QWidget *>(form.Button_ok),
+                           static_cast<QWidget *>(form.KXListBox1), static_cast<QWidget *>(form.Grid_Preview)})
+            points << w->mapTo(&form, QPoint(0, 0));
+        return points;
+    };
+    const QList<QPoint> before = places();
+    // A pair whose column holds a row that cannot be stored: the reasons show, nothing moves.
+    form.KXComboBox1->setCurrentIndex(form.KXComboBox1->findText("档案日期"));
+    form.KXComboBox2->setCurrentIndex(form.KXComboBox2->findText("档案日期"));
+    form.Button_Right1Click();
+    QVERIFY(form.List_Errors->isVisible());
+    QCOMPARE(places(), before);
+    // Drop-down rows taller than the characters.
+    for (TKXComboBox *box : {form.KXComboBox1, form.KXComboBox2}) {
+        box->showPopup();
+        QVERIFY(box->view()->visualRect(box->model()->index(0, 0)).height() >= box->fontMetrics().height() + 6);
+        box->hidePopup();
+    }
 }
 
 void TestExcelImport::importWindow()
@@ -412,7 +549,8 @@ void TestExcelImport::importWindow()
         d->accept();
     });
     form.Button_okClick();
-    QCOMPARE(env.ui.texts().mid(1), QStringList{"档案资料导入完成"});
+    // The specified text first, the counts after it.
+    QCOMPARE(env.ui.texts().mid(1), QStringList{"档案资料导入完成\n共导入4行资料,1行有错误没有导入"});
     QVERIFY(listed.startsWith("档案记录:坏的日期和页数\n第6行: 档案日期\"明年\"不是日期\n"));
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID = '001002'"), 4);

@@ -105,6 +105,8 @@ private slots:
     void attachmentsAndLendings();
     void scopeOfAUser();
     void phrasesAndSeveralWords();
+    void charactersTheEngineCannotHold_data();
+    void charactersTheEngineCannotHold();
     void rankingAndPages();
     void marks_data();
     void marks();
@@ -400,6 +402,39 @@ void TestFullText::phrasesAndSeveralWords()
     QCOMPARE(Hits("\"GB50016\""), QStringList{"A:K4"});
 }
 
+void TestFullText::charactersTheEngineCannotHold_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("hits");
+    // Typed or pasted into the search box: they separate words like a blank.
+    QTest::newRow("NUL") << QString("工程") + QChar(0) + "通知" << QStringList{"A:K1"};
+    QTest::newRow("U+FFFF") << QString("工程") + QChar(0xFFFF) + "通知" << QStringList{"A:K1"};
+    QTest::newRow("U+FFFE") << QString("工程") + QChar(0xFFFE) << QStringList{"A:K1"};
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "通知" << QStringList{"A:K1"};
+    QTest::newRow("only NUL") << QString(QChar(0)) << QStringList{};
+    QTest::newRow("NUL in a phrase") << QString("\"工程") + QChar(0) + "\"" << QStringList{"A:K1"};
+}
+
+void TestFullText::charactersTheEngineCannotHold()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, hits);
+    TestEnv env;
+    // A name stored with such characters (as an older import could store them).
+    QSqlQuery q(Engine::Database());
+    q.prepare("INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,ARCHIVE_ID,ARCHIVE_NAME) "
+              "VALUES('K1','001','1',?)");
+    q.addBindValue(QString("关于工程") + QChar(0) + "的通知" + QChar(0xFFFF));
+    QVERIFY(q.exec());
+    TPage page;
+    QString error;
+    QVERIFY2(Search(ParseQuery(query), {}, 0, 10, &page, &error), qPrintable(error));
+    QStringList keys;
+    for (const THit &hit : page.hits)
+        keys << "A:" + hit.recordId;
+    QCOMPARE(keys, hits);
+}
+
 void TestFullText::rankingAndPages()
 {
     TestEnv env;
@@ -581,7 +616,8 @@ void TestFullText::repairMakesTheIndexAnew_data()
     QTest::addColumn<QString>("damaged");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("archive rows lost") << "KX_ARCHIVE_MASTER_TABLE"
-                                       << QStringList{"KX_ARCHIVE_MASTER_TABLE 数据文件修复失败！", QString(51, '-')};
+                                       << QStringList{"KX_ARCHIVE_MASTER_TABLE 数据文件已修复,但有损坏的数据行不能读出而丢失(保存了{saved}行)",
+                                                      "丢失的数据行在修复前的备份里：/备份/修复前", QString(51, '-')};
     QTest::newRow("index damaged") << "KX_FULLTEXT_ARCHIVE_INDEX_data" << QStringList{};
 }
 
@@ -594,13 +630,14 @@ void TestFullText::repairMakesTheIndexAnew()
     env.damagePage(damaged, 1);
     QVERIFY(!Engine::Verify());
 
-    const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables(NoProgress());
-    QCOMPARE(outcome.lines, lines);
+    const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables("/备份/修复前", NoProgress());
     QCOMPARE(outcome.error, QString());
     QString report;
     QVERIFY2(Engine::Verify(&report), qPrintable(report));
     // Every hit is a row that was saved, and every saved row is found.
     const qint64 saved = GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE");
+    lines.replaceInStrings("{saved}", QString::number(saved));
+    QCOMPARE(outcome.lines, lines);
     TPage page;
     QVERIFY(Search(ParseQuery("档案名称"), {}, 0, 20, &page));
     QCOMPARE(page.total, int(saved));

@@ -5,6 +5,7 @@
 #include "app/MainCommandsUnit.h"
 #include "catalogue/KXTreeViewUnit.h"
 #include "catalogue/SelectArchivesTypeRootFormUnit.h"
+#include "controls/ErrorMsgUnit.h"
 #include "controls/SelectItemFormUnit.h"
 #include "controls/KX3DLABELUnit.h"
 #include "controls/KXEditUnit.h"
@@ -15,6 +16,7 @@
 #include "excel/SelectExcelIntoFormUnit.h"
 #include "excel/WorkbookReaderUnit.h"
 #include "printing/SelectPrintTableFormUnit.h"
+#include "records/ArchiveFormUnit.h"
 #include "records/EditIntoArchivesFormUnit.h"
 #include "records/IntoArchiveFormUnit.h"
 #include "search/KXFindFormUnit.h"
@@ -25,6 +27,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -139,6 +142,8 @@ private slots:
     void checkScopeIsTheRowsCategory();
     void editorVerifiesWithF3();
     void batchVerifyReportsEachReasonOnce();
+    void renumberedRowsAreListed_data();
+    void renumberedRowsAreListed();
     void batchDeleteTakesTheListedRows();
     void categoriesOfAUserWithoutTheEditRight();
     void printSelectionExportsTheList();
@@ -167,7 +172,7 @@ void TestIntake::importsAWorkbookFromTheMenu()
         import->Button_okClick();
     });
     QTest::keyClick(w, Qt::Key_F5);
-    QCOMPARE(world.env.ui.last(), QString("档案资料导入完成"));
+    QCOMPARE(world.env.ui.last(), QString("档案资料导入完成\n共导入5行资料"));
     // The category's rows replaced by the sheet's five; the list shows them without a search.
     QCOMPARE(w->ConditionLabel(), QString("查找条件："));
     QCOMPARE(w->Query->RecordCount(), 5);
@@ -285,6 +290,59 @@ void TestIntake::batchVerifyReportsEachReasonOnce()
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE"), 5 + 695);
     QCOMPARE(Listed(w), (QStringList{"I0", "I100", "I200", "I300", "I400"}));
     delete w;
+}
+
+void TestIntake::renumberedRowsAreListed_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::newRow("one row") << false;
+    QTest::newRow("batch") << true;
+}
+
+// With automatic archive numbers a number the register has is replaced by the next free one; the
+// user is told which, and an open register shows the rows that came in.
+void TestIntake::renumberedRowsAreListed()
+{
+    QFETCH(bool, batch);
+    World world;
+    SaveSetting("档案编号", "是");
+    const QString year = WorkDate.left(4);
+    AddArchive("A1", "001001", year + "000001", "已有");
+    AddIntake("I1", "001002", year + "000001", "重号");
+    AddIntake("I2", "001002", year + "000009", "新号");
+    OnNextModal([](QDialog *d) { static_cast<TSelectArchivesTypeRootForm *>(d)->button_okClick(); });
+    OnNextModal(AllData);
+    OnNextModal(SortByFirst);
+    QPointer<TArchiveForm> reg = new TArchiveForm;
+    reg->show();
+    QTRY_VERIFY(reg->Opened());
+    QCOMPARE(reg->Query->RecordCount(), 1);
+
+    QPointer<TIntoArchiveForm> w = Open();
+    QString listed;
+    if (batch)
+        OnNextModal([](QDialog *d) { Choose(d, 1); });
+    OnNextModal([&listed](QDialog *d) {
+        auto *messages = qobject_cast<TErrorMsgForm *>(d);
+        QVERIFY(messages);
+        listed = messages->Memo->toPlainText();
+        messages->button_close->click();
+    });
+    if (batch) {
+        TKXAppForm::ActionOf(w->Button_Other)->trigger();
+        QCOMPARE(world.env.ui.texts(), QStringList{"数据导入审核完成"});
+    } else {
+        QVERIFY(Row(w, "I1"));
+        w->button_checkClick();
+        QVERIFY(world.env.ui.messages.isEmpty());
+    }
+    QCOMPARE(listed, "下面档案的档案编号在档案库里已经有了,审核时改成了新的档案编号:\n档案名称:重号  档案编号:" + year
+                         + "000001 → " + year + "000002");
+    QCOMPARE(GetSQLString(kDatabaseName, "SELECT ARCHIVE_ID FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'I1'"),
+             year + "000002");
+    QCOMPARE(reg->Query->RecordCount(), batch ? 3 : 2);
+    delete w;
+    delete reg;
 }
 
 void TestIntake::batchDeleteTakesTheListedRows()

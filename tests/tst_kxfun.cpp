@@ -5,9 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <QTest>
 #include <cmath>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 #include <utime.h>
 
 class TestKXFun : public QObject {
@@ -26,6 +30,7 @@ private slots:
     void registrySettings();
     void backupFolder();
     void removeOldTempFolders();
+    void savedFileWholeOrNotAtAll();
 };
 
 void TestKXFun::sqlValueHelpers()
@@ -245,6 +250,36 @@ void TestKXFun::removeOldTempFolders()
     QVERIFY(dir.exists("kx-new"));
     QVERIFY(dir.exists("other-old"));
     QVERIFY(dir.exists("kx-file"));
+}
+
+// A disk that fills while the last bytes are written keeps the old file, through the whole-file
+// save and through a save file the caller fills itself.
+void TestKXFun::savedFileWholeOrNotAtAll()
+{
+    TestEnv env(false);
+    const QString path = QDir(env.root()).filePath("saved");
+    const QByteArray old = "old content";
+    const QByteArray fresh(6000, 'n');
+    const auto throughSaveFile = [&](const QByteArray &bytes) {
+        QSaveFile out(path);
+        return out.open(kSaveFileMode) && out.write(bytes) == bytes.size() && out.commit();
+    };
+    for (const auto &save : {std::function<bool(const QByteArray &)>([&](const QByteArray &b) { return SaveFileWhole(path, b); }),
+                             std::function<bool(const QByteArray &)>(throughSaveFile)}) {
+        WriteTestFile(path, old);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit full{4096, limit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &full);
+        const bool saved = save(fresh);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        QVERIFY(!saved);
+        QCOMPARE(ReadTestFile(path), old);
+        QVERIFY(save(fresh));
+        QCOMPARE(ReadTestFile(path), fresh);
+    }
+    QCOMPARE(QDir(env.root()).entryList({"saved*"}, QDir::Files | QDir::Hidden), QStringList{"saved"});
 }
 
 QTEST_GUILESS_MAIN(TestKXFun)

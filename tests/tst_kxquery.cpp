@@ -111,6 +111,7 @@ private slots:
     void validationMessages();
     void deleteConfirmation();
     void deleteFailure();
+    void deleteOfARowNotFound();
     void rowWithEmptyKeyIsOneRow();
     void masterMustHaveRows();
     void newRowNotFoundAfterSave();
@@ -138,6 +139,11 @@ void TestKXQuery::counters_data()
     QTest::newRow("year, first") << QStringList{"A2023009"} << "Y" << "A" << 7 << "" << "A2024001";
     QTest::newRow("month") << QStringList{"A202405003", "A202404007"} << "M" << "A" << 9 << "" << "A202405004";
     QTest::newRow("day") << QStringList{"2024051202", "2024051109"} << "D" << "" << 10 << "" << "2024051203";
+    // Typed numbers that are not numbers do not count (as 0 they would stop the counter at 1).
+    QTest::newRow("text after the prefix") << QStringList{"G007", "G-A1", "G第1页"} << "C" << "G" << 3 << "" << "G008";
+    QTest::newRow("text, no prefix") << QStringList{"005", "A-1", "第1页"} << "C" << "" << 3 << "" << "006";
+    QTest::newRow("text, only text") << QStringList{"A-1"} << "C" << "" << 3 << "" << "001";
+    QTest::newRow("text in the year") << QStringList{"A2024003", "A2024B-1"} << "Y" << "A" << 7 << "" << "A2024004";
 }
 
 void TestKXQuery::counters()
@@ -460,6 +466,13 @@ void TestKXQuery::validationMessages_data()
                                                        << longSecrecy << "";
     QTest::newRow("25 Chinese characters in 50 bytes") << "TEXT_FIELD1" << QString(25, u'汉') << "" << ""
                                                        << QString(25, u'汉');
+    // What the engine would not give back as typed (a NUL also ends a statement's text).
+    const QString special = "档案名称里有不能保存的特殊字符,请删除后再保存";
+    QTest::newRow("NUL") << "ARCHIVE_NAME" << QString("名") + QChar(0) + "称" << special << special << "";
+    QTest::newRow("U+FFFF") << "ARCHIVE_NAME" << QString("名") + QChar(0xFFFF) << special << special << "";
+    QTest::newRow("U+FFFE") << "ARCHIVE_NAME" << QString("名") + QChar(0xFFFE) << special << special << "";
+    QTest::newRow("lone surrogate") << "ARCHIVE_NAME" << QString("名") + QChar(0xDC00) << special << special << "";
+    QTest::newRow("surrogate pair") << "ARCHIVE_NAME" << QString("名𠀀") << "" << "" << QString("名𠀀");
 }
 
 void TestKXQuery::validationMessages()
@@ -549,6 +562,30 @@ void TestKXQuery::deleteFailure()
     QVERIFY(!q.DeleteRecord());
     QCOMPARE(env.ui.texts(), QStringList{"数据删除过程发生错误"});
     QCOMPARE(q.RecordCount(), 1);
+}
+
+// A key the engine gives back changed (U+FFFF is read as U+FFFD) finds no row to delete: the
+// delete fails as a save does, and the row stays where it is.
+void TestKXQuery::deleteOfARowNotFound()
+{
+    TestEnv env;
+    QSqlQuery insert(Engine::Database());
+    insert.prepare("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME) VALUES (?, '甲')");
+    insert.addBindValue(QString("U") + QChar(0xFFFF));
+    QVERIFY(insert.exec());
+    auto q = UserQuery();
+    QVERIFY(q->OpenQuery());
+    q->NoDeleteConfirm = true;
+    QVERIFY(!q->DeleteRecord());
+    QCOMPARE(env.ui.texts(), QStringList{"数据删除过程发生错误"});
+    QCOMPARE(q->RecordCount(), 1);
+    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE"), 1);
+    // Deleted elsewhere meanwhile: not deleted here either, and said so.
+    env.ui.clear();
+    QVERIFY(ExecSQL(kDatabaseName, "DELETE FROM SYS_USER_TABLE"));
+    q->NoDeleteConfirm = true;
+    QVERIFY(!q->DeleteRecord());
+    QCOMPARE(env.ui.texts(), QStringList{"数据删除过程发生错误"});
 }
 
 void TestKXQuery::rowWithEmptyKeyIsOneRow()

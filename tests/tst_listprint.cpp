@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QPrintDialog>
 #include <QTest>
 #include <QToolButton>
 
@@ -270,10 +271,18 @@ void TestListPrint::previewPrintKey()
 {
     TestEnv env;
     QPointer<TPrevForm> preview = ListPrint::FixedList(nullptr, kReport, Names(3));
-    // Without a printer the print button says so.
+    // F11 prints: the print window asks first (closed here, nothing printed); without a printer
+    // the print button says so instead.
+    const bool printer = TReportRunTime::HasPrinter();
+    bool asked = false;
+    if (printer)
+        OnNextModal([&asked](QDialog *d) {
+            asked = qobject_cast<QPrintDialog *>(d) != nullptr;
+            d->reject();
+        });
     QTest::keyClick(preview->centralWidget(), Qt::Key_F11);
-    if (!TReportRunTime::HasPrinter())
-        QCOMPARE(env.ui.last(), QStringLiteral("未安装打印机"));
+    QCOMPARE(asked, printer);
+    QCOMPARE(env.ui.texts(), printer ? QStringList() : QStringList{QStringLiteral("未安装打印机")});
     env.ui.clear();
     // F11 prints only while the button is enabled.
     preview->PrintSB->setEnabled(false);
@@ -403,7 +412,7 @@ void TestListPrint::categoryListFromWindow()
     QCOMPARE(Texts(page.Lines[kFirstRow + 1]), (QStringList{"2", QStringLiteral("  永久"), QString()}));
     QCOMPARE(Texts(page.Lines.last()).first(), QStringLiteral("共1页"));
 
-    // 导到Excel: the printed rows, numbered, under the list's name (the writer drops the indent).
+    // 导到Excel: the printed rows, numbered, under the list's name, the indent kept.
     preview->Button_Excel->click();
     QCOMPARE(env.ui.opened.size(), 1);
     const TWorkbookResult book = Workbook::Read(env.ui.opened.first());
@@ -414,7 +423,7 @@ void TestListPrint::categoryListFromWindow()
         for (int column = 0; column < 3; ++column)
             cells << book.sheet.text(row, column);
     }
-    QCOMPARE(cells, (QStringList{"1", "文书", "备一", "2", "永久", ""}));
+    QCOMPARE(cells, (QStringList{"1", "文书", "备一", "2", "  永久", ""}));
     QDir(QFileInfo(env.ui.opened.first()).path()).removeRecursively();
     form->close();
     QTRY_VERIFY(!form);

@@ -5,8 +5,11 @@
 #include "data/KXFun.h"
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
+#include "maintenance/BackupCommandUnit.h"
 #include "maintenance/BackupLogic.h"
 #include "maintenance/KXbackupUnit.h"
+#include "maintenance/LeftoversLogic.h"
+#include "maintenance/MaintenanceJobLogic.h"
 #include "maintenance/RepairLogic.h"
 #include "support/TestSupport.h"
 
@@ -17,7 +20,12 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 
 namespace {
@@ -44,6 +52,60 @@ public:
 
 QString program() { return QStringLiteral(KX_PROGRAM); }
 
+// Runs the program's command line; the exit code, or -1 when it crashed.
+int runCommand(const QStringList &arguments, QString *out = nullptr)
+{
+    QProcess p;
+    p.start(program(), arguments);
+    p.waitForFinished(60000);
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+const char *kHoldJob = "KX_TEST_HOLD_JOB";
+
+// This test program again, holding the maintenance job lock of AppPath under name until killed.
+std::unique_ptr<QProcess> holdJobElsewhere(const QString &name)
+{
+    auto child = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kHoldJob, AppPath + u'\n' + name);
+    child->setProcessEnvironment(env);
+    child->start(QCoreApplication::applicationFilePath(), {"childHoldsAJob"});
+    QByteArray said;
+    QElapsedTimer clock;
+    clock.start();
+    while (!said.contains("held") && clock.elapsed() < 30000 && child->waitForReadyRead(1000))
+        said += child->readAll();
+    if (!said.contains("held"))
+        qWarning() << "the child did not take the lock:" << said;
+    return child;
+}
+
+// The bytes of a backup file in the documented layout with no check, as another writer makes it:
+// every file of folder in chunks stored as they are.
+QByteArray uncheckedBackupOf(const QString &folder)
+{
+    auto le32 = [](qint32 v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = char((quint32(v) >> (8 * i)) & 0xFF);
+        return b;
+    };
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
+    QByteArray out = le32(0) + le32(0) + le32(qint32(files.size()));
+    for (const QFileInfo &file : files) {
+        const QByteArray name = "c:\\kx\\data\\" + file.fileName().toLower().toUtf8();
+        out += le32(qint32(name.size())) + name + le32(0x58210000) + QByteArray("EC2\0", 4);
+        const QByteArray data = ReadTestFile(file.filePath());
+        for (qsizetype at = 0; at < data.size(); at += 16384)
+            out += le32(-qint32(data.mid(at, 16384).size())) + data.mid(at, 16384);
+        out += le32(0);
+    }
+    return out + le32(0);
+}
+
 } // namespace
 
 class TestMaintenance : public QObject {
@@ -61,6 +123,14 @@ private slots:
     void namesStayInTheChosenFolder();
     void commandLine();
     void killedRestoreLeavesOldOrNewDatabase();
+    void damagedOrUncheckedBackupsFromTheCommandLine();
+    void failedSwapBringsNothingIn();
+    void oneJobBetweenProgramAndCommandLine();
+    void leftoversOfKilledWorkGo_data();
+    void leftoversOfKilledWorkGo();
+    void safetyCopyTakesItsNameWhenComplete();
+    // Runs only in the child process that holdJobElsewhere starts.
+    void childHoldsAJob();
 
 private:
     TestEnv *m_env = nullptr;
@@ -137,6 +207,10 @@ void TestMaintenance::refusedRestoreLeavesLiveData_data()
     QTest::newRow("no database inside") << "nodb" << "备份文件里没有数据库文件";
     QTest::newRow("database fails its check") << "baddb" << "备份文件里的数据库文件已损坏";
     QTest::newRow("stopped") << "stop" << "";
+    QTest::newRow("from a newer program") << "newer"
+                                          << "备份文件里的数据库的版本(" + QString::number(Schema::Version() + 1)
+                                                 + ")比本程序的版本(" + QString::number(Schema::Version())
+                                                 + ")新,请使用新版本的程序";
 }
 
 void TestMaintenance::refusedRestoreLeavesLiveData()
@@ -144,9 +218,15 @@ void TestMaintenance::refusedRestoreLeavesLiveData()
     QFETCH(QString, damage);
     QFETCH(QString, message);
     m_env->addArchives(1, 400);
+    WriteTestFile(QDir(DataPath).filePath("200700000007"), "the backup's template");
     QString file = makeBackup();
     QVERIFY(!file.isEmpty());
-    if (damage == "cut") {
+    WriteTestFile(QDir(DataPath).filePath("200700000007"), "the live template");
+    if (damage == "newer") {
+        QVERIFY(ExecSQL(kDatabaseName, "PRAGMA user_version = " + QString::number(Schema::Version() + 1)));
+        file = makeBackup();
+        QVERIFY(ExecSQL(kDatabaseName, "PRAGMA user_version = " + QString::number(Schema::Version())));
+    } else if (damage == "cut") {
         const QByteArray bytes = ReadTestFile(file);
         WriteTestFile(file, bytes.left(bytes.size() * 2 / 3));
     } else if (damage != "stop") {
@@ -204,12 +284,15 @@ void TestMaintenance::rebuildSavesReadableRowsAndEverySchemaObject()
     m_env->damagePage("KX_ARCHIVE_MASTER_TABLE", 40);
     QVERIFY(!Engine::Verify());
 
-    const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables(NoProgress());
-    QCOMPARE(outcome.lines, QStringList({"KX_ARCHIVE_MASTER_TABLE 数据文件修复失败！", QString(51, '-')}));
+    const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables("/备份/修复前", NoProgress());
     QCOMPARE(outcome.error, QString());
     QVERIFY(Engine::Verify());
     const int saved = archiveCount();
     QVERIFY2(saved > 2900 && saved < 3000, qPrintable(QString::number(saved)));
+    // Kept with rows lost: not a failure, and the rows are in the safety copy.
+    QCOMPARE(outcome.lines, QStringList({"KX_ARCHIVE_MASTER_TABLE 数据文件已修复,但有损坏的数据行不能读出而丢失(保存了"
+                                             + QString::number(saved) + "行)",
+                                         "丢失的数据行在修复前的备份里：/备份/修复前", QString(51, '-')}));
     QCOMPARE(GetSQLString(kDatabaseName, "SELECT ARCHIVE_ID FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'A00003000'"),
              QString("编号3000"));
     QCOMPARE(int(GetSQLNumber(kDatabaseName, "PRAGMA user_version")), Schema::Version());
@@ -226,7 +309,7 @@ void TestMaintenance::damagedIndexIsRepairedCompletely()
     m_env->addArchives(1, 3000);
     m_env->damagePage("IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_TYPE_ID", 2);
     QVERIFY(!Engine::Verify());
-    const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables(NoProgress());
+    const RepairLogic::TRepairOutcome outcome = RepairLogic::RepairTables("/备份/修复前", NoProgress());
     QVERIFY(outcome.lines.isEmpty());
     QVERIFY(outcome.error.isEmpty());
     QVERIFY(Engine::Verify());
@@ -238,15 +321,18 @@ void TestMaintenance::pruneKeepsTheNewest()
     const QDir dir(backupFolder());
     const QStringList names{"甲单位zuze单机版2024-01-01 09.00备份文件", "甲单位zuze单机版2024-01-01 09.001",
                             "甲单位zuze单机版2024-03-01 10.15备份文件", "甲单位zuze单机版2024-03-01 10.001",
-                            "甲单位zuze单机版2024-03-01 10.45备份文件", "甲单位zuze单机版2024-02-01 08.30备份文件",
-                            "乙单位zuze单机版2023-01-01 08.30备份文件", "甲单位zuze单机版说明.txt"};
+                            "甲单位zuze单机版2024-03-01 10.45备份文件", "甲单位zuze单机版2024-03-01 10.45备份文件.001",
+                            "甲单位zuze单机版2024-02-01 08.30备份文件", "甲单位zuze单机版2024-02-01 08.30备份文件.001",
+                            "甲单位zuze单机版2024-02-01 08.30备份文件.002", "乙单位zuze单机版2023-01-01 08.30备份文件",
+                            "甲单位zuze单机版说明.txt"};
     for (const QString &name : names)
         WriteTestFile(dir.filePath(name), "x");
     const QStringList deleted = BackupLogic::PruneBackups(dir.path() + '/', "甲单位", 2);
-    QCOMPARE(deleted, QStringList({"甲单位zuze单机版2024-02-01 08.30备份文件", "甲单位zuze单机版2024-01-01 09.00备份文件",
+    QCOMPARE(deleted, QStringList({"甲单位zuze单机版2024-02-01 08.30备份文件", "甲单位zuze单机版2024-02-01 08.30备份文件.001",
+                                   "甲单位zuze单机版2024-02-01 08.30备份文件.002", "甲单位zuze单机版2024-01-01 09.00备份文件",
                                    "甲单位zuze单机版2024-01-01 09.001"}));
-    // The 10 o'clock volume may belong to a kept backup of that hour.
-    QCOMPARE(dir.entryList(QDir::Files).size(), names.size() - 3);
+    // The 10 o'clock volume of an older writer may belong to a kept backup of that hour.
+    QCOMPARE(dir.entryList(QDir::Files).size(), names.size() - 5);
 }
 
 void TestMaintenance::namesStayInTheChosenFolder()
@@ -308,6 +394,8 @@ void TestMaintenance::killedRestoreLeavesOldOrNewDatabase()
 {
     // A database big enough for a restore to take a while, marked "新"; the live one is marked "旧".
     ExecSQL(kDatabaseName, "INSERT INTO SYS_COMPANY_TABLE(COMPANY_ID,COMPANY_NAME) VALUES('000001','新')");
+    const QString tmpl = QDir(DataPath).filePath("200700000007");
+    WriteTestFile(tmpl, "新");
     {
         Engine::TTransaction transaction;
         QSqlQuery q(Engine::Database());
@@ -332,6 +420,12 @@ void TestMaintenance::killedRestoreLeavesOldOrNewDatabase()
     const QString live = Engine::DatabaseFile(DataPath);
     const QString old = QDir(m_env->root()).filePath("old.sqlite");
     QVERIFY(QFile::copy(live, old));
+    auto startAgain = [&] {
+        WriteTestFile(tmpl, "旧");
+        QFile::remove(live);
+        QVERIFY(QFile::copy(old, live));
+    };
+    startAgain();
 
     QElapsedTimer whole;
     whole.start();
@@ -345,14 +439,20 @@ void TestMaintenance::killedRestoreLeavesOldOrNewDatabase()
     QMap<QString, int> seen;
     // Moments spread over the whole run and a little past it.
     for (qint64 delay = 0; delay <= took * 3 / 2; delay += std::max<qint64>(10, took / 16)) {
-        QFile::remove(live);
-        QVERIFY(QFile::copy(old, live));
+        startAgain();
         QProcess p;
         p.start(program(), {"restore", file});
         QVERIFY(p.waitForStarted());
         QTest::qWait(delay);
         p.kill(); // SIGKILL to that child only, and only while it runs
         p.waitForFinished();
+        // The next start clears what the restore left, putting back what it had moved.
+        {
+            const TMaintenanceJob job(MaintenanceJob::CleanUp);
+            QVERIFY(job.Acquired());
+            Leftovers::RemoveInDataFolder(DataPath);
+        }
+        QCOMPARE(QDir(DataPath).entryList({".kx*"}, QDir::AllEntries | QDir::Hidden), QStringList());
         QString report;
         QVERIFY2(Engine::VerifyFile(live, &report), qPrintable(QString("after %1 ms: %2").arg(QString::number(delay), report)));
         QVERIFY(Engine::Connect(DataPath));
@@ -360,10 +460,229 @@ void TestMaintenance::killedRestoreLeavesOldOrNewDatabase()
         const int rows = archiveCount();
         Engine::Disconnect();
         QVERIFY2((mark == "旧" && rows == 0) || (mark == "新" && rows == 5000), qPrintable(mark));
+        // The files of one restore come with its database or not at all.
+        QCOMPARE(QString::fromUtf8(ReadTestFile(tmpl)), mark);
         ++seen[mark];
     }
     qInfo() << "killed restores left the old database" << seen.value("旧") << "times, the restored one"
             << seen.value("新") << "times";
+}
+
+void TestMaintenance::damagedOrUncheckedBackupsFromTheCommandLine()
+{
+    ExecSQL(kDatabaseName, "INSERT INTO SYS_COMPANY_TABLE(COMPANY_ID,COMPANY_NAME) VALUES('000001','甲单位')");
+    m_env->addArchives(1, 20);
+    // A template of noise, which the backup stores as it is, chunk by chunk.
+    QByteArray noise(100000, '\0');
+    QRandomGenerator rng(7);
+    for (char &c : noise)
+        c = char(rng.bounded(256));
+    WriteTestFile(QDir(DataPath).filePath("200700000099"), noise);
+    const QString file = makeBackup();
+    QString out;
+    QCOMPARE(runCommand({"verify", file}, &out), 0);
+    QVERIFY2(out.contains("备份文件完好:"), qPrintable(out));
+
+    // One byte of the stored noise changed, as a failing disk would.
+    QByteArray bytes = ReadTestFile(file);
+    const qsizetype at = bytes.indexOf(noise.mid(50000, 32));
+    QVERIFY(at > 0);
+    bytes[at] = char(bytes[at] ^ 0x20);
+    const QString damaged = QDir(backupFolder()).filePath("损坏的备份文件");
+    WriteTestFile(damaged, bytes);
+    QCOMPARE(runCommand({"verify", damaged}, &out), 1);
+    QVERIFY2(out.contains("备份文件的校验值不符,备份文件已损坏,或者它的分卷不属于这个备份"), qPrintable(out));
+    m_env->addArchives(100, 5);
+    Engine::Disconnect();
+    const QMap<QString, QByteArray> before = folderState(DataPath);
+    QCOMPARE(runCommand({"restore", damaged}, &out), 1);
+    QVERIFY2(out.contains("备份文件的校验值不符"), qPrintable(out));
+    QCOMPARE(folderState(DataPath), before);
+
+    // Written by another program, without the check: it restores, and verify says what it could
+    // not check.
+    TKXBackupFile peek;
+    const QString peekFolder = QDir(m_env->root()).filePath("peek");
+    QVERIFY(peek.Restore(file, peekFolder, NoProgress()));
+    const QString other = QDir(backupFolder()).filePath("其它程序的备份文件");
+    WriteTestFile(other, uncheckedBackupOf(peekFolder));
+    QCOMPARE(runCommand({"verify", other}, &out), 0);
+    QVERIFY2(out.contains("备份文件没有校验值(较早的程序或其它程序写的备份),这些部分不能检查：文件头、文件名、文件日期、"
+                          "200700000099的7个数据块、kxarchive.sqlite的"),
+             qPrintable(out));
+    QVERIFY2(out.contains("备份文件可以恢复:" + other), qPrintable(out));
+    QCOMPARE(runCommand({"restore", other}, &out), 0);
+    QVERIFY2(out.contains("备份文件没有校验值") && out.contains("备份的数据库文件已成功恢复"), qPrintable(out));
+    QVERIFY(Engine::Connect(DataPath));
+    QCOMPARE(archiveCount(), 20);
+}
+
+void TestMaintenance::failedSwapBringsNothingIn()
+{
+    m_env->addArchives(1, 3);
+    const QDir data(DataPath);
+    WriteTestFile(data.filePath("200700000007"), "the backup's template");
+    WriteTestFile(data.filePath("报表模板一.Rpt"), "the backup's report");
+    const QString file = makeBackup();
+    QVERIFY(!file.isEmpty());
+    m_env->addArchives(10, 4);
+    WriteTestFile(data.filePath("200700000007"), "the live template");
+    QVERIFY(QFile::remove(data.filePath("报表模板一.Rpt")));
+    Engine::Disconnect();
+    // The old database's journal cannot be cleared away, so the database cannot be swapped.
+    const QString blocker = Engine::DatabaseFile(DataPath) + "-wal";
+    QVERIFY(QDir().mkpath(blocker));
+    WriteTestFile(QDir(blocker).filePath("x"), "x");
+    const QMap<QString, QByteArray> before = folderState(DataPath);
+
+    QString error;
+    QVERIFY(!BackupLogic::RestoreDatabase(file, NoProgress(), &error));
+    QVERIFY2(error.startsWith("不能删除文件:"), qPrintable(error));
+    QCOMPARE(folderState(DataPath), before);
+    QVERIFY(QDir(blocker).removeRecursively());
+    QVERIFY(Engine::Connect(DataPath));
+    QCOMPARE(archiveCount(), 7);
+}
+
+void TestMaintenance::oneJobBetweenProgramAndCommandLine()
+{
+    m_env->addArchives(1, 5);
+    const QString file = makeBackup();
+    QVERIFY(!file.isEmpty());
+    QString out;
+    {
+        // The program backs up (this test holds its lock): the command line waits its turn.
+        const TMaintenanceJob job(MaintenanceJob::Backup);
+        QVERIFY(job.Acquired());
+        for (const QStringList &arguments : {QStringList{"backup", backupFolder()}, {"restore", file}, {"verify", file}}) {
+            QCOMPARE(runCommand(arguments, &out), 1);
+            QVERIFY2(out.contains("正在进行数据备份,请等它完成后再操作"), qPrintable(arguments.join(' ') + ": " + out));
+        }
+        const TMaintenanceJob second(MaintenanceJob::Restore);
+        QVERIFY(!second.Acquired());
+        QCOMPARE(second.Refusal(), QString("正在进行数据备份,请等它完成后再操作"));
+    }
+    {
+        // The command line backs up (another process holds the lock): the program's commands wait.
+        std::unique_ptr<QProcess> child = holdJobElsewhere(MaintenanceJob::CommandBackup);
+        QCOMPARE(TMaintenanceJob::Running(), QString("命令行的数据备份"));
+        QCOMPARE(TMaintenanceJob::RunningHere(), QString());
+        m_env->ui.clear();
+        QVERIFY(!BackupCommands::RunBackup(BackupCommands::TBackupStart::Menu));
+        QVERIFY(!BackupCommands::RunRestore());
+        QCOMPARE(m_env->ui.texts(), QStringList(2, "正在进行命令行的数据备份,请等它完成后再操作"));
+        QCOMPARE(archiveCount(), 5);
+        child->kill();
+        child->waitForFinished();
+    }
+    // However the job ended, the way is free again.
+    QCOMPARE(TMaintenanceJob::Running(), QString());
+    QCOMPARE(runCommand({"verify", file}, &out), 0);
+}
+
+void TestMaintenance::childHoldsAJob()
+{
+    const QString held = qEnvironmentVariable(kHoldJob);
+    if (held.isEmpty())
+        QSKIP("runs in the child process only");
+    AppPath = held.section('\n', 0, 0);
+    const TMaintenanceJob job(held.section('\n', 1));
+    QVERIFY(job.Acquired());
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
+    QThread::sleep(120); // until the test kills it
+}
+
+void TestMaintenance::leftoversOfKilledWorkGo_data()
+{
+    QTest::addColumn<bool>("inData");
+    QTest::addColumn<QString>("name"); // ending in XXXXXX: a folder made as the program makes it
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("restore staging") << true << ".kxrestore-XXXXXX" << true << true;
+    QTest::newRow("rebuild") << true << "KXArchive.sqlite.rebuild" << false << true;
+    QTest::newRow("rebuild journal") << true << "KXArchive.sqlite.rebuild-journal" << false << true;
+    QTest::newRow("snapshot") << false << ".kxsnapshot-XXXXXX" << true << true;
+    QTest::newRow("verify scratch") << false << ".kxverify-XXXXXX" << true << true;
+    QTest::newRow("repair copy on its way") << false << ".kxrepair-XXXXXX" << true << true;
+    QTest::newRow("unfinished backup") << false << "甲单位zuze单机版2024-01-02 10.30备份文件.partial" << false << true;
+    QTest::newRow("unfinished volume") << false << "甲单位zuze单机版2024-01-02 10.30备份文件.001.partial" << false << true;
+    QTest::newRow("unfinished volume of an older writer") << false << "甲单位zuze单机版2024-01-02 10.001.partial" << false
+                                                          << true;
+    // Names the program does not make stay, whatever they look like.
+    QTest::newRow("other staging name") << true << ".kxrestore-keep" << true << false;
+    QTest::newRow("without the dot") << true << "kxrestore-AbCdEf" << true << false;
+    QTest::newRow("other rebuild") << true << "报表.rebuild" << false << false;
+    QTest::newRow("a file named like a snapshot") << false << ".kxsnapshot-AbCdEf" << false << false;
+    QTest::newRow("longer tail") << false << ".kxsnapshot-AbCdEfG" << true << false;
+    QTest::newRow("finished backup") << false << "甲单位zuze单机版2024-01-02 10.30备份文件" << false << false;
+    QTest::newRow("other partial") << false << "报表.partial" << false << false;
+    QTest::newRow("partial of another name") << false << "甲单位zuze单机版2024-01-02 10.30备份文件.partial.txt" << false
+                                             << false;
+}
+
+void TestMaintenance::leftoversOfKilledWorkGo()
+{
+    QFETCH(bool, inData);
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    QFETCH(bool, removed);
+    WriteSetting("KXBArchivesData", backupFolder() + '/');
+    // Removed at the next start, and by the next run of the command line.
+    for (const char *by : {"start", "next run"}) {
+        const QDir where(inData ? DataPath : backupFolder());
+        QString path = where.filePath(name);
+        if (name.endsWith("XXXXXX")) {
+            QTemporaryDir made(path);
+            made.setAutoRemove(false);
+            path = made.path();
+            WriteTestFile(QDir(path).filePath("KXArchive.sqlite"), "a copy");
+        } else if (folder) {
+            QVERIFY(where.mkpath(name));
+        } else {
+            WriteTestFile(path, "left behind");
+        }
+        if (qstrcmp(by, "start") == 0) {
+            const TMaintenanceJob job(MaintenanceJob::CleanUp);
+            QVERIFY(job.Acquired());
+            Leftovers::RemoveAll();
+        } else {
+            Engine::Disconnect();
+            QString out;
+            QCOMPARE(runCommand({"backup", backupFolder()}, &out), 0);
+            QVERIFY(Engine::Connect(DataPath));
+        }
+        QVERIFY2(QFileInfo::exists(path) != removed, qPrintable(by + QString(": ") + path));
+        if (!removed)
+            QVERIFY(folder ? QDir(path).removeRecursively() : QFile::remove(path));
+    }
+}
+
+void TestMaintenance::safetyCopyTakesItsNameWhenComplete()
+{
+    m_env->addArchives(1, 20000);
+    const QString name = RepairLogic::SafetyCopyName(backupFolder() + '/', QDateTime(QDate(2024, 1, 2), QTime(10, 30)));
+    const QString copied = QDir(name).filePath("KXArchive.sqlite");
+    const qint64 size = QFileInfo(Engine::DatabaseFile(DataPath)).size();
+    // A folder of the copy's name that does not hold the whole database would look finished.
+    std::atomic<bool> copying{true};
+    std::atomic<bool> sawUnfinished{false};
+    std::thread watcher([&] {
+        while (copying)
+            if (QFileInfo::exists(name) && QFileInfo(copied).size() != size)
+                sawUnfinished = true;
+    });
+    const bool done = RepairLogic::SafetyCopy(name);
+    copying = false;
+    watcher.join();
+    QVERIFY(done);
+    QVERIFY(!sawUnfinished);
+    QCOMPARE(QFileInfo(copied).size(), size);
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(name).fileName()});
+    // A second copy under the same name leaves the first as it was.
+    QVERIFY(!RepairLogic::SafetyCopy(name));
+    QCOMPARE(QFileInfo(copied).size(), size);
 }
 
 QTEST_MAIN(TestMaintenance)

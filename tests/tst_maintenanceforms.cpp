@@ -10,6 +10,8 @@
 #include "maintenance/BackupLogic.h"
 #include "framework/KXMainUnit.h"
 #include "maintenance/DataRebuildFormUnit.h"
+#include "maintenance/LeftoversLogic.h"
+#include "maintenance/MaintenanceJobLogic.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -21,7 +23,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -39,6 +43,23 @@ QString onlyMatch(const QString &folder, const QString &pattern)
 
 const QString kStamp = QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d");
 
+// The titles of the modal windows work opened; each is closed again at once, so that a command
+// that should have been refused fails its test instead of waiting for a person.
+QStringList WindowsOpenedDuring(const std::function<void()> &work)
+{
+    QStringList opened;
+    QTimer closer;
+    closer.callOnTimeout([&opened] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            opened << modal->windowTitle();
+            modal->close();
+        }
+    });
+    closer.start(100);
+    work();
+    return opened;
+}
+
 } // namespace
 
 class TestMaintenanceForms : public QObject {
@@ -53,6 +74,11 @@ private slots:
     void failedRestoreKeepsWorking();
     void repairWindow();
     void repairListsWhatItCouldNotRepair();
+    void commandsWaitWhileABackupRuns();
+    void repairButtonsWaitWhileARepairRuns();
+    void commandsRefusedWhileAnotherJobRuns_data();
+    void commandsRefusedWhileAnotherJobRuns();
+    void startClearsLeftoversUnlessAJobRuns();
     void serverEditionSaysItIsNotHere();
 
 private:
@@ -253,10 +279,131 @@ void TestMaintenanceForms::repairListsWhatItCouldNotRepair()
         dialog->reject();
     });
     trigger("N_Repair");
-    QCOMPARE(listed, "KX_ARCHIVE_MASTER_TABLE 数据文件修复失败！\n" + QString(51, '-'));
+    // The table was kept with the rows that could be read; the others are in the safety copy.
+    const QString copy = onlyMatch(folder(), "^zuze管理系统数据修复前" + kStamp + "备份文件$");
+    QVERIFY(QFileInfo::exists(QDir(copy).filePath("KXArchive.sqlite")));
+    QCOMPARE(listed, "KX_ARCHIVE_MASTER_TABLE 数据文件已修复,但有损坏的数据行不能读出而丢失(保存了"
+                         + QString::number(archiveCount()) + "行)\n丢失的数据行在修复前的备份里：" + copy + "\n"
+                         + QString(51, '-'));
     QVERIFY(!m_env->ui.texts().contains("数据库文件修复完成"));
     QVERIFY(Engine::Verify());
     QVERIFY(archiveCount() > 2900);
+}
+
+void TestMaintenanceForms::commandsWaitWhileABackupRuns()
+{
+    m_env->grant("A01", 2, 1);
+    m_env->grant("A01", 2, 2);
+    m_env->addArchives(1, 50);
+    WriteSetting("KXBArchivesData", folder() + '/');
+    // The progress window lets the menu work on while the backup runs.
+    QStringList during;
+    QStringList opened;
+    QTimer::singleShot(0, m_main, [&] {
+        const qsizetype before = m_env->ui.messages.size();
+        opened = WindowsOpenedDuring([this] {
+            for (const char *name : {"N_Backup", "N_Restore", "N_Delete", "N_Repair"})
+                trigger(name);
+            m_main->RunCommand("单位名称录入编辑");
+        });
+        during = m_env->ui.texts().mid(before);
+    });
+    trigger("N_Backup");
+    QCOMPARE(opened, QStringList());
+    QCOMPARE(during, QStringList(5, "正在进行数据备份,请等它完成后再操作"));
+    const QString file = onlyMatch(folder(), "^甲单位zuze单机版" + kStamp + "备份文件$");
+    QVERIFY(!file.isEmpty());
+    QCOMPARE(m_env->ui.last(), "数据库成功备份到：" + file);
+    QCOMPARE(m_main->KXMain()->OpenCount(), 0);
+    QString error;
+    QVERIFY2(BackupLogic::VerifyBackup(file, NoProgress(), &error), qPrintable(error));
+}
+
+void TestMaintenanceForms::repairButtonsWaitWhileARepairRuns()
+{
+    m_env->ui.folders.enqueue(folder() + '/');
+    bool stayedOpen = false;
+    OnNextModal([&](QDialog *dialog) {
+        auto *form = qobject_cast<TDataRebuildForm *>(dialog);
+        QVERIFY(form);
+        // Both buttons, pressed while the repair runs.
+        QTimer::singleShot(0, form, [&stayedOpen, form] {
+            form->button_repair->click();
+            form->button_close->click();
+            stayedOpen = form->isVisible();
+        });
+        form->button_repair->click();
+        form->button_close->click();
+    });
+    trigger("N_Repair");
+    QVERIFY(stayedOpen);
+    const QString copy = onlyMatch(folder(), "^zuze管理系统数据修复前" + kStamp + "备份文件$");
+    QCOMPARE(m_env->ui.texts(), QStringList({"修复前需要备份一下数据库文件,请选择保存备份文件的位置", "数据库文件成功备份到：" + copy,
+                                             "正在进行数据修复,请等它完成后再操作", "正在进行数据修复,请等它完成后再操作",
+                                             "数据库文件修复完成"}));
+}
+
+void TestMaintenanceForms::commandsRefusedWhileAnotherJobRuns_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("texts");
+    const QString refusal = "正在进行命令行的数据备份,请等它完成后再操作";
+    QTest::newRow("数据备份管理") << "N_Backup" << QStringList{refusal};
+    QTest::newRow("数据恢复管理") << "N_Restore" << QStringList{refusal};
+    QTest::newRow("过时数据删除") << "N_Delete" << QStringList{refusal};
+    QTest::newRow("数据修复管理") << "N_Repair" << QStringList{refusal};
+    QTest::newRow("the backup offered at start-up") << "" << QStringList{"是否备份数据 ?", refusal};
+}
+
+void TestMaintenanceForms::commandsRefusedWhileAnotherJobRuns()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, texts);
+    m_env->grant("A01", 2, 1);
+    m_env->grant("A01", 2, 2);
+    WriteSetting("KXBArchivesData", folder() + '/');
+    m_env->addArchives(1, 3);
+    // As the command line's lock looks from here (tst_maintenance holds it from another process).
+    const TMaintenanceJob elsewhere(MaintenanceJob::CommandBackup);
+    QVERIFY(elsewhere.Acquired());
+    const QStringList opened = WindowsOpenedDuring([&] {
+        if (command.isEmpty())
+            m_main->RunStartupOffers();
+        else
+            trigger(qPrintable(command));
+    });
+    QCOMPARE(opened, QStringList());
+    QCOMPARE(m_env->ui.texts(), texts);
+    QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(archiveCount(), 3);
+}
+
+void TestMaintenanceForms::startClearsLeftoversUnlessAJobRuns()
+{
+    WriteSetting("KXBArchivesData", folder() + '/');
+    auto leave = [](const QString &where, const QString &prefix) {
+        QTemporaryDir made(QDir(where).filePath(prefix + "XXXXXX"));
+        made.setAutoRemove(false);
+        WriteTestFile(QDir(made.path()).filePath("KXArchive.sqlite"), "a copy");
+        return made.path();
+    };
+    const QStringList left{leave(DataPath, Leftovers::kRestorePrefix), leave(folder(), Leftovers::kSnapshotPrefix),
+                           leave(folder(), Leftovers::kVerifyPrefix)};
+    auto startAgain = [this] {
+        delete m_main;
+        m_main = new TMainForm;
+        QVERIFY(m_main->Create());
+    };
+    {
+        // A job that runs now (from the command line) keeps its files.
+        const TMaintenanceJob running(MaintenanceJob::CommandBackup);
+        startAgain();
+        for (const QString &path : left)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    }
+    startAgain();
+    for (const QString &path : left)
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
 }
 
 // On a server the commands say where its backups and repairs are made, and start nothing.

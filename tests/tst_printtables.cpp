@@ -13,6 +13,7 @@
 #include "printing/ReportControlUnit.h"
 #include "printing/ReportDrawUnit.h"
 #include "printing/ReportRunTimeLogic.h"
+#include "printing/ReportRunTimeUnit.h"
 #include "printing/ReportStreamLogic.h"
 #include "printing/SelectPrintTableFormUnit.h"
 #include "support/TestSupport.h"
@@ -101,6 +102,8 @@ class TestPrintTables : public QObject {
     Q_OBJECT
 private slots:
     void saveWritesRowAndContentTogether();
+    void failedCommitKeepsTitleAndContent_data();
+    void failedCommitKeepsTitleAndContent();
     void contentInATable();
     void deleteRemovesOnlyTemplateFiles();
     void shippedSourcesAreTheLayouts();
@@ -149,6 +152,56 @@ void TestPrintTables::saveWritesRowAndContentTogether()
     QVERIFY(!missing.Ok);
     QCOMPARE(missing.Message, "报表模版文件:" + QDir::toNativeSeparators(QDir(DataPath).filePath("999")) + "\r\n没有找到报表模版文件");
     QCOMPARE(PrintTables::LoadContent(Files(), "../Data/" + first.Id).Ok, false);
+}
+
+void TestPrintTables::failedCommitKeepsTitleAndContent_data()
+{
+    QTest::addColumn<bool>("stored"); // the template was saved before
+    QTest::newRow("changed template") << true;
+    QTest::newRow("new template") << false;
+}
+
+void TestPrintTables::failedCommitKeepsTitleAndContent()
+{
+    QFETCH(bool, stored);
+    TestEnv env;
+    QString id;
+    if (stored) {
+        const PrintTables::TSaveResult first = PrintTables::Save(Files(), "001", "M", QString(), "目录", SmallTemplate("a"));
+        QVERIFY(first.Ok);
+        id = first.Id;
+    }
+    const QStringList filesBefore = QDir(DataPath).entryList(QDir::Files);
+    // A commit the engine refuses: a deferred foreign key, broken by a trigger on the register, is
+    // only checked at COMMIT. (Each engine's own way to make a commit fail: SQLite's PRAGMA and
+    // trigger, the server's trigger function.)
+    const QStringList refuseCommit =
+        TestEnv::OnServer()
+            ? QStringList{"CREATE TABLE T_KEY(ID TEXT PRIMARY KEY)",
+                          "CREATE TABLE T_REF(ID TEXT REFERENCES T_KEY(ID) DEFERRABLE INITIALLY DEFERRED)",
+                          "CREATE FUNCTION T_REF_ADD() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                          "INSERT INTO T_REF VALUES('none'); RETURN NULL; END $$",
+                          "CREATE TRIGGER T_ON_CHANGE AFTER INSERT OR UPDATE ON SYS_PRINT_NAME_TABLE FOR EACH ROW "
+                          "EXECUTE FUNCTION T_REF_ADD()"}
+            : QStringList{"PRAGMA foreign_keys = ON", "CREATE TABLE T_KEY(ID TEXT PRIMARY KEY)",
+                          "CREATE TABLE T_REF(ID TEXT REFERENCES T_KEY(ID) DEFERRABLE INITIALLY DEFERRED)",
+                          "CREATE TRIGGER T_ON_UPDATE AFTER UPDATE ON SYS_PRINT_NAME_TABLE BEGIN "
+                          "INSERT INTO T_REF VALUES('none'); END",
+                          "CREATE TRIGGER T_ON_INSERT AFTER INSERT ON SYS_PRINT_NAME_TABLE BEGIN "
+                          "INSERT INTO T_REF VALUES('none'); END"};
+    for (const QString &sql : refuseCommit)
+        QVERIFY2(ExecSQL(kDatabaseName, sql), qPrintable(sql));
+    const PrintTables::TSaveResult failed = PrintTables::Save(Files(), "001", "M", id, "目录二", SmallTemplate("b"));
+    QVERIFY(!failed.Ok);
+    QCOMPARE(failed.Message, QString("报表模板标题保存过程发生错误"));
+    if (!TestEnv::OnServer())
+        QVERIFY(ExecSQL(kDatabaseName, "PRAGMA foreign_keys = OFF"));
+    // Title and content as they were; nothing left beside them.
+    QCOMPARE(Rows("PRINT_NAME = '目录二'"), 0);
+    QCOMPARE(Rows("PRINT_INDEX = '001'"), stored ? 1 : 0);
+    if (stored)
+        QCOMPARE(PrintTables::LoadContent(Files(), id).Bytes, SmallTemplate("a"));
+    QCOMPARE(QDir(DataPath).entryList(QDir::Files), filesBefore);
 }
 
 void TestPrintTables::contentInATable()
@@ -306,12 +359,12 @@ void TestPrintTables::selectWindowRefusals()
     QCOMPARE(full.Titles().first(), QString("报表9"));
     full.button_Add->click();
     QCOMPARE(env.ui.last(), QString("不能超过10个报表"));
-    // No printer on this machine: printing stops at the warning.
+    // A template whose file is gone says so; without a printer, printing stops before, at the warning.
+    const QString gone = "报表模版文件:" + QDir::toNativeSeparators(QDir(DataPath).filePath("P9")) + "\r\n没有找到报表模版文件";
     full.Button_Print->click();
-    QCOMPARE(env.ui.last(), QString("未安装打印机"));
-    // A template whose file is gone says so.
+    QCOMPARE(env.ui.last(), TReportRunTime::HasPrinter() ? gone : QString("未安装打印机"));
     full.Button_Pre->click();
-    QCOMPARE(env.ui.last(), "报表模版文件:" + QDir::toNativeSeparators(QDir(DataPath).filePath("P9")) + "\r\n没有找到报表模版文件");
+    QCOMPARE(env.ui.last(), gone);
     full.CheckBox1->click();
     QCOMPARE(ReadIdSetting("整页打印"), QString("是"));
     full.CheckBox1->click();

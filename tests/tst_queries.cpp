@@ -3,8 +3,10 @@
 // dates, the category branch, the status chooser.
 #include "app/MainFormUnit.h"
 #include "app/StartupOffersLogic.h"
+#include "catalogue/KXTreeViewUnit.h"
 #include "catalogue/SelectArchivesTypeRootFormUnit.h"
 #include "controls/KXEditUnit.h"
+#include "controls/ModalUnit.h"
 #include "controls/SelectItemFormUnit.h"
 #include "data/EngineUnit.h"
 #include "data/JoinedListUnit.h"
@@ -124,6 +126,19 @@ std::function<void(QDialog *)> Choose(int n)
     };
 }
 
+// Answers the search dialog with one line (field by its title; empty: the first field) and OK.
+std::function<void(QDialog *)> SearchFor(const QString &field, const QString &relation, const QString &value)
+{
+    return [field, relation, value](QDialog *d) {
+        auto *find = static_cast<TKXFindForm *>(d);
+        find->ComboBox1->setCurrentIndex(field.isEmpty() ? 0 : find->ComboBox1->findText(field));
+        find->ComboBox2->setCurrentIndex(find->ComboBox2->findText(relation));
+        find->TextEdit->setText(value);
+        find->DownButtonClick();
+        find->SureButtonClick();
+    };
+}
+
 } // namespace
 
 class TestQueries : public QObject {
@@ -139,6 +154,8 @@ private slots:
     void overdueReminderOpensTheList();
     void lendingWindowOpensArchiveAndItems();
     void detailWindow();
+    void detailNodeChangeKeepsTheMode_data();
+    void detailNodeChangeKeepsTheMode();
 };
 
 void TestQueries::detailConditions_data()
@@ -275,14 +292,7 @@ void TestQueries::lendingWindowFromTheMenu()
     QCOMPARE(w->Query->ValueAt(0, "ARCHIVE_ID").toString(), QString("WS-01"));
 
     // A new search whose sort choice is cancelled keeps the sort and applies the condition.
-    OnNextModal([](QDialog *d) {
-        auto *find = static_cast<TKXFindForm *>(d);
-        find->ComboBox1->setCurrentIndex(find->ComboBox1->findText("档案编号"));
-        find->ComboBox2->setCurrentIndex(find->ComboBox2->findText("等于"));
-        find->TextEdit->setText("WS-02");
-        find->DownButtonClick();
-        find->SureButtonClick();
-    });
+    OnNextModal(SearchFor("档案编号", "等于", "WS-02"));
     OnNextModal([](QDialog *d) { d->reject(); });
     w->button_findClick();
     QCOMPARE(w->SortClause(), QString("  ORDER BY B.ARCHIVE_ID,A.LEND_ID,A.LEND_DATE"));
@@ -304,7 +314,7 @@ void TestQueries::overdueReminderOpensTheList()
     SaveSetting("不自动数据备份", "是");
     TMainForm main;
     QVERIFY(main.Create());
-    OnNextModal(PickFirst);
+    // The sort choice only: the list counted is every category's, no first-level one is asked.
     OnNextModal(Choose(1));
     main.RunStartupOffers();
     QCOMPARE(world.env.ui.texts(), QStringList{"今天日期：" + ChineseDate(Engine::ParseDate(WorkDate)) + "\r\n有 2 "
@@ -313,9 +323,17 @@ void TestQueries::overdueReminderOpensTheList()
     QVERIFY(w);
     QTRY_VERIFY(w->Opened());
     QVERIFY(main.KXMain()->IsOpen("QueryArchiveLendForm"));
-    // Of 文书档案, only the lending due yesterday: not the one due today.
-    QCOMPARE(Listed(w->Query), QStringList{"L3"});
+    // The two counted: due yesterday in 文书档案 and in 人事档案; not the one due today.
+    QCOMPARE(Listed(w->Query), (QStringList{"L3", "L6"}));
     QCOMPARE(w->ConditionLabel(), "查找条件：归还期限 小于 " + ChineseDate(Engine::ParseDate(WorkDate)));
+    QVERIFY(!w->KXTreeView->SelectedNode());
+    world.env.ui.clear();
+    w->button_printClick();
+    QCOMPARE(world.env.ui.texts(), QStringList{"必须选择一个档案类别节点"});
+    // A category chosen lists its branch as ever, its search cleared.
+    w->KXTreeView->setCurrentItem(w->KXTreeView->FindNode("002"));
+    QCOMPARE(w->TopCode(), QString("002"));
+    QCOMPARE(Listed(w->Query), (QStringList{"L6"}));
     w->close();
 }
 
@@ -376,14 +394,7 @@ void TestQueries::detailWindow()
     // fields have one sort key: no sort choice).
     OnNextModal(PickFirst);
     OnNextModal(Choose(2));
-    OnNextModal([](QDialog *d) {
-        auto *find = static_cast<TKXFindForm *>(d);
-        find->ComboBox1->setCurrentIndex(find->ComboBox1->findText("档案名称"));
-        find->ComboBox2->setCurrentIndex(find->ComboBox2->findText("相似"));
-        find->TextEdit->setText("采购");
-        find->DownButtonClick();
-        find->SureButtonClick();
-    });
+    OnNextModal(SearchFor("档案名称", "相似", "采购"));
     main.RunCommand("档案明细资料查询管理");
     auto *w = main.findChild<TQueryArchiveDetailForm *>();
     QTRY_VERIFY(w && w->Opened());
@@ -414,14 +425,7 @@ void TestQueries::detailWindow()
     QCOMPARE(w->SearchMode(), 1);
     QCOMPARE(w->Query->RecordCount(), 2);
     OnNextModal(Choose(1));
-    OnNextModal([](QDialog *d) {
-        auto *find = static_cast<TKXFindForm *>(d);
-        find->ComboBox1->setCurrentIndex(0);
-        find->ComboBox2->setCurrentIndex(find->ComboBox2->findText("等于"));
-        find->TextEdit->setText("没有这个");
-        find->DownButtonClick();
-        find->SureButtonClick();
-    });
+    OnNextModal(SearchFor({}, "等于", "没有这个"));
     w->button_findClick();
     QCOMPARE(w->Query->RecordCount(), 0);
     world.env.ui.clear();
@@ -431,6 +435,47 @@ void TestQueries::detailWindow()
     QCOMPARE(world.env.ui.texts(), QStringList({"没有档案明细资料,不能显示档案资料",
                                                 "没有档案明细资料,不能有档案明细资料电子文档",
                                                 "没有档案明细资料,不能有档案明细资料图片资料"}));
+    w->close();
+}
+
+void TestQueries::detailNodeChangeKeepsTheMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("by items") << 1;
+    QTest::newRow("by archives") << 2;
+}
+
+void TestQueries::detailNodeChangeKeepsTheMode()
+{
+    QFETCH(int, mode);
+    World world;
+    world.env.grant(UserID, 1, 3);
+    TMainForm main;
+    QVERIFY(main.Create());
+    OnNextModal(PickFirst);
+    OnNextModal(Choose(mode));
+    OnNextModal(SearchFor({}, "等于", "WS-01"));
+    main.RunCommand("档案明细资料查询管理");
+    auto *w = main.findChild<TQueryArchiveDetailForm *>();
+    QTRY_VERIFY(w && w->Opened());
+    QVERIFY(!w->SearchCondition().isEmpty());
+
+    // A node under another first-level category asks nothing (any window opened here is closed
+    // and counted), keeps the mode and clears condition and label: the whole branch is listed.
+    int asked = 0;
+    OnNextModal([&asked](QDialog *d) {
+        ++asked;
+        d->reject();
+    });
+    w->KXTreeView->setCurrentItem(w->KXTreeView->FindNode("002"));
+    QCOMPARE(asked, 0);
+    ClearModalActions();
+    QCOMPARE(w->TopCode(), QString("002"));
+    QCOMPARE(w->SearchMode(), mode);
+    QCOMPARE(w->SearchCondition(), QString());
+    QCOMPARE(w->ConditionLabel(), QString("查找条件："));
+    QCOMPARE(w->Query->RecordCount(), 1);
+    QCOMPARE(w->Query->ValueAt(0, "DETAIL_RECORD_ID").toString(), QString("D31"));
     w->close();
 }
 

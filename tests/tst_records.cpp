@@ -16,11 +16,13 @@
 #include "data/ReportTemplateRowsUnit.h"
 #include "data/SessionUnit.h"
 #include "excel/WorkbookReaderUnit.h"
+#include "maintenance/DeleteDataLogic.h"
 #include "printing/PreviewUnit.h"
 #include "printing/ReportStreamLogic.h"
 #include "printing/SelectPrintTableFormUnit.h"
 #include "records/ArchiveCascadeLogic.h"
 #include "records/ArchiveFormUnit.h"
+#include "records/AttachmentLogic.h"
 #include "records/EditArchivesFormUnit.h"
 #include "records/RecordFieldAreaUnit.h"
 #include "search/KXFindFormUnit.h"
@@ -64,12 +66,12 @@ void AddArchive(const QString &key, const QString &type, const QString &number, 
              .arg(key, type, number, name));
 }
 
-QString Attachment(const QString &key) { return AttachmentFiles::FileOf(key); }
+QString StoredFile(const QString &key) { return AttachmentFiles::FileOf(key); }
 
 void TouchAttachment(const QString &key)
 {
-    QDir().mkpath(QFileInfo(Attachment(key)).path());
-    QFile f(Attachment(key));
+    QDir().mkpath(QFileInfo(StoredFile(key)).path());
+    QFile f(StoredFile(key));
     if (!f.open(QIODevice::WriteOnly))
         qFatal("attachment");
 }
@@ -214,6 +216,8 @@ private slots:
     void emptyTreeRefusesRecords();
     void deleteRemovesEveryDependant();
     void failedCascadeStepKeepsEverything();
+    void untitledAttachmentFilesGo_data();
+    void untitledAttachmentFilesGo();
     void unfinishedFileRemovalEndsAtNextStart();
     void moveOneAndBatches();
     void withoutAddRightNoBatchOrMove();
@@ -350,7 +354,7 @@ void TestRecords::deleteRemovesEveryDependant()
     World world;
     AddDependants("K1", "1");
     AddDependants("K3", "3");
-    // A file row without a title has no stored file: the row goes, a file of that name stays.
+    // A file row without a title: stored before its file, its file (if any) goes with it.
     AddAttachment("KX_MARCHIVE_MASTER_FILE_TABLE", "FILE", "ARCHIVE_RECORD_ID", "K1", "F1B", "");
     // Attachments of an item deleted earlier elsewhere go along.
     AddAttachment("KX_DARCHIVE_MASTER_FILE_TABLE", "FILE", "DETAIL_RECORD_ID", "CGONE", "DFGONE", "旧.pdf");
@@ -367,10 +371,10 @@ void TestRecords::deleteRemovesEveryDependant()
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), 0);
     // K3 keeps one row in every dependant table; K1 has none left.
     QCOMPARE(DependantRows(), (QList<int>{1, 1, 1, 1, 1, 1}));
-    for (const char *gone : {"F1", "P1", "DF1", "DP1", "DFGONE"})
-        QVERIFY2(!QFile::exists(Attachment(gone)), gone);
-    for (const char *kept : {"F1B", "F3", "P3", "DF3", "DP3"})
-        QVERIFY2(QFile::exists(Attachment(kept)), kept);
+    for (const char *gone : {"F1", "F1B", "P1", "DF1", "DP1", "DFGONE"})
+        QVERIFY2(!QFile::exists(StoredFile(gone)), gone);
+    for (const char *kept : {"F3", "P3", "DF3", "DP3"})
+        QVERIFY2(QFile::exists(StoredFile(kept)), kept);
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_DATAFILE_REMOVE_TABLE"), 0);
     QCOMPARE(w->DBGrid1->FooterText("ARCHIVE_ID"), QString("3"));
     delete w;
@@ -391,7 +395,7 @@ void TestRecords::failedCascadeStepKeepsEverything()
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_MARCHIVE_MASTER_FILE_TABLE"), 1);
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_DETAIL_TABLE"), 1);
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_DARCHIVE_MASTER_PICTURE_TABLE"), 1);
-    QVERIFY(QFile::exists(Attachment("F1")) && QFile::exists(Attachment("DF1")));
+    QVERIFY(QFile::exists(StoredFile("F1")) && QFile::exists(StoredFile("DF1")));
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_DATAFILE_REMOVE_TABLE"), 0);
 
     // The same failure in a batch deletes nothing at all.
@@ -403,6 +407,48 @@ void TestRecords::failedCascadeStepKeepsEverything()
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE"), 5);
     QCOMPARE(Listed(w).size(), 4);
     delete w;
+}
+
+void TestRecords::untitledAttachmentFilesGo_data()
+{
+    QTest::addColumn<QString>("deletion");
+    QTest::newRow("the attachment") << "attachment";
+    QTest::newRow("its item") << "item";
+    QTest::newRow("its archive, batch") << "archives";
+    QTest::newRow("outdated data") << "outdated";
+}
+
+// A new attachment row is stored untitled before its file is, and titled once the file is; a
+// run that ended in between leaves an untitled row with a file, which every deletion removes.
+void TestRecords::untitledAttachmentFilesGo()
+{
+    QFETCH(QString, deletion);
+    World world;
+    AddDependants("K1", "1");
+    AddAttachment("KX_DARCHIVE_MASTER_FILE_TABLE", "FILE", "DETAIL_RECORD_ID", "C1", "DFNEW", "");
+    QVERIFY(QFile::exists(StoredFile("DFNEW")));
+    if (deletion == "attachment") {
+        const TAttachmentKind kind{TAttachmentOwner::Item, TAttachmentType::File};
+        TKXQuery files;
+        files.SetDatabaseName(kDatabaseName);
+        Attachment::SetUpQuery(files, kind, "C1");
+        files.SetSql(Attachment::ListSql(kind, "C1"));
+        QVERIFY(files.OpenQuery());
+        int row = 0;
+        while (files.ValueAt(row, "FILE_RECORD_ID").toString() != "DFNEW")
+            QVERIFY(++row < files.RecordCount());
+        QVERIFY(files.SetCurrentRow(row));
+        QVERIFY(ArchiveCascade::DeleteCurrentAttachment(files, kind));
+        QVERIFY(QFile::exists(StoredFile("DF1")));
+    } else if (deletion == "item") {
+        QVERIFY(ArchiveCascade::DeleteItems({"C1"}));
+    } else if (deletion == "archives") {
+        QVERIFY(ArchiveCascade::DeleteArchives({"K1"}));
+    } else {
+        QVERIFY(DeleteData::DeleteArchivesWhere("ARCHIVE_RECORD_ID = 'K1'"));
+    }
+    QVERIFY(!QFile::exists(StoredFile("DFNEW")));
+    QCOMPARE(Count("SELECT COUNT(*) FROM KX_DATAFILE_REMOVE_TABLE"), 0);
 }
 
 void TestRecords::unfinishedFileRemovalEndsAtNextStart()
@@ -425,13 +471,13 @@ void TestRecords::unfinishedFileRemovalEndsAtNextStart()
         Engine::TTransaction transaction;
         QVERIFY(AttachmentFiles::NoteRemovals({"DF1"}));
     }
-    QVERIFY(QFile::exists(Attachment("F1")));
+    QVERIFY(QFile::exists(StoredFile("F1")));
 
     TMainForm main;
     QVERIFY(main.Create());
-    QVERIFY(!QFile::exists(Attachment("F1")));
+    QVERIFY(!QFile::exists(StoredFile("F1")));
     for (const char *kept : {"P1", "DF1", "DP1"})
-        QVERIFY2(QFile::exists(Attachment(kept)), kept);
+        QVERIFY2(QFile::exists(StoredFile(kept)), kept);
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_DATAFILE_REMOVE_TABLE"), 0);
 }
 
@@ -469,7 +515,7 @@ void TestRecords::moveOneAndBatches()
     QTest::keyClick(w, Qt::Key_F8);
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_ARCHIVE_MASTER_TABLE"), 0);
     QCOMPARE(DependantRows(), (QList<int>{0, 0, 0, 0, 0, 0}));
-    QVERIFY(!QFile::exists(Attachment("DP1")));
+    QVERIFY(!QFile::exists(StoredFile("DP1")));
     QCOMPARE(w->Query->RecordCount(), 0);
     delete w;
 }

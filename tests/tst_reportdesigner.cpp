@@ -28,6 +28,7 @@
 #include <QPageSize>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QPrintDialog>
 #include <QTest>
 
 using namespace ReportEdit;
@@ -112,6 +113,8 @@ private slots:
     void designerCommands();
     void designerSavesAndOpensThroughTheRegister();
     void previewPagesAndPdf();
+    void printOnAQueue_data();
+    void printOnAQueue();
     void paperOfTheTemplate();
 };
 
@@ -363,11 +366,15 @@ void TestReportDesigner::designerSavesAndOpensThroughTheRegister()
             auto *title = qobject_cast<TSavePrintTableForm *>(d);
             QVERIFY(title);
             title->button_ok->click(); // no title yet: refused, the window stays
+            // Nor one the engine would give back changed.
+            title->KXEdit1->setText(QString("案卷") + QChar(0xFFFF));
+            title->button_ok->click();
             title->KXEdit1->setText("案卷目录");
             title->button_ok->click();
         });
         designer.Action("actSaveAs")->trigger();
         QVERIFY(env.ui.texts().contains("必须输入报表模板标题"));
+        QVERIFY(env.ui.texts().contains("报表模板标题里有不能保存的特殊字符,请删除后再保存"));
         QCOMPARE(designer.Title(), QString("案卷目录"));
         QCOMPARE(GetSQLString(kDatabaseName, "SELECT PRINT_NAME FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX='001' AND "
                                              "PRINT_TYPE='M' AND PRINT_ID=" + Engine::QuotedStr(designer.PrintId())),
@@ -433,13 +440,30 @@ void TestReportDesigner::previewPagesAndPdf()
     QCOMPARE(preview.Zoom(), 1.25);
     QVERIFY(!preview.Button_Excel->isEnabled());
 
-    // Without a printer the print command warns and prints nothing; a PDF copy still works.
+    // The print and set-up commands ask in the print window (closed here: nothing printed);
+    // without a printer they warn instead. A PDF copy works either way.
+    const bool printer = TReportRunTime::HasPrinter();
+    QStringList asked;
+    const auto close = [&asked](QDialog *d) {
+        QVERIFY(qobject_cast<QPrintDialog *>(d));
+        asked << d->windowTitle();
+        d->reject();
+    };
+    if (printer) {
+        OnNextModal(close);
+        OnNextModal(close);
+    }
     preview.btnPrint->click();
-    QCOMPARE(env.ui.last(), QString("未安装打印机"));
-    QCOMPARE(env.ui.messages.last().caption, QString("警告"));
+    if (!printer) {
+        QCOMPARE(env.ui.last(), QString("未安装打印机"));
+        QCOMPARE(env.ui.messages.last().caption, QString("警告"));
+    }
     env.ui.clear();
     preview.btnSetup->click();
-    QCOMPARE(env.ui.texts(), QStringList{"未安装打印机"});
+    QCOMPARE(env.ui.texts(), printer ? QStringList() : QStringList{"未安装打印机"});
+    QCOMPARE(asked.size(), printer ? 2 : 0);
+    if (printer)
+        QCOMPARE(asked.last(), QString("打印设置"));
     const QString pdf = QDir(env.root()).filePath("报表.pdf");
     env.ui.saveFiles.enqueue(pdf);
     preview.btnPdf->click();
@@ -449,6 +473,48 @@ void TestReportDesigner::previewPagesAndPdf()
     env.ui.saveFiles.enqueue(QDir(env.root()).filePath("no/such/folder/x.pdf"));
     preview.btnPdf->click();
     QVERIFY(env.ui.last().startsWith("PDF文件保存过程发生错误"));
+}
+
+void TestReportDesigner::printOnAQueue_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("printed") << "" << "";
+    QTest::newRow("printer cannot start") << "start" << "打印机不能开始打印,请检查打印机是否可用";
+    QTest::newRow("page cannot be read") << "page" << "报表页面数据已损坏,不能打印";
+}
+
+// The preview's print on a real queue; one that fails says so.
+void TestReportDesigner::printOnAQueue()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, message);
+    if (!TReportRunTime::HasPrinter())
+        QSKIP("needs a printer: CTest's *_printer runs give it the tests' own CUPS queue");
+    TestEnv env;
+    QList<QByteArray> pages = ListPages(3);
+    if (failure == "page")
+        pages[1] = "no page";
+    TPreviewForm preview(pages);
+    preview.show();
+    // The job is written into the temporary folder first: without one the printer cannot start.
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    if (failure == "start")
+        qputenv("TMPDIR", QDir(env.root()).filePath("no/such/folder").toLocal8Bit());
+    OnNextModal([](QDialog *d) {
+        QVERIFY(qobject_cast<QPrintDialog *>(d));
+        d->accept();
+    });
+    preview.btnPrint->click();
+    if (hadTmp)
+        qputenv("TMPDIR", tmp);
+    else
+        qunsetenv("TMPDIR");
+    QCOMPARE(env.ui.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty())
+        QCOMPARE(env.ui.messages.last().caption, QString("错误信息"));
+    QVERIFY(preview.btnPrint->isEnabled());
 }
 
 void TestReportDesigner::paperOfTheTemplate()

@@ -103,6 +103,7 @@ private slots:
     void pagination_data();
     void pagination();
     void pagesRepeatHeaderAndCarryTotals();
+    void emptyDataSetGivesNoPage_data();
     void emptyDataSetGivesNoPage();
     void totalExpressions_data();
     void totalExpressions();
@@ -200,10 +201,19 @@ void TestReportRunTime::pagesRepeatHeaderAndCarryTotals()
     QCOMPARE(page.Lines[3].Cells[2].Rect, (TRectI{page.LeftMargin() + 200, 60, page.LeftMargin() + 300, 80}));
 }
 
+void TestReportRunTime::emptyDataSetGivesNoPage_data()
+{
+    QTest::addColumn<bool>("wholePage");
+    QTest::newRow("rows only") << false;
+    // "不满整页按整页打印" pads a page of rows with blank ones, not an empty list.
+    QTest::newRow("whole pages") << true;
+}
+
 void TestReportRunTime::emptyDataSetGivesNoPage()
 {
+    QFETCH(bool, wholePage);
     Rows rows = Numbered(0);
-    const TBuildResult r = BuildList(rows, 290);
+    const TBuildResult r = BuildList(rows, 290, 0, wholePage);
     QVERIFY(!r.Ok);
     QVERIFY(r.Pages.isEmpty());
     QCOMPARE(r.Messages, QStringList{"没有数据记录"});

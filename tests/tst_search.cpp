@@ -158,6 +158,11 @@ void TestSearch::pieces_data()
     QTest::newRow("value empty") << "ARCHIVE_NAME" << "等于" << "" << "" << "必须有一个查找的值";
     QTest::newRow("no field") << "" << "等于" << "x" << "" << "必须有一个查找字段";
     QTest::newRow("no relation") << "ARCHIVE_NAME" << "" << "x" << "" << "必须有一个查找关系";
+    // A NUL would end the statement's text.
+    const QString special = "查找的值里有不能使用的特殊字符,请删除后再查找";
+    QTest::newRow("NUL") << "ARCHIVE_NAME" << "等于" << QString("a") + QChar(0) + "b" << "" << special;
+    QTest::newRow("NUL in a pattern") << "ARCHIVE_NAME" << "相似" << QString("a") + QChar(0) << "" << special;
+    QTest::newRow("U+FFFF in a number") << "NUMBER_FIELD1" << "等于" << QString("1") + QChar(0xFFFF) << "" << special;
 }
 
 void TestSearch::pieces()

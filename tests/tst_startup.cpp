@@ -44,6 +44,7 @@ private slots:
     void logonWindow();
     void enrolChecks_data();
     void enrolChecks();
+    void enrolRightsOrNothing();
     void enrolWritesOrganisationUserAndRights();
     void enrolRightsForNumbersWithPercent();
     void enrolWindowCompletes();
@@ -223,6 +224,13 @@ void TestStartup::enrolChecks_data()
     QTest::newRow("password") << QStringList{"单位", "A1", "王", "", "p"} << "必须输入用户口令" << int(F::Password);
     QTest::newRow("confirmation") << QStringList{"单位", "A1", "王", "p", ""} << "必须确认用户口令" << int(F::Confirmation);
     QTest::newRow("differ") << QStringList{"单位", "A1", "王", "p", "q"} << "口令确认错误" << int(F::Password);
+    // Text the engine would not give back as typed; a NUL would also end the statements' text.
+    QTest::newRow("NUL in the company") << QStringList{QString("单") + QChar(0) + "位", "A1", "王", "p", "p"}
+                                        << "单位名称里有不能保存的特殊字符,请删除后再保存" << int(F::Company);
+    QTest::newRow("NUL in the number") << QStringList{"单位", QString("A") + QChar(0) + "1", "王", "p", "p"}
+                                       << "用户编号里有不能保存的特殊字符,请删除后再保存" << int(F::UserId);
+    QTest::newRow("U+FFFF in the name") << QStringList{"单位", "A1", QString("王") + QChar(0xFFFF), "p", "p"}
+                                        << "用户姓名里有不能保存的特殊字符,请删除后再保存" << int(F::UserName);
 }
 
 void TestStartup::enrolChecks()
@@ -236,6 +244,20 @@ void TestStartup::enrolChecks()
     QCOMPARE(env.ui.last(), message);
     QCOMPARE(int(enrol.failedField()), field);
     QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_USER_TABLE"), 0.0);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_COMPANY_TABLE"), 0.0);
+}
+
+// Setup never reports success for an administrator without rights: user and rights come together.
+void TestStartup::enrolRightsOrNothing()
+{
+    TestEnv env;
+    QVERIFY(RefuseChanges("NO_RIGHTS", "INSERT", "SYS_RIGHT_TABLE", "NEW.PROGRAM_ID = 5"));
+    TEnrolment enrol;
+    QVERIFY(!enrol.Run({"单位", "A01", "王五", "pw", "pw", {}}));
+    QCOMPARE(env.ui.texts(), QStringList{"用户注册错误"});
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_USER_TABLE"), 0.0);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_RIGHT_TABLE"), 0.0);
+    QVERIFY(!FirstRun);
 }
 
 void TestStartup::enrolWritesOrganisationUserAndRights()
@@ -305,6 +327,9 @@ void TestStartup::enrolWindowCompletes()
     QFile source(QDir(DataPath).filePath("200700000007"));
     QVERIFY(source.open(QIODevice::WriteOnly));
     source.close();
+    // A first-level category made before this setup, without templates.
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,PRIOR_ID,ARCHIVE_TYPE_NAME,ORDER_ID) "
+                                   "VALUES('001','G001','文书档案',1)"));
     TEnrolForm form;
     QCOMPARE(form.windowTitle(), QString("注册窗口"));
     QTest::keyClicks(form.KXEdit4, "ab1");
@@ -325,9 +350,12 @@ void TestStartup::enrolWindowCompletes()
     ShownWindows shown;
     form.button_ok->click();
     QVERIFY(numberingShown);
-    // The report templates are made under the progress window, one row per index for this source.
+    // The report templates are made under the progress window, for the categories without any
+    // (one row for this source); 201 to 204 are no categories.
     QVERIFY(shown.titles.contains("正在建立报表数据......"));
-    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_NAME='档案资料'"), 4.0);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE"), 1.0);
+    QCOMPARE(GetSQLString(kDatabaseName, "SELECT PRINT_INDEX || PRINT_NAME FROM SYS_PRINT_NAME_TABLE"),
+             QString("001档案资料"));
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(env.ui.last(), QString("您的用户名称是：管理员\n\r用户编号是：AB1"));
     QCOMPARE(env.ui.opened.size(), 1);

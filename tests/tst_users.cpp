@@ -133,8 +133,11 @@ private slots:
     void addEditAndDeleteUsers();
     void duplicatesRefused();
     void administratorsKept();
+    void numbersTheEngineCannotHold();
     void rightsGrantedAndRevoked();
     void rightsSheetListsEveryProgram();
+    void rightsFollowTheHighlight_data();
+    void rightsFollowTheHighlight();
     void failedRightWriteRestoresBox();
     void passwordChange_data();
     void passwordChange();
@@ -254,6 +257,37 @@ void TestUsers::administratorsKept()
     QVERIFY(!TLogonCheck::Find(QStringLiteral("002"), QStringLiteral("pw"), &logged));
 }
 
+void TestUsers::numbersTheEngineCannotHold()
+{
+    TestEnv env;
+    // Stored before such numbers were refused: its number comes back changed (U+FFFF as U+FFFD).
+    QSqlQuery q(Engine::Database());
+    q.prepare(QStringLiteral("INSERT INTO SYS_USER_TABLE(USE_ID,USE_NAME,SYS_USER,STOP_RIGHT) VALUES(?,'王五','否','有效')"));
+    const QString odd = QStringLiteral("009") + QChar(0xFFFF);
+    q.addBindValue(odd);
+    QVERIFY(q.exec());
+    env.grant(odd, 1, 1);
+    auto form = OpenUsers(env);
+    // Deleting it says it failed, and the user and the rights stay.
+    for (int row = 0; row < form->Query->RecordCount(); ++row) {
+        if (form->Query->ValueAt(row, QStringLiteral("USE_NAME")).toString() == QStringLiteral("王五"))
+            QVERIFY(form->Query->SetCurrentRow(row));
+    }
+    QCOMPARE(form->Query->FieldText(QStringLiteral("USE_NAME")), QStringLiteral("王五"));
+    form->button_delete->click();
+    QCOMPARE(env.ui.last(), QStringLiteral("数据删除过程发生错误"));
+    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE WHERE USE_NAME = '王五'"), 1);
+    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_RIGHT_TABLE"), 1);
+    QCOMPARE(form->Query->RecordCount(), 3);
+    // Such a number is not taken any more.
+    env.ui.clear();
+    AddUser(*form, QStringLiteral("010") + QChar(0xFFFF), QStringLiteral("赵六"));
+    QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("用户编号里有不能保存的特殊字符,请删除后再保存")});
+    QVERIFY(form->Query->IsEditing());
+    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE WHERE USE_NAME = '赵六'"), 0);
+    form->button_cancel->click();
+}
+
 void TestUsers::rightsGrantedAndRevoked()
 {
     TestEnv env;
@@ -333,6 +367,57 @@ void TestUsers::rightsSheetListsEveryProgram()
     QVERIFY(!form->GroupBox1->isEnabled());
     ClickRow(form->KXDBListBoxProgram, QStringLiteral("数据备份管理"));
     QVERIFY(form->GroupBox1->isEnabled());
+}
+
+void TestUsers::rightsFollowTheHighlight_data()
+{
+    QTest::addColumn<bool>("inPrograms"); // the keys go to the program list, else to the user list
+    QTest::addColumn<int>("key");         // 0: the text is typed
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("program");
+    const QString first = QStringLiteral("档案类别资料录入编辑");
+    // Users in the list: 张三, 李四 (highlighted at the start), 管理员.
+    QTest::newRow("arrow down") << false << int(Qt::Key_Down) << QString() << "A01" << first;
+    QTest::newRow("end") << false << int(Qt::Key_End) << QString() << "A01" << first;
+    QTest::newRow("arrow up") << false << int(Qt::Key_Up) << QString() << "002" << first;
+    QTest::newRow("home") << false << int(Qt::Key_Home) << QString() << "002" << first;
+    QTest::newRow("type-ahead") << false << 0 << QStringLiteral("张") << "002" << first;
+    QTest::newRow("program, arrow down") << true << int(Qt::Key_Down) << QString() << "003"
+                                         << QStringLiteral("档案资料录入编辑管理");
+}
+
+void TestUsers::rightsFollowTheHighlight()
+{
+    QFETCH(bool, inPrograms);
+    QFETCH(int, key);
+    QFETCH(QString, typed);
+    QFETCH(QString, user);
+    QFETCH(QString, program);
+    TestEnv env;
+    env.addUser(QStringLiteral("003"), QStringLiteral("李四"), QStringLiteral("pw"), false);
+    // What each may do already, so that the boxes tell whose rights they show.
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_RIGHT_TABLE(USE_ID,COMPOSE_ID,PROGRAM_ID,PRINT_RIGHT,BROWSE_RIGHT) "
+                                   "VALUES('002',1,1,'是','是'),('003',1,2,'是','是')"));
+    auto form = OpenUsers(env);
+    ShowRights(*form, QStringLiteral("李四"), QStringLiteral("档案类别资料录入编辑"));
+    QCOMPARE(Checked(*form), (QList<bool>{false, false, false, false, false}));
+
+    TKXDBLookupListBox *list = inPrograms ? form->KXDBListBoxProgram : form->KXDBListBoxUser;
+    list->setFocus();
+    if (key)
+        QTest::keyClick(list, Qt::Key(key));
+    else
+        TypeText(list, typed);
+    // The boxes show the highlighted user's rights on the highlighted program.
+    const TRightSet before = Rights(user, program);
+    QCOMPARE(Checked(*form), (QList<bool>{before.Add, before.Browse, before.Print, false, false}));
+    // A tick goes to them, and to nobody else.
+    form->CB[0]->click();
+    const TRightSet after = Rights(user, program);
+    QVERIFY(after.Add && after.Browse);
+    if (user != "003")
+        QVERIFY(!Rights("003").Add);
 }
 
 void TestUsers::failedRightWriteRestoresBox()

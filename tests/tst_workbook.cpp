@@ -8,9 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <zip.h>
 
 namespace {
@@ -93,7 +96,9 @@ class ListRows : public TExcelRows {
 public:
     QStringList fields;
     QList<QStringList> rows;
+    QMap<QString, TExcelKind> kinds; // text unless listed
     bool open = true;
+    TExcelKind Kind(const QString &name) const override { return kinds.value(name, TExcelKind::Text); }
     bool IsOpen() const override { return open; }
     int RowCount() const override { return int(rows.size()); }
     QStringList Texts(int row, const QStringList &names) const override
@@ -105,14 +110,34 @@ public:
     }
 };
 
-// A desktop without a spreadsheet program.
+// A desktop without a spreadsheet program; with fullDisk, files stop growing past 1 KB once the
+// user has chosen where to keep one, as on a full disk.
 class NoDesktopUi : public RecordingUi {
 public:
+    bool fullDisk = false;
     bool openWithDesktop(const QString &path) override
     {
         opened << path;
         return false;
     }
+    QString chooseSaveFile(const QString &caption, const QString &proposed, const QString &filter) override
+    {
+        if (fullDisk) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            getrlimit(RLIMIT_FSIZE, &m_limit);
+            const rlimit full{1024, m_limit.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &full);
+        }
+        return RecordingUi::chooseSaveFile(caption, proposed, filter);
+    }
+    void restoreDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_limit);
+        fullDisk = false;
+    }
+
+private:
+    rlimit m_limit{};
 };
 
 } // namespace
@@ -130,6 +155,7 @@ private slots:
     void serialDates();
     void exportReadsBack();
     void exportTextRuleAndRefusals();
+    void exportCellsByFieldKind();
     void sheetNames_data();
     void sheetNames();
     void exportOpensOrAsksWhereToKeep();
@@ -273,6 +299,7 @@ void TestWorkbook::exportReadsBack()
     QTemporaryDir dir;
     ListRows rows;
     rows.fields = {"ARCHIVE_ID", "ARCHIVE_NAME", "NUMBER_FIELD1"};
+    rows.kinds = {{"NUMBER_FIELD1", TExcelKind::Number}};
     // Enough rows for the reader to cut the sheet into pieces.
     for (int i = 0; i < 6000; ++i)
         rows.rows << QStringList{QString("WS-%1").arg(i, 5, 10, QChar('0')), "名称 " + QString::number(i),
@@ -310,8 +337,8 @@ void TestWorkbook::exportTextRuleAndRefusals()
     QTemporaryDir dir;
     ListRows rows;
     rows.fields = {"V"};
-    // 12 digits and 9 characters without "." are text; 9 characters with "." and short numbers
-    // are numbers; leading zeros are kept.
+    // A text field: 12 digits and 9 characters without "." in cells formatted as text, the others
+    // in plain cells; all stay text, leading zeros kept.
     rows.rows = {{"123456789012"}, {"123456789"}, {"12345.678"}, {"42"}, {"00123"}};
     TKXExcel excel;
     excel.DataSet = &rows;
@@ -327,7 +354,7 @@ void TestWorkbook::exportTextRuleAndRefusals()
         texts << r.sheet.text(i, 0);
     }
     QCOMPARE(texts, (QStringList{"123456789012", "123456789", "12345.678", "42", "00123"}));
-    QCOMPARE(kinds, (QList<TCellKind>{TCellKind::Text, TCellKind::Text, TCellKind::Number, TCellKind::Number,
+    QCOMPARE(kinds, (QList<TCellKind>{TCellKind::Text, TCellKind::Text, TCellKind::Text, TCellKind::Text,
                                       TCellKind::Text}));
     // The text cells carry the text format "@".
     Workbook::TXlsxParts parts;
@@ -356,6 +383,38 @@ void TestWorkbook::exportTextRuleAndRefusals()
     QVERIFY(!none.Export({{"V", {}, "值"}}, {}, {}));
     QCOMPARE(env.ui.texts(), (QStringList{"没有数据源", "没有数据源", "没有报表名称", "没有数据"}));
     QVERIFY(env.ui.opened.isEmpty());
+}
+
+void TestWorkbook::exportCellsByFieldKind()
+{
+    TestEnv env(false);
+    QTemporaryDir dir;
+    ListRows rows;
+    rows.fields = {"D", "N", "T"};
+    rows.kinds = {{"D", TExcelKind::Date}, {"N", TExcelKind::Number}};
+    rows.rows = {{"2023-05-01", "12345678901.5", "  二级类别  "}, {"2024-02-29", "42", "42"}, {"明年", "十页", "甲"}};
+    TKXExcel excel;
+    excel.DataSet = &rows;
+    excel.ReportName = "类别";
+    const QString file = dir.filePath("类别.xlsx");
+    QVERIFY(excel.WriteFile(file, {{"D", {}, "日期"}, {"N", {}, "页数"}, {"T", {}, "类别"}}, {}, {}));
+    const TWorkbookResult r = Workbook::Read(file);
+    QVERIFY(r.ok);
+    const TSheet &s = r.sheet;
+    // Dates in date cells, numbers in number cells, text as text with its indent; a value that
+    // is not of its field's kind stays text.
+    QCOMPARE(CellTexts(s, 0), QString("2023-05-01|12345678901.5|  二级类别"));
+    QCOMPARE(CellTexts(s, 1), QString("2024-02-29|42|42"));
+    QCOMPARE(CellTexts(s, 2), QString("明年|十页|甲"));
+    QList<TCellKind> kinds;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column)
+            kinds << s.cell(row, column).kind;
+    }
+    QCOMPARE(kinds, (QList<TCellKind>{TCellKind::Date, TCellKind::Number, TCellKind::Text, TCellKind::Date,
+                                      TCellKind::Number, TCellKind::Text, TCellKind::Text, TCellKind::Text,
+                                      TCellKind::Text}));
+    QCOMPARE(s.cell(0, 1).number, 12345678901.5);
 }
 
 void TestWorkbook::sheetNames_data()
@@ -407,6 +466,17 @@ void TestWorkbook::exportOpensOrAsksWhereToKeep()
     QVERIFY(ui.messages.isEmpty());
     for (const QString &path : ui.opened)
         QVERIFY(!QFile::exists(path));
+
+    // The disk fills up while the workbook is copied over a file the user chose: that file stays
+    // as it was.
+    WriteTestFile(kept, "旧的名单");
+    ui.saveFiles << kept;
+    ui.fullDisk = true;
+    QVERIFY(!excel.Export({{"V", {}, "名字"}}, {}, {}));
+    ui.restoreDisk();
+    QCOMPARE(ui.texts(), QStringList{"Excel文件保存过程发生错误"});
+    QCOMPARE(ReadTestFile(kept), QByteArray("旧的名单"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"名单.xlsx"});
     SetUi(previous);
 }
 

@@ -149,8 +149,12 @@ QWidget *TUserForm::buildRightsSheet()
     for (QWidget *list : {static_cast<QWidget *>(KXDBListBoxUser), static_cast<QWidget *>(KXDBComboBoxCompose),
                           static_cast<QWidget *>(KXDBListBoxProgram)})
         SetControlTag(list, kOwnControlTag);
+    // The boxes follow the highlighted user and program however the highlight moved, so that a
+    // tick never goes to a user other than the one shown.
     connect(KXDBListBoxUser, &QAbstractItemView::clicked, this, &TUserForm::KXDBListBoxUserClick);
+    connect(KXDBListBoxUser, &TKXDBLookupListBox::selectionMoved, this, &TUserForm::KXDBListBoxUserClick);
     connect(KXDBListBoxProgram, &QAbstractItemView::clicked, this, &TUserForm::KXDBListBoxProgramClick);
+    connect(KXDBListBoxProgram, &TKXDBLookupListBox::selectionMoved, this, &TUserForm::KXDBListBoxProgramClick);
     connect(KXDBComboBoxCompose, &QComboBox::activated, this, &TUserForm::KXDBComboBoxComposeChange);
 
     auto *right = new QVBoxLayout;

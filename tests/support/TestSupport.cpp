@@ -6,6 +6,7 @@
 #include "data/PasswordUnit.h"
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
+#include "excel/WorkbookReaderUnit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,6 +24,17 @@
 
 namespace {
 QSqlDatabase serverAdmin();
+
+// Tests run from their own folder, not beside the program: they read .xls files with the reader
+// of this build.
+void UseBuiltXlsReader()
+{
+    Workbook::TXlsReaderCommand command;
+    command.Program = QStringLiteral(KX_XLS_READER);
+    Workbook::SetXlsReaderCommand(command);
+}
+Q_CONSTRUCTOR_FUNCTION(UseBuiltXlsReader)
+
 } // namespace
 
 void RecordingUi::showMessage(Kind kind, const QString &caption, const QString &text, QObject *)
