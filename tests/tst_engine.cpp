@@ -1,4 +1,5 @@
 #include "data/EngineUnit.h"
+#include "data/KXFun.h"
 #include "support/TestSupport.h"
 
 #include <QRegularExpression>
@@ -17,6 +18,8 @@ private slots:
     void prefixRanges();
     void translatedSqlRuns();
     void quoting();
+    void hostileValues_data();
+    void hostileValues();
     void dates_data();
     void dates();
     void numbers_data();
@@ -170,6 +173,42 @@ void TestEngine::quoting()
     QVERIFY(q.exec("SELECT " + Engine::QuotedStr("x' OR '1'='1")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QString("x' OR '1'='1"));
+}
+
+void TestEngine::hostileValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("quote") << "x' OR '1'='1";
+    QTest::newRow("statement after") << "x'); DELETE FROM SYS_USER_TABLE; --";
+    QTest::newRow("backslash before quote") << "x\\'; DELETE FROM SYS_USER_TABLE; --";
+    QTest::newRow("backslash at the end") << "x\\";
+    QTest::newRow("escape string syntax") << "E'\\x27 OR 1=1";
+    QTest::newRow("dollar quotes") << "$$; DELETE FROM SYS_USER_TABLE; $$";
+    QTest::newRow("comment") << "x /* y */ -- z";
+    QTest::newRow("semicolons and percent") << ";;%_%";
+    QTest::newRow("double quote") << "\"SYS_USER_TABLE\"";
+    QTest::newRow("Chinese and quote") << "档案'名称";
+}
+
+// A typed value goes into statements only through QuotedStr: on every engine it comes back as
+// typed, as one value, and changes no statement (the table holds the one row written).
+void TestEngine::hostileValues()
+{
+    QFETCH(QString, value);
+    TestEnv env;
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_USER_TABLE(USE_ID, USE_NAME, NOTE) VALUES('U1', 'n', "
+                                       + Engine::QuotedStr(value) + ")"));
+    QSqlQuery q(Engine::Database());
+    QVERIFY(q.exec("SELECT NOTE FROM SYS_USER_TABLE WHERE NOTE = " + Engine::QuotedStr(value)));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), value);
+    QVERIFY(!q.next());
+    QVERIFY(q.exec("SELECT COUNT(*) FROM SYS_USER_TABLE") && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    QVERIFY(q.exec(Engine::TranslateSql("SELECT COUNT(*) FROM SYS_USER_TABLE WHERE NOTE LIKE "
+                                        + Engine::QuotedStr(u'%' + value + u'%')))
+            && q.next());
+    QVERIFY(q.value(0).toInt() <= 1);
 }
 
 void TestEngine::dates_data()
