@@ -78,7 +78,8 @@ int backup(const QString &folder, int keep)
     const QString location = QDir(folder).absolutePath() + u'/';
     const QString fileName =
         BackupLogic::BackupFileName(location, CompanyName, BackupLogic::Stamp(QDateTime::currentDateTime()));
-    const BackupLogic::TBackupOutcome outcome = BackupLogic::BackupDatabase(fileName, BackupLogic::VolumeSize(), NoProgress());
+    const BackupLogic::TBackupOutcome outcome =
+        BackupLogic::BackupDatabase(fileName, BackupLogic::VolumeSize(), NoProgress(), true);
     Engine::Disconnect();
     if (!outcome.packError.isEmpty())
         say(stderr, QStringLiteral("数据库没有压缩整理:") + outcome.packError, Failed);
@@ -87,9 +88,8 @@ int backup(const QString &folder, int keep)
             say(stderr, outcome.error, Failed);
         return say(stderr, QStringLiteral("数据备份失败"), Failed);
     }
-    QString error;
-    if (!BackupLogic::VerifyBackup(fileName, NoProgress(), &error))
-        return say(stderr, QStringLiteral("备份文件检查失败:") + fileName + u'\n' + error, Failed);
+    if (!outcome.checkError.isEmpty())
+        return say(stderr, QStringLiteral("备份文件检查失败:") + fileName + u'\n' + outcome.checkError, Failed);
     if (keep > 0) {
         for (const QString &old : BackupLogic::PruneBackups(location, CompanyName, keep))
             say(stdout, QStringLiteral("删除旧的备份文件:") + old, Done);

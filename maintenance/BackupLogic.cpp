@@ -41,6 +41,11 @@ QString uncheckedParts(const TKXBackupFile &backup)
     return text;
 }
 
+QString damagedDatabase(const QString &report)
+{
+    return QStringLiteral("备份文件里的数据库文件已损坏") + QStringLiteral("\r\n") + report;
+}
+
 // Unpacks fileName into folder, each file under the name the program opens it by (names are
 // stored in lower case; liveFolder holds the names in use), and checks the database there: sound,
 // and of a version this program reads. Returns the unpacked database file, or empty.
@@ -77,7 +82,7 @@ QString unpackAndCheck(const QString &fileName, const QString &folder, const QSt
     }
     QString report;
     if (!Engine::VerifyFile(database, &report)) {
-        *error = QStringLiteral("备份文件里的数据库文件已损坏") + QStringLiteral("\r\n") + report;
+        *error = damagedDatabase(report);
         return {};
     }
     // Refused now, not at the next start, when the live database would already be gone.
@@ -132,7 +137,7 @@ qint64 VolumeSize()
     return ok && megabytes > 0 ? megabytes * 1024 * 1024 : 0;
 }
 
-TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgress &progress)
+TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgress &progress, bool check)
 {
     TBackupOutcome outcome;
     const QString folder = QFileInfo(fileName).absolutePath();
@@ -140,24 +145,28 @@ TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgr
     if (!outcome.error.isEmpty())
         return outcome;
     Leftovers::RemoveInFolder(folder);
-    QString error;
     if (!TKXPackTable().PackAll(progress, &outcome.packError) && outcome.packError.isEmpty())
         outcome.packError = QStringLiteral("数据库操作错误");
     // The database goes into the backup as one moment of it, never as a file being written.
-    QTemporaryDir scratch(QDir(folder).filePath(Leftovers::kSnapshotPrefix + QStringLiteral("XXXXXX")));
-    const QString snapshot = scratch.filePath(kDatabaseFileName);
-    if (!scratch.isValid() || !Engine::Snapshot(snapshot, &error)) {
+    const QString live = QDir(DataPath).absoluteFilePath(kDatabaseFileName);
+    Engine::TFrozenDatabase frozen(live);
+    QString error;
+    if (!frozen.Freeze(&error)) {
         outcome.error = TKXBackupFile::ErrorText(TKXBackupFile::WriteBackupError) + QStringLiteral("\r\n") + error;
         return outcome;
     }
-    const QString live = QDir(DataPath).absoluteFilePath(kDatabaseFileName);
+    if (check)
+        frozen.StartVerify();
     TKXBackupFile backup;
     backup.CompressionLevel = clFastest;
     backup.MaxSize = volumeSize;
-    backup.ReadFrom.insert(live.toLower(), snapshot);
+    backup.VerifyChunks = check;
+    backup.ReadFrom.insert(live.toLower(), &frozen);
     for (const QString &companion : Engine::CompanionFiles(live))
         backup.LeaveOut.insert(companion.toLower());
     outcome.ok = backup.Backup(DataPath, fileName, true, progress);
+    if (check && !frozen.Verified(&error))
+        outcome.checkError = damagedDatabase(error);
     return outcome;
 }
 

@@ -194,6 +194,17 @@ private:
     int m_left;
 };
 
+// Open, with a size, but every read fails.
+class UnreadableDevice : public QIODevice {
+public:
+    UnreadableDevice() { open(QIODevice::ReadOnly); }
+    qint64 size() const override { return 1000; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64) override { return -1; }
+};
+
 } // namespace
 
 class TestBackupFile : public QObject {
@@ -372,7 +383,7 @@ void TestBackupFile::roundTripKeepsNamesContentsAndDates()
 void TestBackupFile::threadsWriteTheSameBytes()
 {
     const QString source = makeFolder("Data");
-    WriteTestFile(QDir(source).filePath("a"), textBytes(2500000)); // several batches
+    WriteTestFile(QDir(source).filePath("a"), textBytes(6000000)); // more chunks than are read ahead
     WriteTestFile(QDir(source).filePath("b"), randomBytes(100000, 3) + textBytes(100000));
     WriteTestFile(QDir(source).filePath("c"), {});
     for (TCompressionLevel level : {clFastest, clNone, clDefault, clMax}) {
@@ -382,13 +393,23 @@ void TestBackupFile::threadsWriteTheSameBytes()
         TKXBackupFile many;
         many.CompressionLevel = level;
         many.Threads = 3;
+        many.VerifyChunks = true; // unpacked again as written: the same bytes come out
         QVERIFY(one.Backup(source, path("one"), true, NoProgress()));
         QVERIFY(many.Backup(source, path("many"), true, NoProgress()));
         QCOMPARE(ReadTestFile(path("one")), ReadTestFile(path("many")));
+        // Unpacked by one thread or several, the files come back the same.
+        for (int threads : {1, 3}) {
+            TKXBackupFile restore;
+            restore.Threads = threads;
+            const QString target = makeFolder("restored" + QString::number(threads) + QString::number(level));
+            QVERIFY(restore.Restore(path("many"), target, NoProgress()));
+            for (const char *name : {"a", "b", "c"})
+                QCOMPARE(ReadTestFile(QDir(target).filePath(name)), ReadTestFile(QDir(source).filePath(name)));
+        }
         // And the chunks are what zlib makes of them at that level.
         const Volume v = parseVolume(ReadTestFile(path("one")), true);
         const int zlevel = level == clFastest ? 1 : level == clNone ? 0 : level == clMax ? 9 : -1;
-        const QByteArray firstChunk = textBytes(2500000).left(16384);
+        const QByteArray firstChunk = textBytes(6000000).left(16384);
         const Entry a = v.entries[0];
         if (level == clNone)
             QCOMPARE(a.lengths[0], -16384);
@@ -428,6 +449,9 @@ void TestBackupFile::corruptFilesAreRefused_data()
         return le32(qint32(big.size())) + big;
     }()) << 5;
     QTest::newRow("not a stream") << handBuilt(le32(6) + "garbag") << 6;
+    // The fault met first in the file is the one reported, though chunks are unpacked ahead.
+    QTest::newRow("not a stream, then cut short") << QByteArray(header + entryHead + le32(6) + "garbag" + le32(1000) + "0123")
+                                                  << 6;
     QTest::newRow("list not ended") << QByteArray(header + entryHead + le32(-3) + "abc") << 5;
 }
 
@@ -567,7 +591,8 @@ void TestBackupFile::stoppedOrFailedBackupLeavesNothing()
     QVERIFY(m_env->ui.messages.isEmpty());
 
     // A file that cannot be read ends the run with "不能读文件".
-    backup.ReadFrom.insert(QFileInfo(QDir(source).filePath("b")).absoluteFilePath().toLower(), out);
+    UnreadableDevice unreadable;
+    backup.ReadFrom.insert(QFileInfo(QDir(source).filePath("b")).absoluteFilePath().toLower(), &unreadable);
     QVERIFY(!backup.Backup(source, QDir(out).filePath("bk"), true, NoProgress()));
     QCOMPARE(backup.LastError(), 1);
     QCOMPARE(m_env->ui.texts(), QStringList{"不能读文件"});

@@ -1,7 +1,10 @@
+#include "data/EngineMaintenanceUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "data/SessionUnit.h"
 #include "support/TestSupport.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
@@ -25,6 +28,8 @@ private slots:
     void numbers_data();
     void numbers();
     void tablesVerifyPack();
+    void packOnlyWithFreePages();
+    void frozenDatabaseHoldsOneMoment();
     void nestedTransactions();
     void transactionRefusedWhileLocked();
 };
@@ -271,6 +276,37 @@ void TestEngine::tablesVerifyPack()
 }
 
 namespace {
+qint64 FreePages()
+{
+    QSqlQuery q(Engine::Database());
+    return q.exec("PRAGMA freelist_count") && q.next() ? q.value(0).toLongLong() : -1;
+}
+} // namespace
+
+void TestEngine::packOnlyWithFreePages()
+{
+    EMBEDDED_ONLY("the free pages of the database file; the server packs its own tables");
+    TestEnv env;
+    const QString file = Engine::DatabaseFile(DataPath);
+    QVERIFY(Engine::Pack());
+    QCOMPARE(FreePages(), 0);
+    // Nothing to give back: the file stays as it is (a pack rewrites it, and its header counts the change).
+    const QByteArray packed = ReadTestFile(file);
+    QVERIFY(Engine::Pack());
+    QCOMPARE(ReadTestFile(file), packed);
+    // Deleted rows leave free pages, which the pack gives back.
+    QSqlQuery q(Engine::Database());
+    QVERIFY(q.exec("CREATE TABLE T_PACK(X)"));
+    QVERIFY(q.exec("INSERT INTO T_PACK(X) VALUES(zeroblob(400000))"));
+    QVERIFY(q.exec("DELETE FROM T_PACK"));
+    QVERIFY(FreePages() > 0);
+    const qint64 before = QFileInfo(file).size();
+    QVERIFY(Engine::Pack());
+    QCOMPARE(FreePages(), 0);
+    QVERIFY(QFileInfo(file).size() < before);
+}
+
+namespace {
 int Users()
 {
     QSqlQuery q(Engine::Database());
@@ -283,6 +319,36 @@ bool AddUser(const QString &id)
     return q.exec("INSERT INTO SYS_USER_TABLE(USE_ID,USE_NAME) VALUES('" + id + "','n" + id + "')");
 }
 } // namespace
+
+void TestEngine::frozenDatabaseHoldsOneMoment()
+{
+    EMBEDDED_ONLY("the database file held and read as it lies");
+    TestEnv env;
+    QVERIFY(AddUser("1"));
+    const int users = Users();
+    const QString file = Engine::DatabaseFile(DataPath);
+    QByteArray held;
+    {
+        Engine::TFrozenDatabase frozen(file);
+        QVERIFY(frozen.Freeze());
+        frozen.StartVerify();
+        // While the file is held, a writer on another connection cannot change it.
+        QVERIFY(Engine::OpenConnection("writer", file));
+        {
+            QSqlQuery writer(QSqlDatabase::database("writer"));
+            QVERIFY(writer.exec("PRAGMA busy_timeout = 0"));
+            QVERIFY(!writer.exec("INSERT INTO SYS_USER_TABLE(USE_ID,USE_NAME) VALUES('2','n2')"));
+        }
+        QSqlDatabase::removeDatabase("writer");
+        held = frozen.readAll();
+        QCOMPARE(held.size(), frozen.size());
+        QVERIFY(frozen.Verified());
+    }
+    // Let go, the file is what was read, and writing goes on.
+    QCOMPARE(ReadTestFile(file), held);
+    QVERIFY(AddUser("2"));
+    QCOMPARE(Users(), users + 1);
+}
 
 void TestEngine::nestedTransactions()
 {

@@ -21,6 +21,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +112,7 @@ private slots:
     void splitCellVertically();
     void anyCommandSequenceKeepsTheTemplateSound();
     void layoutHeights();
+    void textStaysInItsCell();
     void designerCommands();
     void designerSavesAndOpensThroughTheRegister();
     void previewPagesAndPdf();
@@ -300,6 +303,39 @@ void TestReportDesigner::layoutHeights()
     m.Lines[0].Cells[0].Text = "一\n二\n三\n四";
     ReportLayout::Update(m, measure);
     QCOMPARE(m.Lines[0].Height() + m.Lines[1].Height(), 4 * 18 + 2 + 2);
+}
+
+void TestReportDesigner::textStaysInItsCell()
+{
+    // Too much text for a low line, and a word wider than its cell.
+    TReportTemplate t = Grid(1, 3, 80);
+    t.Lines[0].SetHeight = 30;
+    for (TReportCell &cell : t.Lines[0].Cells) {
+        cell.Text.clear();
+        for (TCellBorder &border : cell.Borders)
+            border.On = false;
+    }
+    TReportCell &full = t.Lines[0].Cells[1];
+    full.Text = "WWWWWWWWWWWWWWWWWWWW\n第二行\n第三行\n第四行";
+    LineMeasurer measure;
+    ReportLayout::Update(t, measure);
+    QImage page(t.LeftMargin() + 400, t.TopMargin() + 200, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    ReportDraw::DrawTemplate(painter, t, ReportDraw::TMode::Print);
+    painter.end();
+    const TRectI &r = full.Rect;
+    int inside = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (page.pixel(x, y) == qRgb(255, 255, 255))
+                continue;
+            QVERIFY2(x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom,
+                     qPrintable(QString("ink at %1,%2").arg(QString::number(x), QString::number(y))));
+            ++inside;
+        }
+    }
+    QVERIFY(inside > 0);
 }
 
 void TestReportDesigner::designerCommands()

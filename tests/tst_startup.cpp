@@ -4,6 +4,7 @@
 #include "app/LogonCheckLogic.h"
 #include "app/LogonFormUnit.h"
 #include "app/MainFormUnit.h"
+#include "app/ShowFormUnit.h"
 #include "app/StartupUnit.h"
 #include "data/DMUnit.h"
 #include "data/EngineUnit.h"
@@ -12,6 +13,7 @@
 #include "framework/KXRightUnit.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -53,6 +55,7 @@ private slots:
     void serverStartAsksForThePassword();
     void serverStartFailsCleanly();
     void newServerDatabaseGetsItsTables();
+    void splashHoldSleeps();
 };
 
 void TestStartup::firstStartInstallsDatabase()
@@ -535,6 +538,24 @@ void TestStartup::newServerDatabaseGetsItsTables()
     QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"), 9.0);
     QVERIFY(env.ui.messages.isEmpty());
     qunsetenv("KX_INSTALL_DIR");
+}
+
+void TestStartup::splashHoldSleeps()
+{
+    TShowForm splash;
+    splash.tmMainTimer->setInterval(400);
+    // Each pass of the event loop wakes the dispatcher or lets it sleep: a hold that sleeps until
+    // the timer ticks passes a few times, one that polls thousands of times.
+    int passes = 0;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    const auto counted = [&passes] { ++passes; };
+    connect(dispatcher, &QAbstractEventDispatcher::awake, this, counted);
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, counted);
+    splash.ShowAndWait();
+    disconnect(dispatcher, nullptr, this, nullptr);
+    QVERIFY(!splash.tmMainTimer->isActive());
+    QVERIFY(splash.isVisible());
+    QVERIFY2(passes < 100, qPrintable(QString::number(passes)));
 }
 
 QTEST_MAIN(TestStartup)

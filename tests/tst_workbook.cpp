@@ -86,7 +86,7 @@ const QByteArray kOtherSheet =
 QString CellTexts(const TSheet &sheet, int row)
 {
     QStringList texts;
-    for (int c = 0; c < sheet.rows.at(row).cells.size(); ++c)
+    for (int c = 0; c < sheet.cellCount(row); ++c)
         texts << sheet.text(row, c);
     return texts.join(u'|');
 }
@@ -149,6 +149,8 @@ private slots:
     void readsWorkbooksOfASpreadsheetProgram();
     void oneColumnSheet();
     void handBuiltPackage();
+    void largePartsReadAsTheyCome_data();
+    void largePartsReadAsTheyCome();
     void damagedFilesAreRefused_data();
     void damagedFilesAreRefused();
     void serialDates_data();
@@ -181,8 +183,8 @@ void TestWorkbook::readsWorkbooksOfASpreadsheetProgram()
     QCOMPARE(s.columns, (QStringList{"档案编号", "档案名称", "档案日期", "页数", "保密等级", "备注"}));
     // Six data rows, the empty third one among them, numbered as the spreadsheet numbers them.
     QCOMPARE(s.rowCount(), 6);
-    QCOMPARE(s.rows.at(2).sheetRow, 4);
-    QVERIFY(s.rows.at(2).cells.isEmpty());
+    QCOMPARE(s.sheetRow(2), 4);
+    QCOMPARE(s.cellCount(2), 0);
     QCOMPARE(CellTexts(s, 0), QString("WS-001|采购合同|2023-05-01|12|秘密|第一份"));
     QCOMPARE(CellTexts(s, 1), QString("WS-002|年度报告|2023-12-31|3.5"));
     // An empty cell between filled ones.
@@ -231,9 +233,72 @@ void TestWorkbook::handBuiltPackage()
     // Scientific notation is a number, not a date.
     QCOMPARE(s.cell(0, 3).kind, TCellKind::Number);
     QCOMPARE(s.rowCount(), 4);
-    QCOMPARE(s.rows.at(3).sheetRow, 5);
+    QCOMPARE(s.sheetRow(3), 5);
     QCOMPARE(CellTexts(s, 3), QString("甲乙|2023-05-01 12:00:00|甲乙"));
     QCOMPARE(s.cell(3, 1).kind, TCellKind::DateTime);
+}
+
+void TestWorkbook::largePartsReadAsTheyCome_data()
+{
+    QTest::addColumn<QByteArray>("prefix"); // of the element names
+    QTest::addColumn<bool>("utf16");         // the parts in UTF-16, which cannot be cut by their bytes
+    QTest::addColumn<bool>("cutShort");      // the sheet part ends inside its rows
+    QTest::newRow("plain names") << QByteArray() << false << false;
+    QTest::newRow("prefixed names") << QByteArray("x:") << false << false;
+    QTest::newRow("UTF-16") << QByteArray() << true << false;
+    QTest::newRow("sheet cut short") << QByteArray("x:") << false << true;
+}
+
+void TestWorkbook::largePartsReadAsTheyCome()
+{
+    QFETCH(QByteArray, prefix);
+    QFETCH(bool, utf16);
+    QFETCH(bool, cutShort);
+    // Parts of a few MB: the reader takes them in many pieces, strings and rows alike.
+    constexpr int kRows = 30000;
+    const QByteArray ns = "=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray xmlns = prefix.isEmpty() ? "xmlns" + ns : "xmlns:" + prefix.chopped(1) + ns;
+    const QByteArray p = prefix;
+    QByteArray strings = "<" + p + "sst " + xmlns + ">";
+    QByteArray rows = "<" + p + "worksheet " + xmlns + "><" + p + "sheetData>";
+    for (int i = 1; i <= kRows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        strings += "<" + p + "si><" + p + "r><" + p + "t>文本</" + p + "t></" + p + "r><" + p + "r><" + p + "t>" + n + "</" + p
+                   + "t></" + p + "r></" + p + "si>";
+        rows += "<" + p + "row r=\"" + n + "\"><" + p + "c r=\"A" + n + "\" t=\"s\"><" + p + "v>" + QByteArray::number(i - 1)
+                + "</" + p + "v></" + p + "c><" + p + "c r=\"B" + n + "\"><" + p + "v>" + n + "</" + p + "v></" + p + "c><" + p
+                + "c r=\"C" + n + "\" t=\"inlineStr\"><" + p + "is><" + p + "t>行" + n + "</" + p + "t></" + p + "is></" + p
+                + "c></" + p + "row>";
+    }
+    strings += "</" + p + "sst>";
+    rows += "</" + p + "sheetData><" + p + "rowBreaks count=\"0\"/></" + p + "worksheet>";
+    if (cutShort)
+        rows.chop(rows.size() - rows.lastIndexOf("<" + p + "row "));
+    auto encoded = [utf16](const QByteArray &xml) {
+        if (!utf16)
+            return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + xml;
+        const QString text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + QString::fromUtf8(xml);
+        return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("大.xlsx");
+    WritePackage(path, {{"xl/workbook.xml", WorkbookXml("<sheet name=\"甲\" sheetId=\"1\" r:id=\"rId1\"/>", false)},
+                        {"xl/_rels/workbook.xml.rels", kRels},
+                        {"xl/styles.xml", kStyles},
+                        {"xl/strings.xml", encoded(strings)},
+                        {"xl/worksheets/sheet1.xml", encoded(rows)}});
+    const TWorkbookResult r = Workbook::Read(path);
+    QCOMPARE(r.ok, !cutShort);
+    if (cutShort)
+        return;
+    const TSheet &s = r.sheet;
+    QCOMPARE(s.columns, (QStringList{"文本1", "1", "行1"}));
+    QCOMPARE(s.rowCount(), kRows - 1);
+    for (int row = 0; row < s.rowCount(); ++row) {
+        const QString n = QString::number(row + 2);
+        QCOMPARE(s.sheetRow(row), row + 2);
+        QCOMPARE(CellTexts(s, row), "文本" + n + "|" + n + "|行" + n);
+    }
 }
 
 void TestWorkbook::damagedFilesAreRefused_data()

@@ -76,9 +76,9 @@ QString SheetText(const TSheet &s)
     QStringList lines{s.columns.join(u'|') + (s.date1904 ? " 1904" : "")};
     for (int r = 0; r < s.rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < s.rows.at(r).cells.size(); ++c)
+        for (int c = 0; c < s.cellCount(r); ++c)
             cells << QString::number(int(s.cell(r, c).kind)) + ":" + s.text(r, c);
-        lines << QString::number(s.rows.at(r).sheetRow) + " " + cells.join(u'|');
+        lines << QString::number(s.sheetRow(r)) + " " + cells.join(u'|');
     }
     return lines.join(u'\n');
 }
