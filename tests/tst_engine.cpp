@@ -23,6 +23,8 @@ private slots:
     void quoting();
     void hostileValues_data();
     void hostileValues();
+    void likeAsEmbedded_data();
+    void likeAsEmbedded();
     void dates_data();
     void dates();
     void numbers_data();
@@ -91,8 +93,10 @@ void TestEngine::translateForServer_data()
         << "SELECT X FROM (SELECT * FROM T ORDER BY A NULLS FIRST) AS KX_SUB WHERE X > 1 ORDER BY X DESC NULLS LAST";
     QTest::newRow("named sub-select kept") << "SELECT * FROM (SELECT 1) Q" << "SELECT * FROM (SELECT 1) Q";
     QTest::newRow("like on a date") << "WHERE A.DATE_FIELD1 LIKE '%2024%' AND NUMBER_FIELD2 NOT LIKE '1%' AND NOTE LIKE 'x'"
-                                    << "WHERE CAST(A.DATE_FIELD1 AS VARCHAR) LIKE '%2024%' AND CAST(NUMBER_FIELD2 AS VARCHAR) NOT "
-                                       "LIKE '1%' AND NOTE LIKE 'x'";
+                                    << "WHERE CAST(A.DATE_FIELD1 AS VARCHAR) ILIKE '%2024%' ESCAPE '' AND CAST(NUMBER_FIELD2 AS "
+                                       "VARCHAR) NOT ILIKE '1%' ESCAPE '' AND NOTE ILIKE 'x' ESCAPE ''";
+    QTest::newRow("like with its own escape") << "WHERE NOTE LIKE '!%%' ESCAPE '!' OR NOTE like 'a''\\'"
+                                              << "WHERE NOTE ILIKE '!%%' ESCAPE '!' OR NOTE Ilike 'a''\\' ESCAPE ''";
     QTest::newRow("literals untouched") << "SELECT 'ORDER BY X', 'Y LIKE' FROM T" << "SELECT 'ORDER BY X', 'Y LIKE' FROM T";
 }
 
@@ -213,7 +217,33 @@ void TestEngine::hostileValues()
     QVERIFY(q.exec(Engine::TranslateSql("SELECT COUNT(*) FROM SYS_USER_TABLE WHERE NOTE LIKE "
                                         + Engine::QuotedStr(u'%' + value + u'%')))
             && q.next());
-    QVERIFY(q.value(0).toInt() <= 1);
+    QCOMPARE(q.value(0).toInt(), 1);
+}
+
+void TestEngine::likeAsEmbedded_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("other case") << "Report ABC" << "%abc%" << true;
+    QTest::newRow("backslash") << "C:\\docs\\a" << "%\\docs\\%" << true;
+    QTest::newRow("backslash is no escape") << "a%b" << "a\\%b" << false;
+    QTest::newRow("only ASCII folds") << "Ä" << "ä" << false;
+    QTest::newRow("Chinese") << "档案室" << "%案%" << true;
+    QTest::newRow("underscore") << "a1b" << "a_b" << true;
+}
+
+// Typed 相似 text finds the same rows on every engine: the embedded engine's LIKE is the rule.
+void TestEngine::likeAsEmbedded()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(bool, matches);
+    TestEnv env;
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_USER_TABLE(USE_ID, USE_NAME, NOTE) VALUES('U1', 'n', "
+                                       + Engine::QuotedStr(text) + ")"));
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_USER_TABLE WHERE NOTE LIKE " + Engine::QuotedStr(pattern)),
+             matches ? 1.0 : 0.0);
 }
 
 void TestEngine::dates_data()
@@ -285,7 +315,7 @@ qint64 FreePages()
 
 void TestEngine::packOnlyWithFreePages()
 {
-    EMBEDDED_ONLY("the free pages of the database file; the server packs its own tables");
+    EMBEDDED_ONLY("the free pages of the database file; the server has no such file");
     TestEnv env;
     const QString file = Engine::DatabaseFile(DataPath);
     QVERIFY(Engine::Pack());
