@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-image-formats-plugins qt6-translations-l10n
   zlib1g-dev libsodium-dev libxlsxwriter-dev libzip-dev libfreexl-dev
   fonts-arphic-uming poppler-utils xvfb xauth
-  postgresql libqt6sql6-psql libpq-dev
+  postgresql-15 libqt6sql6-psql libpq-dev # the server edition: its test server and the driver
   cups printer-driver-cups-pdf
   python3-xlwt # bench/bench_xls writes its .xls workbook with it
 )
