@@ -268,17 +268,20 @@ void TestUsers::numbersTheEngineCannotHold()
     QVERIFY(q.exec());
     env.grant(odd, 1, 1);
     auto form = OpenUsers(env);
-    // Deleting it says it failed, and the user and the rights stay.
-    for (int row = 0; row < form->Query->RecordCount(); ++row) {
-        if (form->Query->ValueAt(row, QStringLiteral("USE_NAME")).toString() == QStringLiteral("王五"))
-            QVERIFY(form->Query->SetCurrentRow(row));
+    // Deleting it says it failed, and the user and the rights stay. (The server gives such a
+    // number back as stored.)
+    if (!TestEnv::OnServer()) {
+        for (int row = 0; row < form->Query->RecordCount(); ++row) {
+            if (form->Query->ValueAt(row, QStringLiteral("USE_NAME")).toString() == QStringLiteral("王五"))
+                QVERIFY(form->Query->SetCurrentRow(row));
+        }
+        QCOMPARE(form->Query->FieldText(QStringLiteral("USE_NAME")), QStringLiteral("王五"));
+        form->button_delete->click();
+        QCOMPARE(env.ui.last(), QStringLiteral("数据删除过程发生错误"));
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE WHERE USE_NAME = '王五'"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_RIGHT_TABLE"), 1);
+        QCOMPARE(form->Query->RecordCount(), 3);
     }
-    QCOMPARE(form->Query->FieldText(QStringLiteral("USE_NAME")), QStringLiteral("王五"));
-    form->button_delete->click();
-    QCOMPARE(env.ui.last(), QStringLiteral("数据删除过程发生错误"));
-    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE WHERE USE_NAME = '王五'"), 1);
-    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_RIGHT_TABLE"), 1);
-    QCOMPARE(form->Query->RecordCount(), 3);
     // Such a number is not taken any more.
     env.ui.clear();
     AddUser(*form, QStringLiteral("010") + QChar(0xFFFF), QStringLiteral("赵六"));
