@@ -435,20 +435,25 @@ QString likeOnText(const QString &sql)
 }
 
 // LIKE as the embedded engine reads it: ASCII letters of either case match (the text columns
-// compare bytes, so only those fold), and a backslash in the pattern is a plain character.
+// compare bytes, so only those fold), and a backslash in the pattern is a plain character. A
+// pattern without ASCII letters keeps the plain LIKE, which matches the same and costs less.
 QString likeAsEmbedded(const QString &sql)
 {
+    static const QRegularExpression asciiLetter(QStringLiteral("[A-Za-z]"));
     QList<std::pair<qsizetype, QString>> inserts;
     forEachWord(sql, [&](qsizetype i, const QString &word) {
         if (word != u"LIKE")
             return;
-        inserts.append({i, QStringLiteral("I")});
         qsizetype k = i + word.size();
         while (k < sql.size() && sql[k].isSpace())
             ++k;
-        if (k >= sql.size() || sql[k] != u'\'')
+        if (k >= sql.size() || sql[k] != u'\'') {
+            inserts.append({i, QStringLiteral("I")});
             return;
+        }
         const qsizetype end = skipLiteral(sql, k);
+        if (QStringView(sql).mid(k, end - k).contains(asciiLetter))
+            inserts.append({i, QStringLiteral("I")});
         qsizetype n = end;
         while (n < sql.size() && sql[n].isSpace())
             ++n;

@@ -93,10 +93,12 @@ void TestEngine::translateForServer_data()
         << "SELECT X FROM (SELECT * FROM T ORDER BY A NULLS FIRST) AS KX_SUB WHERE X > 1 ORDER BY X DESC NULLS LAST";
     QTest::newRow("named sub-select kept") << "SELECT * FROM (SELECT 1) Q" << "SELECT * FROM (SELECT 1) Q";
     QTest::newRow("like on a date") << "WHERE A.DATE_FIELD1 LIKE '%2024%' AND NUMBER_FIELD2 NOT LIKE '1%' AND NOTE LIKE 'x'"
-                                    << "WHERE CAST(A.DATE_FIELD1 AS VARCHAR) ILIKE '%2024%' ESCAPE '' AND CAST(NUMBER_FIELD2 AS "
-                                       "VARCHAR) NOT ILIKE '1%' ESCAPE '' AND NOTE ILIKE 'x' ESCAPE ''";
+                                    << "WHERE CAST(A.DATE_FIELD1 AS VARCHAR) LIKE '%2024%' ESCAPE '' AND CAST(NUMBER_FIELD2 AS "
+                                       "VARCHAR) NOT LIKE '1%' ESCAPE '' AND NOTE ILIKE 'x' ESCAPE ''";
     QTest::newRow("like with its own escape") << "WHERE NOTE LIKE '!%%' ESCAPE '!' OR NOTE like 'a''\\'"
-                                              << "WHERE NOTE ILIKE '!%%' ESCAPE '!' OR NOTE Ilike 'a''\\' ESCAPE ''";
+                                              << "WHERE NOTE LIKE '!%%' ESCAPE '!' OR NOTE Ilike 'a''\\' ESCAPE ''";
+    QTest::newRow("like without letters") << "WHERE NOTE LIKE '%合同%' OR NOTE NOT LIKE :P"
+                                          << "WHERE NOTE LIKE '%合同%' ESCAPE '' OR NOTE NOT ILIKE :P";
     QTest::newRow("literals untouched") << "SELECT 'ORDER BY X', 'Y LIKE' FROM T" << "SELECT 'ORDER BY X', 'Y LIKE' FROM T";
 }
 
@@ -230,6 +232,8 @@ void TestEngine::likeAsEmbedded_data()
     QTest::newRow("backslash is no escape") << "a%b" << "a\\%b" << false;
     QTest::newRow("only ASCII folds") << "Ä" << "ä" << false;
     QTest::newRow("Chinese") << "档案室" << "%案%" << true;
+    QTest::newRow("Chinese, letter in the other case") << "档案A室" << "%案a%" << true;
+    QTest::newRow("no letters, backslash") << "档\\案" << "%\\案" << true;
     QTest::newRow("underscore") << "a1b" << "a_b" << true;
 }
 
