@@ -3,6 +3,7 @@
 #include "app/CompanyFormUnit.h"
 #include "app/MainFormUnit.h"
 #include "catalogue/ArchiveTypeFormUnit.h"
+#include "doctext/DocumentIndexFormUnit.h"
 #include "printing/ListPrintUnit.h"
 #include "records/ArchiveFormUnit.h"
 #include "records/IntoArchiveFormUnit.h"
@@ -147,5 +148,11 @@ QList<TMainCommand> SystemCommands()
     password.formName = QStringLiteral("PasswordChangeForm");
     password.gate = TMainCommand::Gate::None;
     password.create = [](QWidget *owner) -> QWidget * { return new TPasswordChangeForm(owner); };
-    return {users, password};
+    TMainCommand documents;
+    documents.caption = QStringLiteral("电子文档索引");
+    documents.formName = QStringLiteral("DocumentIndexForm");
+    documents.gate = TMainCommand::Gate::SystemUser;
+    documents.refusal = NoRightMessage(documents.caption);
+    documents.create = [](QWidget *owner) -> QWidget * { return new TDocumentIndexForm(owner); };
+    return {users, password, documents};
 }

@@ -5,12 +5,24 @@
 // the next start finishes. Every window that deletes attachment rows goes this way:
 //   Engine::TTransaction t; delete the rows; NoteRemovals(keys of rows that had a file); t.commit();
 //   then FinishRemovals().
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace AttachmentFiles {
 
 inline const QString kFolder = QStringLiteral("DataFile");
+
+// The four tables of attachment rows: files and pictures, of archives and of items.
+struct TTable {
+    QString table;
+    QString keyColumn;   // FILE_RECORD_ID or PICTURE_RECORD_ID
+    QString titleColumn; // FILE_TITLE_NAME or PICTURE_TITLE_NAME
+    QString ownerColumn; // ARCHIVE_RECORD_ID or DETAIL_RECORD_ID
+    bool item = false;   // owned by an item
+    bool picture = false;
+};
+const QList<TTable> &Tables();
 
 // The file of an attachment key; empty for a key that is not a plain file name (it could name a
 // file elsewhere).

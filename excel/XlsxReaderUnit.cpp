@@ -2,18 +2,19 @@
 // lead to the sheet's part, to the shared strings and to the styles (which tell dates from
 // numbers). Every part is read with a size bound and parsed as a stream.
 #include "excel/WorkbookReaderUnit.h"
+#include "excel/officezip/OfficeZipUnit.h"
 
 #include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
-#include <zip.h>
 
 #include <QThread>
 
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -23,73 +24,14 @@ namespace Workbook {
 
 namespace {
 
-// No part of a sheet a clerk imports comes near this; a zip bomb stops here.
-constexpr qint64 kMaxPartSize = 1024LL * 1024 * 1024;
+using OfficeZip::HasPart;
+using OfficeZip::kMaxPartSize;
+using OfficeZip::LocalName;
+using OfficeZip::ReadPart;
+using OfficeZip::ReadSharedStrings;
+using OfficeZip::RichText;
 
-struct ZipCloser {
-    void operator()(zip_t *zip) const { zip_discard(zip); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
-
-// A part's bytes; false when it is missing, damaged or too large.
-bool ReadPart(zip_t *zip, const QString &name, QByteArray *out, QString *why)
-{
-    const QByteArray path = name.toUtf8();
-    const zip_int64_t index = zip_name_locate(zip, path.constData(), ZIP_FL_NOCASE);
-    if (index < 0) {
-        *why = QStringLiteral("missing part ") + name;
-        return false;
-    }
-    zip_file_t *file = zip_fopen_index(zip, zip_uint64_t(index), 0);
-    if (!file) {
-        *why = QStringLiteral("cannot open part ") + name;
-        return false;
-    }
-    out->clear();
-    char buffer[1 << 16];
-    bool ok = true;
-    for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-        if (n < 0) {
-            *why = QStringLiteral("damaged part ") + name;
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (out->size() + n > kMaxPartSize) {
-            *why = QStringLiteral("part too large ") + name;
-            ok = false;
-            break;
-        }
-        out->append(buffer, qsizetype(n));
-    }
-    zip_fclose(file);
-    return ok;
-}
-
-bool Fail(QXmlStreamReader &xml, const QString &part, QString *why)
-{
-    *why = part + QStringLiteral(": ") + xml.errorString();
-    return false;
-}
-
-// A relation's target as a package path: relative to the folder of the part holding the
-// relations, or absolute from the package root.
-QString ResolveTarget(const QString &folder, const QString &target)
-{
-    QString path = target.startsWith(u'/') ? target.mid(1) : folder + target;
-    QStringList parts;
-    for (const QString &piece : path.split(u'/')) {
-        if (piece == u"..") {
-            if (!parts.isEmpty())
-                parts.removeLast();
-        } else if (!piece.isEmpty() && piece != u".") {
-            parts << piece;
-        }
-    }
-    return parts.join(u'/');
-}
+bool Fail(QXmlStreamReader &xml, const QString &part, QString *why) { return OfficeZip::XmlFailure(xml, part, why); }
 
 struct WorkbookParts {
     QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
@@ -97,14 +39,6 @@ struct WorkbookParts {
     QString styles;
     bool date1904 = false;
 };
-
-// An element's name without its namespace prefix (pieces are parsed without namespaces).
-QStringView LocalName(const QXmlStreamReader &xml)
-{
-    const QStringView name = xml.qualifiedName();
-    const qsizetype colon = name.lastIndexOf(u':');
-    return colon < 0 ? name : name.mid(colon + 1);
-}
 
 bool IsTrue(QStringView value) { return value == u"1" || value == u"true"; }
 
@@ -134,63 +68,15 @@ bool ReadWorkbookParts(zip_t *zip, WorkbookParts *parts, QString *why)
             return Fail(xml, QStringLiteral("workbook"), why);
     }
 
-    QByteArray rels;
-    QString ignored;
-    if (!ReadPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), &rels, &ignored))
+    OfficeZip::TRelations rels;
+    if (!HasPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels")))
         return true; // the usual part names serve
-    QXmlStreamReader xml(rels);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship")
-            continue;
-        const QXmlStreamAttributes a = xml.attributes();
-        const QString target = ResolveTarget(QStringLiteral("xl/"), a.value(QStringLiteral("Target")).toString());
-        const QStringView type = a.value(QStringLiteral("Type"));
-        if (!firstSheetRel.isEmpty() && a.value(QStringLiteral("Id")) == firstSheetRel)
-            parts->sheet = target;
-        else if (type.endsWith(u"/sharedStrings"))
-            parts->sharedStrings = target;
-        else if (type.endsWith(u"/styles"))
-            parts->styles = target;
-    }
-    if (xml.hasError())
-        return Fail(xml, QStringLiteral("relations"), why);
-    return true;
-}
-
-// The text of an <si> or <is> element: its <t> and its runs' <t>, without the phonetic guides.
-QString RichText(QXmlStreamReader &xml)
-{
-    const QString endName = LocalName(xml).toString();
-    QString text;
-    int phonetic = 0;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (LocalName(xml) == u"rPh")
-                ++phonetic;
-            else if (LocalName(xml) == u"t" && phonetic == 0)
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (LocalName(xml) == u"rPh")
-                --phonetic;
-            else if (LocalName(xml) == endName)
-                break;
-        }
-    }
-    return text;
-}
-
-bool ReadSharedStrings(const QByteArray &data, QStringList *strings, QString *why)
-{
-    if (data.isEmpty())
-        return true; // no cell may then refer to one
-    QXmlStreamReader xml(data);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
-            strings->append(RichText(xml));
-    }
-    if (xml.hasError())
-        return Fail(xml, QStringLiteral("shared strings"), why);
+    if (!OfficeZip::ReadRelations(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl/"), &rels, why))
+        return false;
+    if (!firstSheetRel.isEmpty() && !rels.Target(firstSheetRel).isEmpty())
+        parts->sheet = rels.Target(firstSheetRel);
+    parts->sharedStrings = rels.OfType(u"/sharedStrings");
+    parts->styles = rels.OfType(u"/styles");
     return true;
 }
 
@@ -306,7 +192,9 @@ struct TPieceRows {
 
 class PieceParser {
 public:
-    explicit PieceParser(const QList<TCellKind> &styles) : m_styles(styles) {}
+    // cells: the cells (blank ones between included) that every piece of the sheet has made so
+    // far, against TSheetBuilder's bound: a small part of few bytes per cell stops here.
+    PieceParser(const QList<TCellKind> &styles, std::atomic<qint64> &cells) : m_styles(styles), m_cells(cells) {}
 
     TPieceRows parse(const QByteArray &piece)
     {
@@ -325,6 +213,9 @@ public:
                 if (next <= row || next > TSheetBuilder::kMaxRows)
                     return failed(out, QStringLiteral("rows out of order"));
                 row = next;
+                // A new row is given the room the last one took, as rows of a sheet are alike.
+                if (current)
+                    m_width = int(current->cells.size());
                 out.rows.append(TPieceRow{row, {}, {}});
                 current = &out.rows.last();
             } else if (name == u"c") {
@@ -430,16 +321,22 @@ private:
             }
             c.kind = style >= 0 && style < m_styles.size() ? m_styles.at(style) : TCellKind::Number;
         }
+        const qint64 added = column + 1 - row.cells.size();
+        if (m_cells.fetch_add(added) + added > TSheetBuilder::kMaxCells) {
+            out.ok = false;
+            out.why = QStringLiteral("sheet too large");
+            return;
+        }
         if (row.cells.isEmpty())
-            row.cells.reserve(m_width);
+            row.cells.reserve(std::max(m_width, column + 1));
         row.cells.resize(column + 1);
         row.cells[column] = std::move(c);
-        m_width = std::max(m_width, column + 1);
     }
 
     const QList<TCellKind> &m_styles;
+    std::atomic<qint64> &m_cells;
     QString m_value;
-    int m_width = 0; // the widest row so far: the room a new row is given
+    int m_width = 0; // the cells of the last row
 };
 
 // Cuts a part into pieces of whole items (the rows of sheetData, the strings of sst) as its bytes
@@ -669,8 +566,7 @@ QList<QByteArray> RowPieces(const QByteArray &sheet, int n)
 
 bool ReadXlsxParts(const QString &fileName, TXlsxParts &parts, QString *why)
 {
-    int error = 0;
-    ZipPtr zip(zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &error));
+    const OfficeZip::TZip zip = OfficeZip::Open(fileName);
     if (!zip) {
         *why = QStringLiteral("not a zip package");
         return false;
@@ -695,8 +591,7 @@ bool ReadXlsxParts(const QString &fileName, TXlsxParts &parts, QString *why)
 // The shared strings, then the sheet, each read and parsed as it is inflated.
 bool ReadXlsx(const QString &fileName, TSheet &sheet, QString *why)
 {
-    int error = 0;
-    ZipPtr zip(zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &error));
+    const OfficeZip::TZip zip = OfficeZip::Open(fileName);
     if (!zip) {
         *why = QStringLiteral("not a zip package");
         return false;
@@ -720,9 +615,10 @@ bool ReadXlsx(const QString &fileName, TSheet &sheet, QString *why)
     if ((named || zip_name_locate(zip.get(), strings.toUtf8().constData(), ZIP_FL_NOCASE) >= 0)
         && !ReadSharedStringPieces(zip.get(), strings, builder, why))
         return false;
+    std::atomic<qint64> cells{0};
     const bool ok = ParsePieces<TPieceRows>(
         zip.get(), names.sheet, TPieceCutter("sheetData", "row", kPieceSize, false),
-        [&styles](QByteArray piece) { return PieceParser(styles).parse(piece); },
+        [&styles, &cells](QByteArray piece) { return PieceParser(styles, cells).parse(piece); },
         [&](TPieceRows &piece) {
             if (!piece.ok) {
                 *why = piece.why;

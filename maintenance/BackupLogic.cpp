@@ -127,6 +127,14 @@ QString FolderRefusal(const QString &folder)
            + QStringLiteral("此路径在数据库目录里,不能保存数据备份文件");
 }
 
+QString BackupFolderToRestoreFrom()
+{
+    QString folder = ReadSetting(SettingName::BackupFolder);
+    if (!folder.isEmpty() && QDir::cleanPath(folder) == QDir::cleanPath(DataPath))
+        folder = AppPath;
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
 qint64 VolumeSize()
 {
     auto store = OpenSettingsStore();

@@ -22,6 +22,11 @@ QString AttachmentCopyName(const QString &folder, const QString &company, const 
 // backup from reading itself); empty when the folder may take backups.
 QString FolderRefusal(const QString &folder);
 
+// Where the program writes its backups (the stored backup folder; beside the data folder when
+// that is the one stored), when it exists; else the home folder. The restore's file window
+// opens there.
+QString BackupFolderToRestoreFrom();
+
 // The volume size the user set ("KXBArchivesVolume", in MB, beside the backup folder); 0 for one file.
 qint64 VolumeSize();
 

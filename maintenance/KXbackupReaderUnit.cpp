@@ -157,8 +157,11 @@ bool TBackupReader::nextVolume(const QByteArray &entry)
     const QByteArray digits = entry.mid(kNextDisk.size());
     bool ok = false;
     const int disk = digits.toInt(&ok);
-    if (digits.size() != 3 || !ok || disk < 1)
+    // Volumes follow one another: a volume that names an earlier one (itself among them) would
+    // lead the restore round for ever.
+    if (digits.size() != 3 || !ok || disk != m_disk + 1)
         return invalid();
+    m_disk = disk;
     // What is left of this volume belongs to what the check covers.
     char rest[kChunk];
     for (qint64 size = left(); size > 0; size = left()) {

@@ -101,6 +101,7 @@ private:
     // can meet one; the folders go with the reader.
     QHash<QString, std::shared_ptr<QTemporaryDir>> m_partFolders;
     int m_parts = 0;
+    int m_disk = 0; // the volume being read, from 0 (the backup file itself)
     // The chunks of the file being written, packed (unpacked by the pipeline) or stored.
     enum { kStored, kPacked };
     std::vector<std::unique_ptr<TInflater>> m_inflaters; // one for each thread of the pipeline

@@ -1,5 +1,6 @@
 #include "printing/ReportDrawUnit.h"
 
+#include "printing/BarcodeUnit.h"
 #include "printing/ReportStreamLogic.h"
 
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <cmath>
+
+void MapSongFont() { QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN")); }
 
 QFont FontOf(const TFontRecord &record)
 {
@@ -143,6 +146,15 @@ void DrawPicture(QPainter &painter, const TReportCell &cell)
     painter.drawImage(target, image);
 }
 
+bool DrawBarcode(QPainter &painter, const TReportCell &cell)
+{
+    const QRectF box = QRectF(RectOf(cell.Rect))
+                           .adjusted(cell.Borders[bsLeft].DrawnWidth() + cell.Margin, cell.Borders[bsTop].DrawnWidth() + 1,
+                                     -cell.Borders[bsRight].DrawnWidth() - cell.Margin,
+                                     -cell.Borders[bsBottom].DrawnWidth() - 1);
+    return Barcode::Draw(painter, box, cell.Barcode, cell.Text, FontOf(cell.Font));
+}
+
 } // namespace
 
 void DrawCell(QPainter &painter, const TReportCell &cell, bool firstInLine, bool firstLine, TMode mode, TFontCache &fonts)
@@ -158,6 +170,9 @@ void DrawCell(QPainter &painter, const TReportCell &cell, bool firstInLine, bool
     DrawBorder(painter, QLine(r.Left, r.Bottom, r.Right, r.Bottom), cell.Borders[bsBottom], true, mode);
     DrawDiagonals(painter, r, cell.Diagonal);
     if (cell.Text.isEmpty())
+        return;
+    // A text that cannot be a barcode of its kind (a placeholder in the designer) shows as text.
+    if (cell.Barcode != bcNone && DrawBarcode(painter, cell))
         return;
     static const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     QString text = cell.Text;

@@ -35,6 +35,9 @@ private:
     bool m_laidOut = false;
 };
 
+// Templates and windows name their font "宋体"; it stands for the Song-style CJK font of this
+// system.
+void MapSongFont();
 QFont FontOf(const TFontRecord &record);
 TFontRecord FontRecordOf(const QFont &font);
 // A stored colour (red in the low byte) and back.

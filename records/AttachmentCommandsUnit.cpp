@@ -36,6 +36,8 @@ void Show(const Attachment::TResult &result)
         return;
     if (result.Error)
         ShowError(result.Message);
+    else if (result.Ok)
+        ShowDone(result.Message);
     else
         ShowInfo(result.Message);
 }
@@ -76,9 +78,14 @@ void Export(const TAttachmentKind &kind, TKXQuery *rows, bool fromEditor)
 
 void Browse(QWidget *owner, const TAttachmentKind &kind, TKXQuery *rows)
 {
-    QString key, title, path;
-    if (!CurrentRow(kind, rows, &key, &title))
-        return;
+    QString key, title;
+    if (CurrentRow(kind, rows, &key, &title))
+        BrowseStored(owner, kind, key, title);
+}
+
+void BrowseStored(QWidget *owner, const TAttachmentKind &kind, const QString &key, const QString &title)
+{
+    QString path;
     if (kind.IsPicture()) {
         const Attachment::TResult found = Attachment::StoredFile(kind, key, title, &path);
         if (!found.Ok) {
@@ -97,8 +104,8 @@ void Browse(QWidget *owner, const TAttachmentKind &kind, TKXQuery *rows)
     }
     if (!copied.Ok)
         Show(copied);
-    else if (!Ui().openWithDesktop(path))
-        ShowInfo(QStringLiteral("没有可以打开") + title + QStringLiteral("的程序"));
+    else if (OpenWithDesktop(path) == TDesktopOpen::SaveCopy)
+        Export(kind, rows, false);
 }
 
 } // namespace AttachmentCommands

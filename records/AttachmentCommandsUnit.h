@@ -16,5 +16,8 @@ void Show(const Attachment::TResult &result);
 void Choose(QWidget *owner, const TAttachmentKind &kind, TKXQuery *rows, bool fromEditor);
 void Export(const TAttachmentKind &kind, TKXQuery *rows, bool fromEditor);
 void Browse(QWidget *owner, const TAttachmentKind &kind, TKXQuery *rows);
+// Opens the content of the row with key and title: a file with the desktop's program, a picture
+// in the viewer.
+void BrowseStored(QWidget *owner, const TAttachmentKind &kind, const QString &key, const QString &title);
 
 } // namespace AttachmentCommands

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringEncoder>
@@ -230,6 +231,7 @@ private slots:
     void checkedBackupsAssembledByHand();
     void twoSplitBackupsOfOneHourKeepTheirVolumes();
     void olderVolumeNamesStillRestore();
+    void volumesNeverLeadBack();
 
 private:
     TestEnv *m_env = nullptr;
@@ -796,6 +798,32 @@ void TestBackupFile::olderVolumeNamesStillRestore()
     QCOMPARE(ReadTestFile(QDir(target).filePath("a")), a + b);
     QVERIFY(!backup.Checked());
     QCOMPARE(backup.UncheckedChunks(), (QMap<QString, int>{{"a", 2}}));
+}
+
+void TestBackupFile::volumesNeverLeadBack()
+{
+    // The first volume names itself as the next one: refused, never read round and round.
+    const QByteArray next = "NEXT:DISK001";
+    const QByteArray a = randomBytes(100, 43);
+    WriteTestFile(path("x.bak"), le32(0) + le32(150) + le32(1) + le32(1) + "a" + le32(0) + QByteArray("EC2\0", 4)
+                                     + le32(-100) + a + le32(0) + le32(qint32(next.size())) + next);
+    WriteTestFile(path("x.bak.001"), QByteArray("EC2\0", 4) + le32(-100) + a + le32(0) + le32(qint32(next.size())) + next);
+    // A restore that still runs after two seconds is stopped, as "停止" would.
+    struct : TProgress {
+        QElapsedTimer clock;
+        void SetCaption(const QString &) override {}
+        void SetMaximum(qint64) override {}
+        void SetPosition(qint64) override {}
+        bool StopPressed() override { return clock.elapsed() > 2000; }
+    } progress;
+    progress.clock.start();
+    TKXBackupFile backup;
+    int reported = 0;
+    backup.OnError = [&](int code, const QString &) { reported = code; };
+    const QString target = makeFolder("target");
+    QVERIFY(!backup.Restore(path("x.bak"), target, progress));
+    QCOMPARE(reported, int(TKXBackupFile::InvalidBackup));
+    QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_MAIN(TestBackupFile)

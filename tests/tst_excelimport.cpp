@@ -501,6 +501,14 @@ void TestExcelImport::importWindow()
     form.show();
     QCOMPARE(form.KXComboEdit2->text(), ArchiveTypePath("001002"));
     QVERIFY(form.DBGridShow->isVisible() && !form.DBGrid1->isVisible());
+    // The example sheet a new database ships with: the first row names the columns; the mark its
+    // rows are chosen by is not shown.
+    QCOMPARE(form.DBGridShow->model()->rowCount(), 4);
+    QVERIFY(form.DBGridShow->isColumnHidden(form.DBGridShow->ColumnOf("TEXT_FIELD1")));
+    QCOMPARE(form.DBGridShow->model()->index(0, form.DBGridShow->ColumnOf("TEXT_FIELD2")).data().toString(),
+             QString("档案编号"));
+    QCOMPARE(form.DBGridShow->model()->index(1, form.DBGridShow->ColumnOf("TEXT_FIELD3")).data().toString(),
+             QString("关于年度工作计划的通知"));
     form.Button_okClick();
     QCOMPARE(env.ui.last(), QString("必须选择要导入档案资料的Excel文件"));
     // A damaged workbook is reported; the example grid stays.

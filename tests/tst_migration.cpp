@@ -108,6 +108,11 @@ void TestMigration::wrongArguments_data()
     QTest::newRow("no database") << QStringList{"migrate", "--to", "postgresql://u@h:5432/"};
     QTest::newRow("unknown option") << QStringList{"migrate", "--to", "postgresql://u@h:5432/db", "--now"};
     QTest::newRow("from without file") << QStringList{"migrate", "--from", "postgresql://u@h:5432/db"};
+    QTest::newRow("to with a file") << QStringList{"migrate", "--to", "postgresql://u@h:5432/db", "x.sqlite"};
+    QTest::newRow("both directions") << QStringList{"migrate", "--to", "postgresql://u@h:5432/db", "--from",
+                                                    "postgresql://u@h:5432/db", "x.sqlite"};
+    QTest::newRow("switch from the server") << QStringList{"migrate", "--from", "postgresql://u@h:5432/db", "--switch",
+                                                           "x.sqlite"};
 }
 
 void TestMigration::wrongArguments()
@@ -116,7 +121,7 @@ void TestMigration::wrongArguments()
     TestEnv env(false);
     QString output;
     QCOMPARE(Run(arguments, &output), 2);
-    QVERIFY2(output.contains("kxarchive migrate --to"), qPrintable(output));
+    QVERIFY2(output.contains("kxarchive migrate"), qPrintable(output));
 }
 
 // The same rows in another order and through the other engine give the same digest; any change

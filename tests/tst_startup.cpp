@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -207,9 +208,18 @@ void TestStartup::logonWindow()
     form.ButtonOK->click();
     QCOMPARE(env.ui.last(), QString("错误的用户编号或错误的口令"));
     QCOMPARE(form.result(), int(QDialog::Rejected));
-    form.PasswordEdit->setText("secret");
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
+    // After a wrong password the focus waits in the password, its text selected, so that retyping
+    // replaces the password and not the user's name.
+    form.UserIDBox->setFocus();
+    QTest::keyClick(&form, Qt::Key_F3);
+    QCOMPARE(env.ui.last(), QString("错误的用户编号或错误的口令"));
+    QCOMPARE(QApplication::focusWidget(), form.PasswordEdit);
+    QCOMPARE(form.PasswordEdit->selectedText(), QString("wrong"));
+    QTest::keyClicks(QApplication::focusWidget(), "secret");
+    QCOMPARE(form.PasswordEdit->text(), QString("secret"));
+    QCOMPARE(form.UserIDBox->currentText(), QString("张三"));
     QTest::keyClick(&form, Qt::Key_F3);
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(UserName, QString("张三"));

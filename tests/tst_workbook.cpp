@@ -91,6 +91,19 @@ QString CellTexts(const TSheet &sheet, int row)
     return texts.join(u'|');
 }
 
+// The most address space the process has held so far (memory asked for, touched or not).
+qint64 PeakAddressSpaceKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmPeak:"))
+            return line.mid(7).trimmed().split(' ').constFirst().toLongLong();
+    }
+    return 0;
+}
+
 // An export's rows from a list of texts per row.
 class ListRows : public TExcelRows {
 public:
@@ -153,6 +166,7 @@ private slots:
     void largePartsReadAsTheyCome();
     void damagedFilesAreRefused_data();
     void damagedFilesAreRefused();
+    void hostileSheets();
     void serialDates_data();
     void serialDates();
     void exportReadsBack();
@@ -331,6 +345,30 @@ void TestWorkbook::damagedFilesAreRefused()
     QVERIFY(!r.ok);
     QCOMPARE(r.message, "Excel文件:" + path + "\r\n" + "该文件打开过程发生错误,数据不能导入");
     QCOMPARE(r.sheet.rowCount(), 0);
+}
+
+void TestWorkbook::hostileSheets()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("坏.xlsx");
+    auto read = [&](const QByteArray &rows) {
+        WritePackage(path, {{"xl/workbook.xml", WorkbookXml("<sheet name=\"甲\" sheetId=\"1\" r:id=\"rId1\"/>", false)},
+                            {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}});
+        return Workbook::Read(path);
+    };
+    // A sheet without rows is read whole: damage in it is seen.
+    QVERIFY(read("").ok);
+    QVERIFY(!read("&undeclared;").ok);
+
+    // One wide row, then many of one cell: each row takes the room it needs, not the widest
+    // row's (16384 cells of 40 bytes; a million such rows would ask for 655 GB).
+    const qint64 before = PeakAddressSpaceKb();
+    const TWorkbookResult narrow = read("<row><c r=\"XFD1\"><v>1</v></c></row>"
+                                        + QByteArray("<row><c><v>1</v></c></row>").repeated(1500));
+    const qint64 grown = PeakAddressSpaceKb() - before;
+    QVERIFY(narrow.ok);
+    QCOMPARE(narrow.sheet.rowCount(), 1500);
+    QVERIFY2(grown < 200 * 1024, qPrintable(QString::number(grown) + " KB"));
 }
 
 void TestWorkbook::serialDates_data()
@@ -519,7 +557,8 @@ void TestWorkbook::exportOpensOrAsksWhereToKeep()
     QCOMPARE(Workbook::Read(opened).sheet.cell(1, 0).text, QString("乙"));
     QDir(QFileInfo(opened).path()).removeRecursively();
 
-    // Without a program for it the user chooses where to keep it; declining keeps nothing.
+    // Without a program for it the user is told so and chooses where to keep it; declining the
+    // offer or the save dialog keeps nothing.
     NoDesktopUi ui;
     TUiSeam *previous = SetUi(&ui);
     QTemporaryDir dir;
@@ -527,19 +566,26 @@ void TestWorkbook::exportOpensOrAsksWhereToKeep()
     ui.saveFiles << kept << QString();
     QVERIFY(excel.Export({{"V", {}, "名字"}}, {}, {}));
     QCOMPARE(Workbook::Read(kept).sheet.cell(0, 0).text, QString("甲"));
+    const QString offer = "本机没有可以打开此类文件(.xlsx)的程序。\r\n是否将文件另存到您选择的位置 ?";
+    QCOMPARE(ui.texts(), QStringList({offer, "文件已保存到：" + kept}));
+    QCOMPARE(ui.messages.last().kind, TUiSeam::Kind::Done);
+    ui.clear();
     QVERIFY(!excel.Export({{"V", {}, "名字"}}, {}, {}));
-    QVERIFY(ui.messages.isEmpty());
+    ui.answers << false;
+    QVERIFY(!excel.Export({{"V", {}, "名字"}}, {}, {}));
+    QCOMPARE(ui.texts(), QStringList({offer, offer}));
     for (const QString &path : ui.opened)
         QVERIFY(!QFile::exists(path));
 
     // The disk fills up while the workbook is copied over a file the user chose: that file stays
     // as it was.
     WriteTestFile(kept, "旧的名单");
+    ui.clear();
     ui.saveFiles << kept;
     ui.fullDisk = true;
     QVERIFY(!excel.Export({{"V", {}, "名字"}}, {}, {}));
     ui.restoreDisk();
-    QCOMPARE(ui.texts(), QStringList{"Excel文件保存过程发生错误"});
+    QCOMPARE(ui.texts(), QStringList({offer, "文件保存过程发生错误：" + kept}));
     QCOMPARE(ReadTestFile(kept), QByteArray("旧的名单"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"名单.xlsx"});
     SetUi(previous);

@@ -12,6 +12,7 @@
 #include "excel/xlsreader/FreeXlSheetUnit.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTableView>
@@ -235,12 +236,18 @@ void TestXlsReader::readsWhatFreeXlReads()
 
 void TestXlsReader::hostileAndDamagedFiles()
 {
-    // FreeXL ends its process on this one.
-    const QString hostile = Fixture("hostile-freexl-segv.xls");
-    const TWorkbookResult r = Workbook::Read(hostile);
-    QVERIFY(!r.ok);
-    QCOMPARE(r.message, Failure(hostile));
-    QCOMPARE(r.sheet.rowCount(), 0);
+    // FreeXL ends its process on each of these (hostile/: found by running the reader program
+    // on changed copies of good files).
+    QStringList hostile{Fixture("hostile-freexl-segv.xls")};
+    for (const QString &name : QDir(Fixture("hostile")).entryList({"*.xls"}, QDir::Files, QDir::Name))
+        hostile << Fixture("hostile/" + name);
+    QVERIFY(hostile.size() > 1);
+    for (const QString &file : std::as_const(hostile)) {
+        const TWorkbookResult r = Workbook::Read(file);
+        QVERIFY2(!r.ok, qPrintable(file));
+        QCOMPARE(r.message, Failure(file));
+        QCOMPARE(r.sheet.rowCount(), 0);
+    }
 
     // Copies of a good file cut short or with bytes changed: each read whole or refused with the
     // message.
