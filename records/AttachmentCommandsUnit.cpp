@@ -64,8 +64,12 @@ void Choose(QWidget *owner, const TAttachmentKind &kind, TKXQuery *rows, bool fr
 void Export(const TAttachmentKind &kind, TKXQuery *rows, bool fromEditor)
 {
     QString key, title;
-    if (!CurrentRow(kind, rows, &key, &title))
-        return;
+    if (CurrentRow(kind, rows, &key, &title))
+        ExportStored(kind, key, title, fromEditor);
+}
+
+void ExportStored(const TAttachmentKind &kind, const QString &key, const QString &title, bool fromEditor)
+{
     const QString target = Ui().chooseSaveFile(QString(), title, QString());
     if (target.isEmpty())
         return;
@@ -105,7 +109,7 @@ void BrowseStored(QWidget *owner, const TAttachmentKind &kind, const QString &ke
     if (!copied.Ok)
         Show(copied);
     else if (OpenWithDesktop(path) == TDesktopOpen::SaveCopy)
-        Export(kind, rows, false);
+        ExportStored(kind, key, title, false);
 }
 
 } // namespace AttachmentCommands
