@@ -3,35 +3,27 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 
-#include <QHash>
 
 namespace {
-// SQLite's primary result codes whose meaning matches one of the user messages.
-enum SqliteCode { Busy = 5, Locked = 6, CantOpen = 14, TooBig = 18, Constraint = 19, NotADatabase = 26 };
-
 QString knownEngineMessage(const EDBEngineError &e)
 {
-    const int code = e.nativeCode() & 0xFF;
-    const QString text = e.error.databaseText();
-    switch (code) {
-    case Constraint:
-        if (text.contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive))
-            return QStringLiteral("其它的数据库表中存在对该纪录的引用,纪录不能删除");
-        if (text.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive)
-            || text.contains(QStringLiteral("PRIMARY KEY"), Qt::CaseInsensitive))
-            return QStringLiteral("数据库主键重复");
-        return {};
-    case CantOpen:
-    case NotADatabase:
+    switch (e.kind) {
+    case Engine::TErrorKind::Reference:
+        return QStringLiteral("其它的数据库表中存在对该纪录的引用,纪录不能删除");
+    case Engine::TErrorKind::Duplicate:
+        return QStringLiteral("数据库主键重复");
+    case Engine::TErrorKind::CannotOpen:
         return QStringLiteral("数据库打开过程发生错误");
-    case TooBig:
+    case Engine::TErrorKind::TooBig:
         return QStringLiteral("数据太大,不能保存数据");
-    case Busy:
-    case Locked:
+    case Engine::TErrorKind::Busy:
         return QStringLiteral("有未关闭的数据表");
-    default:
-        return {};
+    case Engine::TErrorKind::ConnectionLost:
+        return Engine::ConnectionLostMessage();
+    case Engine::TErrorKind::Other:
+        break;
     }
+    return {};
 }
 
 void handleEngineError(const EDBEngineError &e)
@@ -42,10 +34,8 @@ void handleEngineError(const EDBEngineError &e)
         return;
     }
     ShowInfo(QStringLiteral("数据库操作错误"));
-    const int native = e.nativeCode();
-    ShowError(QStringLiteral("EDBEngineError:ErrorCode: (%1,%2,%3,%4)\t%5\r")
-                  .arg(QString::number(native & 0xFF), QString::number(int(e.error.type())),
-                       QString::number(native >> 8), QString::number(native), e.error.text()));
+    ShowError(QStringLiteral("EDBEngineError:ErrorCode: (%1,%2)\t%3\r")
+                  .arg(e.nativeCode(), QString::number(int(e.error.type())), e.error.text()));
 }
 } // namespace
 

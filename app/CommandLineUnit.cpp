@@ -1,5 +1,6 @@
 #include "app/CommandLineUnit.h"
 
+#include "app/MigrateCommandUnit.h"
 #include "app/ReportCommandUnit.h"
 #include "app/StartupUnit.h"
 #include "data/DMUnit.h"
@@ -30,6 +31,15 @@ namespace {
 using enum CommandLine::TExit;
 
 int say(FILE *stream, const QString &text, int code) { return CommandLine::Say(stream, text, code); }
+
+// The backup file holds the embedded database; a server's backups are its administrator's.
+bool refusedOnServer(int *code)
+{
+    if (Engine::HasFileMaintenance())
+        return false;
+    *code = say(stderr, Engine::ServerMaintenanceMessage(), Failed);
+    return true;
+}
 
 } // namespace
 
@@ -144,6 +154,8 @@ const QCommandLineOption kKeep(QStringLiteral("keep"), QStringLiteral("只保留
 
 int runBackup(const QCommandLineParser &parser)
 {
+    if (int code = Done; refusedOnServer(&code))
+        return code;
     int keep = 0;
     if (parser.isSet(kKeep)) {
         bool ok = false;
@@ -156,7 +168,12 @@ int runBackup(const QCommandLineParser &parser)
 
 int runVerify(const QCommandLineParser &parser) { return verify(parser.positionalArguments().at(0)); }
 
-int runRestore(const QCommandLineParser &parser) { return restore(parser.positionalArguments().at(0)); }
+int runRestore(const QCommandLineParser &parser)
+{
+    if (int code = Done; refusedOnServer(&code))
+        return code;
+    return restore(parser.positionalArguments().at(0));
+}
 
 // What the program reads from a file, page by page, through the same reader as the indexer.
 int extract(const QString &fileName)
@@ -253,7 +270,13 @@ int indexFiles()
 
 int runExtract(const QCommandLineParser &parser) { return extract(parser.positionalArguments().at(0)); }
 
-int runIndexFiles(const QCommandLineParser &) { return indexFiles(); }
+int runIndexFiles(const QCommandLineParser &)
+{
+    // The text of attached files is indexed on the embedded engine only.
+    if (!Engine::HasFileMaintenance())
+        return say(stderr, QStringLiteral("服务器数据库的电子文档全文索引在服务器版中暂不提供"), Failed);
+    return indexFiles();
+}
 
 } // namespace
 
@@ -299,6 +322,7 @@ const QList<TCommand> &Commands()
          false,
          runIndexFiles},
         ReportCommandRow(),
+        MigrateCommandRow(),
     };
     return commands;
 }

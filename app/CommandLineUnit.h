@@ -20,6 +20,7 @@ enum TExit { Done = 0, Failed = 1, Usage = 2 };
 struct TArgument {
     QString Name; // as the usage shows it: "目录"
     QString Description;
+    bool Optional = false; // the last ones only; the command's Run tells when it is wanted
 };
 
 // Whether an option must be given; neighbouring OneOf options form a group of which exactly one
@@ -34,7 +35,7 @@ struct TOption {
 struct TCommand {
     QString Name;    // "backup", or words ("audit verify")
     QString Summary; // one line
-    QList<TArgument> Arguments; // every one required, in this order
+    QList<TArgument> Arguments; // in this order, required ones first
     QList<TOption> Options;
     QStringList Notes; // further paragraphs of --help and the manual
     bool Paints = false; // draws pages: runs with a (windowless) GUI application

@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 
 namespace CommandLine {
@@ -124,7 +125,9 @@ int RunCommand(const TCommand &command, const QStringList &arguments)
     }
     if (parser.isSet(kHelp))
         return Say(stdout, HelpText(command), Done);
-    if (parser.positionalArguments().size() != command.Arguments.size())
+    const qsizetype required = std::count_if(command.Arguments.cbegin(), command.Arguments.cend(),
+                                             [](const TArgument &a) { return !a.Optional; });
+    if (const qsizetype given = parser.positionalArguments().size(); given < required || given > command.Arguments.size())
         return Say(stderr, QStringLiteral("参数的个数不对") + u'\n' + usage, Usage);
     if (const QString missing = MissingOptions(command, parser); !missing.isEmpty())
         return Say(stderr, missing + u'\n' + usage, Usage);
@@ -173,7 +176,7 @@ QString Synopsis(const TCommand &command)
 {
     QStringList parts{kProgram, command.Name};
     for (const TArgument &a : command.Arguments)
-        parts << a.Name;
+        parts << (a.Optional ? u'[' + a.Name + u']' : a.Name);
     if (const QString options = OptionsSynopsis(command); !options.isEmpty())
         parts << options;
     return parts.join(u' ');

@@ -14,6 +14,8 @@
 #include "users/PasswordChangeUnit.h"
 #include "users/UserFormUnit.h"
 
+#include "data/EngineUnit.h"
+#include "data/FullTextIndexUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
 #include "framework/KXChildUnit.h"
@@ -121,6 +123,10 @@ QList<TMainCommand> ArchiveCommands()
     // Its hits are the register's archives and items: the register's right admits to it.
     fullText.program = QStringLiteral("档案资料录入编辑管理");
     fullText.create = [](QWidget *owner) -> QWidget * {
+        if (!FullTextIndex::Available(Engine::Database())) {
+            ShowInfoOn(nullptr, QStringLiteral("服务器数据库版暂不提供全文检索,请用各窗口的查找功能查找资料"));
+            return nullptr;
+        }
         auto *form = new TFullTextForm(owner);
         form->OpenHit = [form](const FullTextSearch::THit &hit) { OpenFullTextHit(form, hit); };
         return form;

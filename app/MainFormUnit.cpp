@@ -420,6 +420,18 @@ void TMainForm::N_NumberingClick()
     TSetAutoIDForm::Execute(this);
 }
 
+namespace {
+// Backup, restore and repair of the database file are the embedded engine's; a server's are its
+// administrator's for now.
+bool FileMaintenanceHere()
+{
+    if (Engine::HasFileMaintenance())
+        return true;
+    ShowInfoOn(nullptr, Engine::ServerMaintenanceMessage());
+    return false;
+}
+} // namespace
+
 void TMainForm::N_BackupClick()
 {
     const QString program = QStringLiteral("数据备份管理");
@@ -429,7 +441,8 @@ void TMainForm::N_BackupClick()
     }
     if (refusedWhileWindowsOpen())
         return;
-    BackupCommands::RunBackup(BackupCommands::TBackupStart::Menu);
+    if (FileMaintenanceHere())
+        BackupCommands::RunBackup(BackupCommands::TBackupStart::Menu);
 }
 
 void TMainForm::N_RestoreClick()
@@ -440,7 +453,8 @@ void TMainForm::N_RestoreClick()
     }
     if (refusedWhileWindowsOpen())
         return;
-    BackupCommands::RunRestore();
+    if (FileMaintenanceHere())
+        BackupCommands::RunRestore();
 }
 
 bool TMainForm::maintenanceRuns()
@@ -476,7 +490,7 @@ void TMainForm::N_RepairClick()
         ShowInfoOn(nullptr, NoRightMessage(QStringLiteral("数据修复")));
         return;
     }
-    if (maintenanceRuns())
+    if (!FileMaintenanceHere() || maintenanceRuns())
         return;
     TDataRebuildForm form(this);
     ExecModal(&form);

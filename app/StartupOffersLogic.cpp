@@ -9,7 +9,7 @@ namespace StartupOffers {
 
 bool ShouldOfferBackup(bool hasBackupRight)
 {
-    return hasBackupRight && !IsSettingYes(SettingName::NoAutoBackup) && !FirstRun;
+    return Engine::HasFileMaintenance() && hasBackupRight && !IsSettingYes(SettingName::NoAutoBackup) && !FirstRun;
 }
 
 QString OverdueFilter()

@@ -1,5 +1,6 @@
 #include "app/StartupUnit.h"
 
+#include "app/DatabaseChoiceFormUnit.h"
 #include "app/EnrolFormUnit.h"
 #include "app/LogonFormUnit.h"
 #include "app/MainFormUnit.h"
@@ -47,6 +48,12 @@ TStartResult StartSession(TMainForm &main)
     // Outside the main loop no application handler catches engine errors: a damaged database file
     // would end the program without a word.
     try {
+        // The very first start asks where the archive is kept.
+        if (!Engine::AliasExists()) {
+            TDatabaseChoiceForm choice;
+            if (ExecModal(&choice) != QDialog::Accepted)
+                return TStartResult::Cancelled;
+        }
         TDM dm;
         if (!dm.Create() || !main.Create())
             return TStartResult::Failed;
@@ -58,7 +65,11 @@ TStartResult StartSession(TMainForm &main)
             TLogonForm logon;
             accepted = ExecModal(&logon) == QDialog::Accepted;
         }
-        return accepted ? TStartResult::LoggedOn : TStartResult::Cancelled;
+        if (!accepted)
+            return TStartResult::Cancelled;
+        // Other programs on the same server database see who works here.
+        Engine::AnnounceUser(UserName);
+        return TStartResult::LoggedOn;
     } catch (const EDBEngineError &e) {
         ShowError(QStringLiteral("数据库打开过程发生错误") + QStringLiteral("\r\n") + e.error.text());
         return TStartResult::Failed;

@@ -236,7 +236,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    if (!OpenBenchWorld(dir))
+    // The full-text index is the embedded engine's; the server's comes with its own.
+    if (!OpenBenchWorld(dir, false))
         return 1;
     // Two databases with the same rows: one written with the index, one without.
     const QString plainDir = QDir(dir.path()).filePath("plain");

@@ -31,7 +31,7 @@ function(kx_core)
   add_library(kxcore STATIC ${sources} ${CMAKE_SOURCE_DIR}/resources/resources.qrc)
   target_include_directories(kxcore PUBLIC ${CMAKE_SOURCE_DIR})
   target_include_directories(kxcore PRIVATE ${CMAKE_SOURCE_DIR}/cmake/core-guard)
-  target_link_libraries(kxcore PUBLIC kx_settings Qt6::Core Qt6::Sql PkgConfig::SODIUM ZLIB::ZLIB SQLite::SQLite3)
+  target_link_libraries(kxcore PUBLIC kx_settings Qt6::Core Qt6::Sql PkgConfig::SODIUM ZLIB::ZLIB SQLite::SQLite3 PkgConfig::LIBPQ)
   add_dependencies(kxcore kx_layer_check)
 endfunction()
 

@@ -6,6 +6,8 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -204,4 +206,11 @@ bool TWidgetUiSeam::openWithDesktop(const QString &path)
     }
     QObject::connect(run, &QProcess::finished, run, &QObject::deleteLater);
     return true;
+}
+
+QString TWidgetUiSeam::askPassword(const QString &caption, const QString &label)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, label, QLineEdit::Password, {}, &ok);
+    return ok ? text : QString();
 }

@@ -15,6 +15,7 @@ public:
     QString chooseSaveFile(const QString &caption, const QString &proposed, const QString &filter) override;
     int chooseColor(int initial) override;
     bool openWithDesktop(const QString &path) override;
+    QString askPassword(const QString &caption, const QString &label) override;
 };
 
 // "Pictures|*.bmp;*.jpg|All|*.*" (the older filter form) as "Pictures (*.bmp *.jpg);;All (*.*)";

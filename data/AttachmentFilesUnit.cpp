@@ -52,7 +52,7 @@ QString FileOf(const QString &key)
 bool NoteRemovals(const QStringList &keys)
 {
     QSqlQuery note(Engine::Database());
-    if (!note.prepare(QStringLiteral("INSERT OR IGNORE INTO ") + kNotes + QStringLiteral(" (RECORD_ID) VALUES (?)")))
+    if (!note.prepare(QStringLiteral("INSERT INTO ") + kNotes + QStringLiteral(" (RECORD_ID) VALUES (?) ON CONFLICT DO NOTHING")))
         return false;
     for (const QString &key : keys) {
         note.addBindValue(key);

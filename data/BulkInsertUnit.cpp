@@ -1,16 +1,25 @@
 #include "data/BulkInsertUnit.h"
 
+#include "data/SqliteHandleUnit.h"
+
 #include <sqlite3.h>
 
 TBulkInsert::TBulkInsert(const QString &table, const QStringList &columns, const QSqlDatabase &db)
     : m_db(Engine::NativeHandle(db)), m_columns(int(columns.size()))
 {
-    if (!m_db || columns.isEmpty())
+    if (columns.isEmpty())
         return;
-    const QByteArray sql = (QStringLiteral("INSERT INTO ") + table + u'(' + columns.join(u',')
-                            + QStringLiteral(") VALUES(") + QStringList(columns.size(), QStringLiteral("?")).join(u',')
-                            + u')')
-                               .toUtf8();
+    const QString text = QStringLiteral("INSERT INTO ") + table + u'(' + columns.join(u',') + QStringLiteral(") VALUES(")
+                         + QStringList(columns.size(), QStringLiteral("?")).join(u',') + u')';
+    if (!m_db) {
+        if (Engine::EditionOf(db) == Engine::TEdition::Server) {
+            m_prepared = std::make_unique<QSqlQuery>(db);
+            if (!m_prepared->prepare(text))
+                m_prepared.reset();
+        }
+        return;
+    }
+    const QByteArray sql = text.toUtf8();
     if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
@@ -21,6 +30,11 @@ TBulkInsert::~TBulkInsert() { sqlite3_finalize(m_statement); }
 
 bool TBulkInsert::insert(const QVariantList &values)
 {
+    if (m_prepared && values.size() == m_columns) {
+        for (int i = 0; i < m_columns; ++i)
+            m_prepared->bindValue(i, values.at(i));
+        return m_prepared->exec();
+    }
     if (!m_statement || values.size() != m_columns)
         return false;
     for (int i = 0; i < m_columns; ++i) {

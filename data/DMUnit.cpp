@@ -4,6 +4,7 @@
 #include "data/KXFun.h"
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
+#include "data/UiSeam.h"
 #include "data/ReportTemplateRowsUnit.h"
 
 #include <QDir>
@@ -42,6 +43,18 @@ bool TDM::Install(const QString &dataPath, QString *error)
 
 bool TDM::Create()
 {
+    // On a server the data folder holds only the report template sources: a missing one is made.
+    if (Engine::ConfiguredEdition() == Engine::TEdition::Server) {
+        const QString path = Engine::AliasExists() ? Engine::GetAliasPath() : DefaultDataPath();
+        if (!QDir().mkpath(path)) {
+            ShowError(QStringLiteral("不能建立数据目录:") + path);
+            m_failed = true;
+            return false;
+        }
+        InstallTemplateSources(path);
+        Engine::SetAliasPath(path);
+        return true;
+    }
     if (!Engine::AliasExists()) {
         // The very first start does what an installer would: a new database in the default place.
         const QString path = DefaultDataPath();
@@ -64,9 +77,49 @@ bool TDM::Create()
     return true;
 }
 
+bool TDM::ConnectServer(TProgress &progress)
+{
+    QString error;
+    for (int asked = 0;; ++asked) {
+        if (Engine::Connect(QString(), &error))
+            break;
+        // libpq's password file had none (or a wrong one): the user types it, three times at most.
+        if (asked < 3 && Engine::PasswordWanted(error)) {
+            const Engine::TServerAddress server = Engine::ConfiguredServer();
+            const QString password = Ui().askPassword(
+                QStringLiteral("服务器数据库口令"),
+                (asked > 0 ? QStringLiteral("口令错误。") : QString()) + QStringLiteral("请输入用户 ") + server.user
+                    + QStringLiteral(" 在服务器 ") + server.host + QStringLiteral(" 上的口令:"));
+            if (password.isEmpty())
+                break;
+            Engine::SetSessionPassword(password);
+            continue;
+        }
+        break;
+    }
+    QSqlDatabase db = QSqlDatabase::database(kDatabaseName, false);
+    // A new empty database on the server is set up here; the first-run setup follows.
+    const bool ok = db.isOpen()
+                    && (Engine::IsEmptyDatabase(db) ? Schema::Create(db, &error) : Schema::Upgrade(db, progress, &error));
+    if (!ok) {
+        ShowError(error.isEmpty() ? QStringLiteral("服务器数据库连接失败") : error);
+        Engine::Disconnect();
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
 bool TDM::ConnectMainDatabase(TProgress &progress)
 {
     const QString path = QDir::cleanPath(QDir::fromNativeSeparators(Engine::GetAliasPath()));
+    if (Engine::ConfiguredEdition() == Engine::TEdition::Server) {
+        if (!ConnectServer(progress))
+            return false;
+        DataPath = path;
+        AppPath = QFileInfo(path).absolutePath();
+        return true;
+    }
     // Connecting would create an empty database where the real one is missing.
     if (path.isEmpty() || !QFileInfo::exists(Engine::DatabaseFile(path))) {
         ShowInfo(kMissingAliasMessage);

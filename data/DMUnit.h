@@ -10,7 +10,8 @@ public:
     // The long message shown when the alias points at a directory or database that is gone.
     static const QString kMissingAliasMessage;
 
-    // Checks the alias; on the very first start (no alias at all) installs the database.
+    // Checks the alias; on the very first start (no alias at all) installs the database. With a
+    // server database the data folder (report template sources) is made when missing.
     // False when start-up must end (the message has been shown).
     bool Create();
     // Connects MainDatabase, upgrades an older database (reporting to progress) and fills
@@ -25,5 +26,8 @@ public:
     static bool Install(const QString &dataPath, QString *error = nullptr);
 
 private:
+    // The server the settings name, the password asked for when libpq has none; a new empty
+    // database gets every table, an older one is upgraded.
+    bool ConnectServer(TProgress &progress);
     bool m_failed = false;
 };

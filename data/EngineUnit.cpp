@@ -1,221 +1,107 @@
 #include "data/EngineUnit.h"
 
-#include "data/FullTextIndexUnit.h"
-#include "data/FullTextUnit.h"
+#include "data/EngineBackend.h"
 #include "data/KXFun.h"
-#include "data/SchemaUnit.h"
+#include "data/SettingNamesUnit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDriver>
 #include <QSqlQuery>
-#include <QSqlRecord>
+#include <QUrl>
 
 #include <atomic>
 #include <cmath>
-#include <sqlite3.h>
 
-EDBEngineError::EDBEngineError(const QSqlError &e, const QString &s)
-    : std::runtime_error(e.text().toStdString()), error(e), sql(s)
+EDBEngineError::EDBEngineError(const QSqlError &e, const QString &s, const QSqlDatabase &db)
+    : std::runtime_error(e.text().toStdString()), error(e), sql(s), kind(Engine::ErrorKind(e, db))
 {
-}
-
-int EDBEngineError::nativeCode() const
-{
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return ok ? code : 0;
 }
 
 namespace Engine {
 
 namespace {
-
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
-
-// Index just past the string literal that starts at i (a quote), or sql.size().
-qsizetype skipLiteral(const QString &sql, qsizetype i)
-{
-    const QChar quote = sql[i];
-    ++i;
-    while (i < sql.size()) {
-        if (sql[i] == quote) {
-            if (i + 1 < sql.size() && sql[i + 1] == quote) {
-                i += 2;
-                continue;
-            }
-            return i + 1;
-        }
-        ++i;
-    }
-    return i;
-}
-
-// Index of the ')' matching the '(' at open, or -1.
-qsizetype matchParen(const QString &sql, qsizetype open)
-{
-    int depth = 0;
-    for (qsizetype i = open; i < sql.size();) {
-        const QChar c = sql[i];
-        if (c == u'\'' || c == u'"') {
-            i = skipLiteral(sql, i);
-            continue;
-        }
-        if (c == u'(')
-            ++depth;
-        else if (c == u')' && --depth == 0)
-            return i;
-        ++i;
-    }
-    return -1;
-}
-
-// Position of the keyword at parenthesis depth 0 inside [from, to), or -1.
-qsizetype findKeyword(const QString &sql, qsizetype from, qsizetype to, QLatin1StringView word)
-{
-    int depth = 0;
-    for (qsizetype i = from; i < to;) {
-        const QChar c = sql[i];
-        if (c == u'\'' || c == u'"') {
-            i = skipLiteral(sql, i);
-            continue;
-        }
-        if (c == u'(')
-            ++depth;
-        else if (c == u')')
-            --depth;
-        else if (depth == 0 && (i == from || !isWordChar(sql[i - 1]))
-                 && QStringView(sql).mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0
-                 && (i + word.size() >= to || !isWordChar(sql[i + word.size()])))
-            return i;
-        ++i;
-    }
-    return -1;
-}
-
-// If a function call name( starts at i, returns the index of its '('.
-qsizetype callOpenParen(const QString &sql, qsizetype i, QLatin1StringView name)
-{
-    if (i > 0 && isWordChar(sql[i - 1]))
-        return -1;
-    if (QStringView(sql).mid(i, name.size()).compare(name, Qt::CaseInsensitive) != 0)
-        return -1;
-    qsizetype j = i + name.size();
-    while (j < sql.size() && sql[j].isSpace())
-        ++j;
-    return j < sql.size() && sql[j] == u'(' ? j : -1;
-}
-
-QString rewriteSubstring(const QString &inner)
-{
-    const qsizetype from = findKeyword(inner, 0, inner.size(), QLatin1StringView("FROM"));
-    if (from < 0)
-        return {};
-    const qsizetype forAt = findKeyword(inner, from + 4, inner.size(), QLatin1StringView("FOR"));
-    const QString value = TranslateSql(inner.left(from).trimmed());
-    if (forAt < 0)
-        return QStringLiteral("substr(%1, %2)").arg(value, TranslateSql(inner.mid(from + 4).trimmed()));
-    return QStringLiteral("substr(%1, %2, %3)")
-        .arg(value, TranslateSql(inner.mid(from + 4, forAt - from - 4).trimmed()),
-             TranslateSql(inner.mid(forAt + 3).trimmed()));
-}
-
-QString rewriteExtract(const QString &inner)
-{
-    const qsizetype from = findKeyword(inner, 0, inner.size(), QLatin1StringView("FROM"));
-    if (from < 0)
-        return {};
-    const QString part = inner.left(from).trimmed().toUpper();
-    const QString value = TranslateSql(inner.mid(from + 4).trimmed());
-    QString format;
-    if (part == u"YEAR")
-        format = QStringLiteral("%Y");
-    else if (part == u"MONTH")
-        format = QStringLiteral("%m");
-    else if (part == u"DAY")
-        format = QStringLiteral("%d");
-    else
-        return {};
-    return QStringLiteral("CAST(strftime('%1', %2) AS INTEGER)").arg(format, value);
-}
-
-bool isIdentifierPath(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
-    return re.match(text).hasMatch();
-}
-
-// The word (or single character) just before position end, blanks skipped.
-QString tokenBefore(const QString &text, qsizetype end)
-{
-    qsizetype j = end;
-    while (j > 0 && text[j - 1].isSpace())
-        --j;
-    if (j == 0)
-        return {};
-    qsizetype k = j;
-    while (k > 0 && isWordChar(text[k - 1]))
-        --k;
-    return k < j ? text.mid(k, j - k).toUpper() : QString(text[j - 1]);
-}
-
-// "SUBSTRING(column FROM 1 FOR n) = 'n characters'" on a text column is a prefix test: written as a
-// range so that an index on the column can answer it. Only where nothing around the comparison
-// binds tighter than it. Returns the index past the literal (and the range in out), or -1.
-qsizetype rewritePrefixEquality(const QString &sql, const QString &done, qsizetype open, qsizetype close, QString *out)
-{
-    static const QStringList before =
-        QStringLiteral("( , WHERE AND OR NOT ON WHEN THEN ELSE HAVING SELECT").split(u' ');
-    static const QStringList after =
-        QStringLiteral("AND OR THEN ELSE END WHEN ORDER GROUP LIMIT UNION EXCEPT INTERSECT HAVING FROM").split(u' ');
-    const QString lead = tokenBefore(done, done.size());
-    if (!lead.isEmpty() && !before.contains(lead))
-        return -1;
-    const QString inner = sql.mid(open + 1, close - open - 1);
-    const qsizetype from = findKeyword(inner, 0, inner.size(), QLatin1StringView("FROM"));
-    const qsizetype forAt = from < 0 ? -1 : findKeyword(inner, from + 4, inner.size(), QLatin1StringView("FOR"));
-    if (forAt < 0)
-        return -1;
-    const QString column = inner.left(from).trimmed();
-    bool lengthOk = false;
-    const int length = inner.mid(forAt + 3).trimmed().toInt(&lengthOk);
-    if (!isIdentifierPath(column) || inner.mid(from + 4, forAt - from - 4).trimmed() != u"1" || !lengthOk
-        || length < 0 || !Schema::IsTextColumn(column.section(u'.', -1)))
-        return -1;
-    qsizetype i = close + 1;
-    while (i < sql.size() && sql[i].isSpace())
-        ++i;
-    if (i >= sql.size() || sql[i] != u'=')
-        return -1;
-    ++i;
-    while (i < sql.size() && sql[i].isSpace())
-        ++i;
-    if (i >= sql.size() || sql[i] != u'\'')
-        return -1;
-    const qsizetype end = skipLiteral(sql, i);
-    if (end > sql.size() || sql[end - 1] != u'\'' || end - i < 2)
-        return -1;
-    QString prefix = sql.mid(i + 1, end - i - 2);
-    prefix.replace(QStringLiteral("''"), QStringLiteral("'"));
-    if (prefix.toUcs4().size() != length)
-        return -1;
-    qsizetype k = end;
-    while (k < sql.size() && sql[k].isSpace())
-        ++k;
-    if (k < sql.size() && sql[k] != u')' && sql[k] != u',' && sql[k] != u';') {
-        qsizetype w = k;
-        while (w < sql.size() && isWordChar(sql[w]))
-            ++w;
-        if (!after.contains(sql.mid(k, w - k).toUpper()))
-            return -1;
-    }
-    *out = PrefixRange(column, prefix);
-    return end;
-}
-
+// The password typed at start-up; never written anywhere.
+QString g_sessionPassword;
 } // namespace
+
+// ---- settings ----
+
+QString TServerAddress::Url() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("postgresql"));
+    url.setUserName(user);
+    url.setHost(host);
+    url.setPort(port);
+    url.setPath(u'/' + database);
+    return url.toString();
+}
+
+bool TServerAddress::FromUrl(const QString &text, TServerAddress *out, QString *error)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    TServerAddress s;
+    s.host = url.host();
+    s.port = url.port(5432);
+    s.user = url.userName();
+    s.password = url.password();
+    s.database = url.path().mid(1);
+    const bool schemeOk = url.scheme() == u"postgresql" || url.scheme() == u"postgres";
+    if (!url.isValid() || !schemeOk || !s.IsComplete() || s.database.contains(u'/') || s.port <= 0) {
+        if (error)
+            *error = QStringLiteral("服务器数据库的地址应写成 postgresql://用户@服务器:端口/数据库: ") + text;
+        return false;
+    }
+    *out = s;
+    return true;
+}
+
+TEdition ConfiguredEdition()
+{
+    auto store = OpenSettingsStore();
+    return store && store->value(SettingName::DatabaseEdition).toString() == u"server" ? TEdition::Server
+                                                                                       : TEdition::Embedded;
+}
+
+TServerAddress ConfiguredServer()
+{
+    TServerAddress s;
+    if (auto store = OpenSettingsStore()) {
+        s.host = store->value(SettingName::ServerHost).toString();
+        s.port = store->value(SettingName::ServerPort, 5432).toInt();
+        s.database = store->value(SettingName::ServerDatabase).toString();
+        s.user = store->value(SettingName::ServerUser).toString();
+    }
+    s.password = g_sessionPassword;
+    return s;
+}
+
+void ConfigureEmbedded()
+{
+    if (auto store = OpenSettingsStore())
+        store->setValue(SettingName::DatabaseEdition, QStringLiteral("embedded"));
+}
+
+void ConfigureServer(const TServerAddress &server)
+{
+    auto store = OpenSettingsStore();
+    if (!store)
+        return;
+    store->setValue(SettingName::DatabaseEdition, QStringLiteral("server"));
+    store->setValue(SettingName::ServerHost, server.host);
+    store->setValue(SettingName::ServerPort, server.port);
+    store->setValue(SettingName::ServerDatabase, server.database);
+    store->setValue(SettingName::ServerUser, server.user);
+}
+
+void SetSessionPassword(const QString &password) { g_sessionPassword = password; }
+
+// ---- SQL text ----
 
 QString PrefixRange(const QString &column, const QString &prefix)
 {
@@ -234,51 +120,11 @@ QString PrefixRange(const QString &column, const QString &prefix)
     return u'(' + low + QStringLiteral(" AND ") + column + QStringLiteral(" < ") + QuotedStr(upper) + u')';
 }
 
-QString TranslateSql(const QString &sql)
+QString TranslateSql(const QString &sql) { return TranslateSql(sql, CurrentEdition()); }
+
+QString TranslateSql(const QString &sql, TEdition edition)
 {
-    QString out;
-    out.reserve(sql.size());
-    for (qsizetype i = 0; i < sql.size();) {
-        const QChar c = sql[i];
-        if (c == u'\'' || c == u'"') {
-            const qsizetype end = skipLiteral(sql, i);
-            out += QStringView(sql).mid(i, end - i);
-            i = end;
-            continue;
-        }
-        bool rewritten = false;
-        for (const auto &[name, rewrite] :
-             {std::pair{QLatin1StringView("SUBSTRING"), &rewriteSubstring},
-              std::pair{QLatin1StringView("EXTRACT"), &rewriteExtract}}) {
-            const qsizetype open = callOpenParen(sql, i, name);
-            if (open < 0)
-                continue;
-            const qsizetype close = matchParen(sql, open);
-            if (close < 0)
-                continue;
-            if (name == QLatin1StringView("SUBSTRING")) {
-                QString range;
-                if (const qsizetype past = rewritePrefixEquality(sql, out, open, close, &range); past > 0) {
-                    out += range;
-                    i = past;
-                    rewritten = true;
-                    break;
-                }
-            }
-            const QString replacement = rewrite(sql.mid(open + 1, close - open - 1));
-            if (replacement.isEmpty())
-                continue;
-            out += replacement;
-            i = close + 1;
-            rewritten = true;
-            break;
-        }
-        if (!rewritten) {
-            out += c;
-            ++i;
-        }
-    }
-    return out;
+    return (edition == TEdition::Server ? PgBackend() : SqliteBackend()).translate(sql);
 }
 
 QString QuotedStr(const QString &value)
@@ -319,6 +165,15 @@ bool IsNumber(const QString &text)
     return std::isfinite(t.toDouble(&ok)) && ok;
 }
 
+QVariant ReadValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDate && !value.isNull())
+        return value.toDate().toString(Qt::ISODate);
+    return value;
+}
+
+// ---- alias and connections ----
+
 bool AliasExists(const QString &alias)
 {
     auto store = OpenSettingsStore();
@@ -341,32 +196,88 @@ QString DatabaseFile(const QString &dataPath) { return QDir(dataPath).filePath(k
 
 bool Connect(const QString &dataPath, QString *error)
 {
+    if (ConfiguredEdition() == TEdition::Server)
+        return OpenServerConnection(kDatabaseName, ConfiguredServer(), error);
     return OpenConnection(kDatabaseName, DatabaseFile(dataPath), error);
 }
 
-bool OpenConnection(const QString &connectionName, const QString &file, QString *error)
+namespace {
+
+// The named connection of the backend's driver, closed.
+QSqlDatabase closedConnection(const QString &name, const TBackend &backend)
 {
-    QSqlDatabase db = QSqlDatabase::contains(connectionName) ? QSqlDatabase::database(connectionName, false)
-                                                             : QSqlDatabase::addDatabase("QSQLITE", connectionName);
-    if (db.isOpen())
-        db.close();
-    db.setDatabaseName(file);
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.driverName() == backend.driverName()) {
+            if (db.isOpen())
+                db.close();
+            return db;
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    return QSqlDatabase::addDatabase(backend.driverName(), name);
+}
+
+bool openWith(QSqlDatabase &db, const TBackend &backend, QString *error)
+{
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
         return false;
     }
-    // The full-text index's triggers run the tokenizer on every write of archive data.
-    if (!FullText::Register(db, error)) {
+    if (!backend.setUp(db, error)) {
         db.close();
         return false;
     }
-    QSqlQuery pragma(db);
-    pragma.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    pragma.exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
-    // A row replaced by INSERT OR REPLACE leaves the full-text index through its delete triggers.
-    pragma.exec(QStringLiteral("PRAGMA recursive_triggers = ON"));
     return true;
+}
+
+} // namespace
+
+bool OpenConnection(const QString &connectionName, const QString &file, QString *error)
+{
+    QSqlDatabase db = closedConnection(connectionName, SqliteBackend());
+    db.setDatabaseName(file);
+    return openWith(db, SqliteBackend(), error);
+}
+
+bool OpenServerConnection(const QString &connectionName, const TServerAddress &server, QString *error)
+{
+    QSqlDatabase db = closedConnection(connectionName, PgBackend());
+    db.setHostName(server.host);
+    db.setPort(server.port);
+    db.setDatabaseName(server.database);
+    db.setUserName(server.user);
+    db.setPassword(server.password);
+    db.setConnectOptions(ServerConnectOptions(server));
+    QString reason;
+    if (openWith(db, PgBackend(), &reason))
+        return true;
+    if (error)
+        *error = ServerFailureMessage(reason);
+    return false;
+}
+
+bool OpenLike(const QString &connectionName, const QSqlDatabase &db, QString *error)
+{
+    if (EditionOf(db) == TEdition::Embedded)
+        return OpenConnection(connectionName, db.databaseName(), error);
+    TServerAddress server;
+    server.host = db.hostName();
+    server.port = db.port();
+    server.database = db.databaseName();
+    server.user = db.userName();
+    server.password = db.password();
+    return OpenServerConnection(connectionName, server, error);
+}
+
+void RemoveConnection(const QString &connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    QSqlDatabase::database(connectionName, false).close();
+    QSqlDatabase::removeDatabase(connectionName);
 }
 
 void Disconnect()
@@ -376,32 +287,83 @@ void Disconnect()
     QSqlDatabase::database(kDatabaseName, false).close();
 }
 
-QSqlDatabase Database() { return QSqlDatabase::database(kDatabaseName); }
+QSqlDatabase Database() { return Connection(kDatabaseName); }
 
-QStringList ListTables()
+QSqlDatabase Connection(const QString &connectionName)
 {
-    QStringList names = Database().tables(QSql::Tables);
-    names.sort(Qt::CaseInsensitive);
+    static QHash<QString, QElapsedTimer> lastUse;
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    const TBackend &backend = BackendOf(db);
+    bool alive = db.isOpen() && backend.connectionAlive(db);
+    // After a pause (the user at work between two actions) the server is asked once whether the
+    // link still holds, so that the next action connects again rather than fails on it.
+    QElapsedTimer &used = lastUse[connectionName];
+    if (alive && backend.edition() == TEdition::Server && (!used.isValid() || used.elapsed() > 1000)
+        && !backend.inTransaction(db))
+        alive = !backend.linkBroken(db);
+    used.start();
+    // A broken link held no transaction that could go on: it is made again.
+    if (db.isOpen() && !alive)
+        db.close();
+    if (!db.isOpen() && db.isValid() && !db.databaseName().isEmpty()) {
+        QString error;
+        if (db.open() && !backend.setUp(db, &error))
+            db.close();
+    }
+    return db;
+}
+
+TEdition EditionOf(const QSqlDatabase &db) { return BackendOf(db).edition(); }
+
+TEdition CurrentEdition()
+{
+    if (QSqlDatabase::contains(kDatabaseName)) {
+        const QSqlDatabase db = QSqlDatabase::database(kDatabaseName, false);
+        if (db.isValid())
+            return EditionOf(db);
+    }
+    return ConfiguredEdition();
+}
+
+bool IsEmptyDatabase(const QSqlDatabase &db) { return ListTables(db).isEmpty(); }
+
+QStringList ListTables(const QSqlDatabase &db) { return BackendOf(db).tables(db); }
+
+QStringList ListColumns(const QString &table, const QSqlDatabase &db)
+{
+    QStringList names = BackendOf(db).columns(db, table).values();
+    names.sort();
     return names;
 }
 
+bool IsEngineColumn(const QString &name)
+{
+    return name.compare(kRowVersionColumn, Qt::CaseInsensitive) == 0
+           || name.compare(PgBackend().rowIdColumn(), Qt::CaseInsensitive) == 0;
+}
+
+QString ColumnName(const QString &reported, const QSqlDatabase &db) { return BackendOf(db).columnName(reported); }
+
 bool BeginExclusive()
 {
-    QSqlQuery q(Database());
-    return q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    QSqlDatabase db = Database();
+    return BackendOf(db).beginExclusive(db);
 }
 
 bool Commit() { return Database().commit(); }
 
 void Rollback() { Database().rollback(); }
 
-sqlite3 *NativeHandle(const QSqlDatabase &db)
+QStringList OtherUsers(const QSqlDatabase &db) { return BackendOf(db).otherUsers(db); }
+
+QString OthersConnectedMessage(const QStringList &others)
 {
-    if (!db.isOpen())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    return v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(v.constData())
-                                                                  : nullptr;
+    return QStringLiteral("以下用户正在使用数据库,请他们先退出程序后再进行此项工作:\r\n") + others.join(QStringLiteral("\r\n"));
+}
+
+void AnnounceUser(const QString &user, QSqlDatabase db)
+{
+    BackendOf(db).announceUser(db, user);
 }
 
 namespace {
@@ -412,11 +374,9 @@ bool Run(const QSqlDatabase &db, const QString &sql)
 }
 } // namespace
 
-bool InTransaction(const QSqlDatabase &db)
-{
-    sqlite3 *handle = NativeHandle(db);
-    return handle && sqlite3_get_autocommit(handle) == 0;
-}
+bool InTransaction(const QSqlDatabase &db) { return BackendOf(db).inTransaction(db); }
+
+bool LockForWriting(const QString &table, QSqlDatabase db) { return BackendOf(db).lockForWriting(db, table); }
 
 TTransaction::TTransaction(QSqlDatabase db) : m_db(db)
 {
@@ -427,7 +387,7 @@ TTransaction::TTransaction(QSqlDatabase db) : m_db(db)
         m_savepoint = QStringLiteral("kx_part_") + QString::number(++counter);
         m_begun = Run(m_db, QStringLiteral("SAVEPOINT ") + m_savepoint);
     } else {
-        m_begun = Run(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+        m_begun = Run(m_db, BackendOf(m_db).beginWriting());
     }
 }
 
@@ -445,19 +405,42 @@ void TTransaction::rollback()
             Run(m_db, QStringLiteral("ROLLBACK"));
         return;
     }
-    Run(m_db, QStringLiteral("ROLLBACK TO ") + m_savepoint);
-    Run(m_db, QStringLiteral("RELEASE ") + m_savepoint);
+    Run(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+    Run(m_db, QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
 }
 
 bool TTransaction::commit()
 {
     if (!m_begun || m_done)
         return false;
-    if (Run(m_db, (m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint))) {
+    if (Run(m_db, (m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint))) {
         m_done = true;
         return true;
     }
     rollback();
+    return false;
+}
+
+TExclusiveUse::TExclusiveUse() : m_db(Database())
+{
+    m_begun = m_db.isOpen() && !InTransaction(m_db) && BackendOf(m_db).beginExclusive(m_db);
+}
+
+TExclusiveUse::~TExclusiveUse()
+{
+    if (m_begun && !m_done && InTransaction(m_db))
+        Run(m_db, QStringLiteral("ROLLBACK"));
+}
+
+bool TExclusiveUse::commit()
+{
+    if (!m_begun || m_done)
+        return false;
+    m_done = true;
+    if (Run(m_db, QStringLiteral("COMMIT")))
+        return true;
+    if (InTransaction(m_db))
+        Run(m_db, QStringLiteral("ROLLBACK"));
     return false;
 }
 
@@ -479,45 +462,47 @@ bool ExecPrepared(QSqlQuery &query, QString *error)
     return false;
 }
 
+bool ExecTolerant(QSqlQuery &query, const QString &sql)
+{
+    const QSqlDatabase db = Database();
+    if (EditionOf(db) == TEdition::Embedded || !InTransaction(db))
+        return query.exec(sql);
+    // A failed statement spoils the server's whole transaction: a savepoint keeps it to itself.
+    TTransaction part(db);
+    if (!part.active() || !query.exec(sql))
+        return false;
+    return part.commit();
+}
+
+TErrorKind ErrorKind(const QSqlError &error, const QSqlDatabase &db) { return BackendOf(db).classify(error); }
+
+bool ConnectionLost(const QSqlDatabase &db)
+{
+    if (!db.isValid() || EditionOf(db) == TEdition::Embedded)
+        return false;
+    // A server connection that could not be made again counts as lost too.
+    QSqlDatabase link = db;
+    return !link.isOpen() || BackendOf(link).linkBroken(link);
+}
+
+QString ConnectionLostMessage()
+{
+    return QStringLiteral("与数据库服务器的连接中断了,刚才的操作没有完成,已保存的数据不受影响。\r\n"
+                          "请检查网络和服务器后再试一次,下一次操作会重新连接服务器。");
+}
+
+bool HasFileMaintenance() { return CurrentEdition() == TEdition::Embedded; }
+
 bool Verify(QString *report)
 {
-    QSqlQuery q(Database());
-    if (!q.exec(QStringLiteral("PRAGMA integrity_check"))) {
-        if (report)
-            *report = q.lastError().text();
-        return false;
-    }
-    QStringList lines;
-    while (q.next())
-        lines << q.value(0).toString();
-    q.finish();
-    if (lines == QStringList{QStringLiteral("ok")})
-        lines.clear();
-    // The full-text index is part of the database: its own check runs too.
-    QStringList index;
-    FullTextIndex::Verify(Database(), &index);
-    lines << index;
-    const bool ok = lines.isEmpty();
-    if (report)
-        *report = ok ? QString() : lines.join(u'\n');
-    return ok;
+    QSqlDatabase db = Database();
+    return BackendOf(db).verify(db, report);
 }
 
 bool Pack(QString *error)
 {
-    // The full-text index is packed too: merged into one piece it is smaller and quicker.
-    if (!FullTextIndex::Optimize(Database(), error))
-        return false;
-    QSqlQuery q(Database());
-    // Without free pages there is no space to give back, and the whole file would be rewritten.
-    if (q.exec(QStringLiteral("PRAGMA freelist_count")) && q.next() && q.value(0).toLongLong() == 0)
-        return true;
-    q.finish();
-    if (q.exec(QStringLiteral("VACUUM")))
-        return true;
-    if (error)
-        *error = q.lastError().text();
-    return false;
+    QSqlDatabase db = Database();
+    return BackendOf(db).pack(db, error);
 }
 
 } // namespace Engine

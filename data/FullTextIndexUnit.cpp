@@ -295,6 +295,8 @@ const TDocSource &DocSource(const QString &kind)
 
 bool IsIndexTable(const QString &name) { return name.startsWith(kPrefix, Qt::CaseInsensitive); }
 
+bool Available(const QSqlDatabase &db) { return Engine::EditionOf(db) == Engine::TEdition::Embedded; }
+
 bool Exists(QSqlDatabase db)
 {
     QStringList names{kAttachedTable};

@@ -49,6 +49,9 @@ inline const QString kAttachedTable = QStringLiteral("KX_FULLTEXT_ATTACHED_TABLE
 // The index's tables, the tables SQLite keeps for them and the triggers: a copy of the database
 // leaves them out and builds the index anew from the rows it copied.
 bool IsIndexTable(const QString &name);
+// The index lives in the embedded engine; the server gets its own later. Where it is not
+// available, full-text search tells the user so.
+bool Available(const QSqlDatabase &db);
 bool Exists(QSqlDatabase db);
 // The empty index and its triggers.
 bool Create(QSqlDatabase db, QString *error = nullptr);

@@ -31,9 +31,10 @@ const QString kErrorCaption = QStringLiteral("错误信息");
 
 QSqlQuery runOrThrow(const QString &databaseName, const QString &sql)
 {
-    QSqlQuery q(QSqlDatabase::database(databaseName));
-    if (!q.exec(Engine::TranslateSql(sql)))
-        throw EDBEngineError(q.lastError(), sql);
+    const QSqlDatabase db = Engine::Connection(databaseName);
+    QSqlQuery q(db);
+    if (!q.exec(Engine::TranslateSql(sql, Engine::EditionOf(db))))
+        throw EDBEngineError(q.lastError(), sql, db);
     return q;
 }
 
@@ -64,8 +65,8 @@ QString chooseAndStoreFolder(const QString &name, const QString &start)
 
 bool ExecSQL(const QString &databaseName, const QString &sql)
 {
-    QSqlQuery q(QSqlDatabase::database(databaseName));
-    return q.exec(Engine::TranslateSql(sql));
+    QSqlQuery q(Engine::Connection(databaseName));
+    return Engine::ExecTolerant(q, Engine::TranslateSql(sql));
 }
 
 std::unique_ptr<QSqlQuery> OpenSQL(const QString &databaseName, const QString &sql)

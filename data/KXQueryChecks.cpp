@@ -160,11 +160,18 @@ int TKXQuery::Impl::GeneratedEntryOf(const TKXQuery &q, const QString &field)
     return -1;
 }
 
-bool TKXQuery::Impl::RunChecks(TKXQuery &q, bool isNew)
+bool TKXQuery::Impl::RunChecks(TKXQuery &q, bool isNew, bool hardOnly)
 {
-    QSqlDatabase db = QSqlDatabase::database(q.m_databaseName);
+    QSqlDatabase db = Engine::Connection(q.m_databaseName);
     for (const TCheckData &check : std::as_const(q.m_checkData)) {
         if (check.SqlHead.isEmpty() || !q.HasField(check.TriggerField))
+            continue;
+        if (hardOnly && (!check.FailWhenFound || check.AskInstead))
+            continue;
+        // A generated number or key of a new row is checked and made again where it is written,
+        // in the save's locked step: another program may take it in between.
+        if (!hardOnly && isNew && check.FailWhenFound && !check.NoRegenerate && !check.AskInstead
+            && GeneratedEntryOf(q, check.TriggerField) >= 0)
             continue;
         const bool duplicateCheck = check.FailWhenFound;
         bool regenerated = false;
@@ -175,7 +182,7 @@ bool TKXQuery::Impl::RunChecks(TKXQuery &q, bool isNew)
                 break;
             QSqlQuery found(db);
             if (!found.exec(Engine::TranslateSql(sql))) {
-                ShowInfo(kEngineError);
+                ShowFailure(q, kEngineError);
                 return false;
             }
             const bool any = found.next();
@@ -212,4 +219,13 @@ bool TKXQuery::Impl::RunChecks(TKXQuery &q, bool isNew)
         }
     }
     return true;
+}
+
+bool TKXQuery::Impl::CheckUnderLock(TKXQuery &q, bool isNew)
+{
+    if (isNew && q.GenerateOnSave && !ApplyInsertData(q, false)) {
+        ShowInfo(QStringLiteral("自动数据生成过程发生错误"));
+        return false;
+    }
+    return q.BatchMode || RunChecks(q, isNew, true);
 }

@@ -31,7 +31,7 @@ TKXQuery::Impl::Outcome TKXQuery::Impl::TimeStamp(TKXQuery &q, const TInsertData
     const Schema::Column *column = q.m_tableName.isEmpty() ? nullptr : Schema::FindColumn(q.m_tableName, entry.FieldName);
     const int width = column && column->type == Schema::ColType::Text && column->width > 0 ? column->width : kKeyWidth;
     const int digits = std::clamp(width - int(stamp.size()), 0, 3);
-    QSqlQuery stored(QSqlDatabase::database(q.m_databaseName));
+    QSqlQuery stored(Engine::Connection(q.m_databaseName));
     if (column && !stored.prepare("SELECT COUNT(*) FROM " + q.m_tableName + " WHERE " + column->name + " = ?"))
         return Outcome::Error;
     const int last = digits == 0 ? 0 : int(std::pow(10, digits)) - 1;
@@ -100,7 +100,7 @@ TKXQuery::Impl::Outcome TKXQuery::Impl::Counter(TKXQuery &q, const TInsertData &
     if (!entry.Condition.isEmpty())
         sql += (sql.contains(QLatin1String("WHERE")) ? " AND " : " WHERE ") + entry.Condition;
 
-    QSqlQuery query(QSqlDatabase::database(q.m_databaseName));
+    QSqlQuery query(Engine::Connection(q.m_databaseName));
     if (!query.exec(Engine::TranslateSql(sql)))
         return Outcome::Error;
     const QString max = query.next() ? VariantText(query.value(0)) : QString();

@@ -1,11 +1,13 @@
 #include "data/KXQueryModel.h"
 
-#include "data/EngineUnit.h"
+#include "data/EngineBackend.h"
 #include "data/KXQueryUnit.h"
 #include "data/KXSqlShape.h"
+#include "data/SchemaUnit.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <algorithm>
 #include <limits>
@@ -13,6 +15,8 @@
 namespace {
 
 const QString kRowIdColumn = QStringLiteral("KX_ROWID");
+// The row's version as the list read it (Engine::kRowVersionColumn of the identity table).
+const QString kVersionColumn = QStringLiteral("KX_ROWVER");
 constexpr int kCacheLimit = 8192; // rows kept; trimmed to three quarters when exceeded
 // Rows of a paged list whose rowid is not read yet, and rows a page read no longer found.
 constexpr qint64 kUnread = std::numeric_limits<qint64>::min();
@@ -24,7 +28,8 @@ bool isPlaceholder(qint64 id) { return id == kUnread || id == kGone; }
 bool splitOrderTerm(const QString &term, const QString &qualifier, QString *column, bool *descending)
 {
     static const QRegularExpression re(
-        QStringLiteral("^(?:([A-Za-z_][A-Za-z0-9_]*)\\.)?([A-Za-z_][A-Za-z0-9_]*)(?:\\s+(ASC|DESC))?$"),
+        QStringLiteral("^(?:([A-Za-z_][A-Za-z0-9_]*)\\.)?([A-Za-z_][A-Za-z0-9_]*)(?:\\s+(ASC|DESC))?"
+                       "(?:\\s+NULLS\\s+(?:FIRST|LAST))?$"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = re.match(term.trimmed());
     if (!m.hasMatch() || (!m.captured(1).isEmpty() && m.captured(1).compare(qualifier, Qt::CaseInsensitive) != 0))
@@ -32,6 +37,17 @@ bool splitOrderTerm(const QString &term, const QString &qualifier, QString *colu
     *column = m.captured(2).toUpper();
     *descending = m.captured(3).compare(QStringLiteral("DESC"), Qt::CaseInsensitive) == 0;
     return true;
+}
+
+// "q.K1, q.K2, " of a table's key columns; empty for a table without keys.
+QString keyOrder(const QString &table, const QString &qualifier)
+{
+    QString order;
+    if (const Schema::Table *t = Schema::FindTable(table)) {
+        for (const QString &key : t->keys)
+            order += qualifier + u'.' + key + QStringLiteral(", ");
+    }
+    return order;
 }
 
 } // namespace
@@ -50,6 +66,7 @@ bool TKXQueryModel::Open(const QString &databaseName, const QString &sql, QStrin
 {
     beginResetModel();
     m_databaseName = databaseName;
+    m_edition = Engine::EditionOf(QSqlDatabase::database(databaseName, false));
     m_open = false;
     m_identity = false;
     m_identityTable.clear();
@@ -63,7 +80,8 @@ bool TKXQueryModel::Open(const QString &databaseName, const QString &sql, QStrin
     m_fetchedRows = 0;
     ClearPendingChanges();
 
-    const KXSqlShape shape = KXSqlShape::Parse(Engine::TranslateSql(sql));
+    const QSqlDatabase db = QSqlDatabase::database(m_databaseName, false);
+    const KXSqlShape shape = KXSqlShape::Parse(Engine::TranslateSql(sql, Engine::EditionOf(db)));
     m_orderedSql = shape.text;
     m_unorderedSql = shape.Unordered();
     m_rowsSql = m_orderedSql;
@@ -71,12 +89,17 @@ bool TKXQueryModel::Open(const QString &databaseName, const QString &sql, QStrin
     m_pageable = false;
     m_paged = false;
     if (shape.HasRowIdentity()) {
-        m_rowsSql = KXSqlShape::Parse(shape.WithColumn(shape.firstQualifier + ".rowid AS " + kRowIdColumn))
-                        .Unordered();
-        // Ties in the query's order are broken by rowid, so the order is the same every time.
+        const QString rowId = shape.firstQualifier + u'.' + Engine::BackendOf(db).rowIdColumn();
+        QString columns = rowId + " AS " + kRowIdColumn;
+        if (Schema::FindTable(shape.firstTable))
+            columns += ", " + shape.firstQualifier + u'.' + Engine::kRowVersionColumn + " AS " + kVersionColumn;
+        m_rowsSql = KXSqlShape::Parse(shape.WithColumn(columns)).Unordered();
+        // Ties in the query's order are broken by the row's name, so the order is the same every time.
         m_idsSql = "SELECT " + kRowIdColumn + " FROM (" + m_rowsSql;
         if (!shape.orderBy.isEmpty())
-            m_idsSql += " ORDER BY " + shape.orderBy + ", " + shape.firstQualifier + ".rowid";
+            m_idsSql += " ORDER BY " + shape.orderBy + ", " + rowId;
+        else if (Engine::BackendOf(db).orderUnorderedRows())
+            m_idsSql += " ORDER BY " + keyOrder(shape.firstTable, shape.firstQualifier) + rowId;
         m_idsSql += ')';
         m_identityTable = shape.firstTable;
         m_identity = true;
@@ -95,7 +118,7 @@ bool TKXQueryModel::Open(const QString &databaseName, const QString &sql, QStrin
 
 bool TKXQueryModel::buildRowList(QString *error)
 {
-    QSqlDatabase db = QSqlDatabase::database(m_databaseName);
+    QSqlDatabase db = Engine::Connection(m_databaseName);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     m_ids.clear();
@@ -104,13 +127,13 @@ bool TKXQueryModel::buildRowList(QString *error)
         if (!readColumns(q, error))
             return false;
         if (setUpPaging()) {
-            if (!q.exec("SELECT COUNT(*) FROM (" + m_unorderedSql + ")") || !q.next()) {
+            if (!q.exec(sqlFor("SELECT COUNT(*) FROM (" + m_unorderedSql + ")")) || !q.next()) {
                 if (error)
                     *error = q.lastError().text();
                 return false;
             }
             m_ids = QList<qint64>(q.value(0).toLongLong(), kUnread);
-            m_pageRowsSql = pageSource(q);
+            m_pageRowsSql = pageSource();
             m_paged = true;
             return true;
         }
@@ -124,7 +147,7 @@ bool TKXQueryModel::buildRowList(QString *error)
         m_ids.clear();
     }
     if (!m_identity) {
-        if (!q.exec("SELECT COUNT(*) FROM (" + m_unorderedSql + ")") || !q.next()) {
+        if (!q.exec(sqlFor("SELECT COUNT(*) FROM (" + m_unorderedSql + ")")) || !q.next()) {
             if (error)
                 *error = q.lastError().text();
             return false;
@@ -152,7 +175,7 @@ bool TKXQueryModel::buildRowList(QString *error)
 // Every rowid in the list's order; false when a row comes twice or the engine refuses.
 bool TKXQueryModel::readAllIds(QSqlQuery &q)
 {
-    if (!q.exec(m_idsSql))
+    if (!q.exec(sqlFor(m_idsSql)))
         return false;
     QSet<qint64> seen;
     while (q.next()) {
@@ -167,19 +190,36 @@ bool TKXQueryModel::readAllIds(QSqlQuery &q)
 
 bool TKXQueryModel::readColumns(QSqlQuery &q, QString *error)
 {
-    if (!q.exec("SELECT * FROM (" + m_rowsSql + ") LIMIT 0")) {
+    if (!q.exec(sqlFor("SELECT * FROM (" + m_rowsSql + ") LIMIT 0"))) {
         if (error)
             *error = q.lastError().text();
         return false;
     }
-    m_record = q.record();
-    if (m_identity)
-        m_record.remove(m_record.indexOf(kRowIdColumn));
+    // The row's name and version and the engine's own columns are not fields of the query.
+    const QSqlRecord read = q.record();
+    const QSqlDatabase db = QSqlDatabase::database(m_databaseName, false);
+    m_record = QSqlRecord();
+    m_columnAt.clear();
+    m_idAt = m_versionAt = -1;
     m_fieldNames.clear();
     m_fieldIndex.clear();
-    for (int i = 0; i < m_record.count(); ++i) {
-        m_fieldNames << m_record.fieldName(i);
-        m_fieldIndex.insert(m_record.fieldName(i).toUpper(), i);
+    for (int i = 0; i < read.count(); ++i) {
+        const QString name = Engine::ColumnName(read.fieldName(i), db);
+        if (name.compare(kRowIdColumn, Qt::CaseInsensitive) == 0) {
+            m_idAt = i;
+        } else if (name.compare(kVersionColumn, Qt::CaseInsensitive) == 0) {
+            m_versionAt = i;
+        } else if (Engine::IsEngineColumn(name)) {
+            if (m_versionAt < 0 && name.compare(Engine::kRowVersionColumn, Qt::CaseInsensitive) == 0)
+                m_versionAt = i;
+        } else {
+            QSqlField field = read.field(i);
+            field.setName(name);
+            m_record.append(field);
+            m_columnAt << i;
+            m_fieldNames << name;
+            m_fieldIndex.insert(name.toUpper(), int(m_fieldNames.size()) - 1);
+        }
     }
     q.finish();
     return true;
@@ -216,40 +256,17 @@ bool TKXQueryModel::setUpPaging()
 // The engine guesses how many rows a range on a condition's column holds, and then sorts them
 // all; a list holding a good part of its table has a page sooner by walking the index of its order.
 // The statement pages are read from, with that index named when it is the faster way.
-QString TKXQueryModel::pageSource(QSqlQuery &q) const
+QString TKXQueryModel::pageSource() const
 {
-    const double count = double(m_ids.size());
-    if (m_keyColumns.isEmpty() || count == 0 || !q.exec("SELECT MAX(rowid) FROM " + m_identityTable) || !q.next()
-        || count * count <= double(BlockSize) * q.value(0).toDouble())
-        return m_rowsSql;
-    QStringList indexes;
-    if (!q.exec("PRAGMA index_list(" + m_identityTable + ")"))
-        return m_rowsSql;
-    while (q.next()) {
-        if (q.value("partial").toInt() == 0)
-            indexes << q.value("name").toString();
-    }
-    for (const QString &index : std::as_const(indexes)) {
-        QStringList columns;
-        if (!q.exec("PRAGMA index_xinfo(" + Engine::QuotedStr(index) + ")"))
-            continue;
-        while (q.next()) {
-            if (q.value("key").toInt() == 1)
-                columns << (q.value("desc").toInt() == 0 ? q.value("name").toString().toUpper() : QString());
-        }
-        if (columns == m_keyColumns) {
-            const KXSqlShape rows = KXSqlShape::Parse(m_rowsSql);
-            return rows.text.left(rows.firstItemEnd) + " INDEXED BY \"" + index + '"' + rows.text.mid(rows.firstItemEnd);
-        }
-    }
-    return m_rowsSql;
+    const QSqlDatabase db = QSqlDatabase::database(m_databaseName, false);
+    return Engine::BackendOf(db).preferIndex(db, m_rowsSql, m_identityTable, m_keyColumns, m_ids.size());
 }
 
 void TKXQueryModel::Pin()
 {
     if (!m_paged)
         return;
-    QSqlQuery q(QSqlDatabase::database(m_databaseName));
+    QSqlQuery q(Engine::Connection(m_databaseName));
     q.setForwardOnly(true);
     const qsizetype listed = m_ids.size();
     QList<qint64> ids = m_ids;
@@ -301,6 +318,8 @@ QVariantList TKXQueryModel::emptyRow() const
     return values;
 }
 
+QString TKXQueryModel::sqlFor(const QString &sql) const { return Engine::TranslateSql(sql, m_edition); }
+
 QVariantList TKXQueryModel::RowValues(int row) const
 {
     if (row < 0 || row > m_ids.size())
@@ -340,38 +359,34 @@ bool TKXQueryModel::fetchBlock(int row) const
     }
     if (wanted.isEmpty())
         return true;
-    QSqlQuery q(QSqlDatabase::database(m_databaseName));
+    QSqlQuery q(Engine::Connection(m_databaseName));
     q.setForwardOnly(true);
     QSet<qint64> found;
     if (m_identity) {
         QStringList ids;
         for (qint64 id : std::as_const(wanted))
             ids << QString::number(id);
-        if (!q.exec("SELECT * FROM (" + m_rowsSql + ") WHERE " + kRowIdColumn
-                    + " IN (" + ids.join(',') + ")"))
+        if (!q.exec(sqlFor("SELECT * FROM (" + m_rowsSql + ") WHERE " + kRowIdColumn + " IN (" + ids.join(',') + ")")))
             return false;
-        const int idColumn = q.record().indexOf(kRowIdColumn);
         while (q.next()) {
             qint64 id = -1;
-            QVariantList values = takeRow(q, idColumn, &id);
+            qint64 version = -1;
+            QVariantList values = takeRow(q, &id, &version);
             found.insert(id);
-            m_cache.insert(id, {std::move(values), ++m_useClock});
+            m_cache.insert(id, {std::move(values), ++m_useClock, version});
         }
     } else {
         const qint64 from = *std::min_element(wanted.cbegin(), wanted.cend());
         const qint64 to = *std::max_element(wanted.cbegin(), wanted.cend());
-        if (!q.exec("SELECT * FROM (" + m_rowsSql + ") LIMIT " + QString::number(to - from + 1) + " OFFSET "
-                    + QString::number(from)))
+        if (!q.exec(sqlFor("SELECT * FROM (" + m_rowsSql + ") LIMIT " + QString::number(to - from + 1) + " OFFSET "
+                           + QString::number(from))))
             return false;
         qint64 position = from;
         while (q.next()) {
-            QVariantList values;
-            values.reserve(m_record.count());
-            for (int i = 0; i < m_record.count(); ++i)
-                values << q.value(i);
-            ++m_fetchedRows;
+            qint64 version = -1;
+            QVariantList values = takeRow(q, nullptr, &version);
             found.insert(position);
-            m_cache.insert(position++, {values, ++m_useClock});
+            m_cache.insert(position++, {std::move(values), ++m_useClock, version});
         }
     }
     auto *self = const_cast<TKXQueryModel *>(this);
@@ -387,17 +402,16 @@ bool TKXQueryModel::fetchBlock(int row) const
     return true;
 }
 
-QVariantList TKXQueryModel::takeRow(const QSqlQuery &q, int idColumn, qint64 *id) const
+QVariantList TKXQueryModel::takeRow(const QSqlQuery &q, qint64 *id, qint64 *version) const
 {
     QVariantList values;
-    values.reserve(m_record.count());
-    const int n = q.record().count();
-    for (int i = 0; i < n; ++i) {
-        if (i == idColumn)
-            *id = q.value(i).toLongLong();
-        else
-            values << q.value(i);
-    }
+    values.reserve(m_columnAt.size());
+    for (int at : m_columnAt)
+        values << Engine::ReadValue(q.value(at));
+    if (id && m_idAt >= 0)
+        *id = q.value(m_idAt).toLongLong();
+    if (version)
+        *version = m_versionAt >= 0 && !q.value(m_versionAt).isNull() ? q.value(m_versionAt).toLongLong() : -1;
     ++m_fetchedRows;
     return values;
 }
@@ -422,21 +436,21 @@ bool TKXQueryModel::readPage(int first, int last) const
     sql += " LIMIT " + QString::number(last - first + 1);
     if (skip > 0)
         sql += " OFFSET " + QString::number(skip);
-    QSqlQuery q(QSqlDatabase::database(m_databaseName));
+    QSqlQuery q(Engine::Connection(m_databaseName));
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
+    if (!q.prepare(sqlFor(sql)))
         return false;
     for (const QVariant &value : std::as_const(key))
         q.addBindValue(value);
     if (!q.exec())
         return false;
-    const int idColumn = q.record().indexOf(kRowIdColumn);
     int row = backwards ? last : first;
     while (q.next() && row >= first && row <= last) {
         qint64 id = -1;
-        QVariantList values = takeRow(q, idColumn, &id);
+        qint64 version = -1;
+        QVariantList values = takeRow(q, &id, &version);
         m_ids[row] = id;
-        m_cache.insert(id, {std::move(values), ++m_useClock});
+        m_cache.insert(id, {std::move(values), ++m_useClock, version});
         row += backwards ? -1 : 1;
     }
     // Rows deleted beside this list since it was counted.
@@ -490,6 +504,46 @@ void TKXQueryModel::trimCache() const
 qint64 TKXQueryModel::RowIdOf(int row) const
 {
     return m_identity && row >= 0 && row < m_ids.size() && m_ids.at(row) > 0 ? m_ids.at(row) : 0;
+}
+
+qint64 TKXQueryModel::RowVersion(int row) const
+{
+    if (row < 0 || row >= m_ids.size())
+        return -1;
+    const qint64 id = m_ids.at(row);
+    if (m_localVersion.contains(id))
+        return m_localVersion.value(id);
+    if (!m_cache.contains(id))
+        RowValues(row);
+    return m_cache.value(id).version;
+}
+
+TKXQueryModel::TRowState TKXQueryModel::ReadRowAgain(int row)
+{
+    const qint64 id = RowIdOf(row);
+    if (id <= 0 || m_local.contains(id))
+        return TRowState::Unknown;
+    const QSqlDatabase db = Engine::Connection(m_databaseName);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sqlFor("SELECT * FROM (" + m_rowsSql + ") WHERE " + kRowIdColumn + " = " + QString::number(id))))
+        return TRowState::Unknown;
+    if (q.next()) {
+        qint64 read = -1;
+        qint64 version = -1;
+        QVariantList values = takeRow(q, &read, &version);
+        m_written.remove(id);
+        m_cache.insert(id, {std::move(values), ++m_useClock, version});
+        CurrentRowChanged(row);
+        return TRowState::Stored;
+    }
+    q.finish();
+    // Not in the list's selection any more: deleted, or changed so that the list would not show it.
+    if (!q.exec("SELECT COUNT(*) FROM " + m_identityTable + " WHERE " + Engine::BackendOf(db).rowIdColumn() + " = "
+                + QString::number(id))
+        || !q.next())
+        return TRowState::Unknown;
+    return q.value(0).toLongLong() == 0 ? TRowState::Gone : TRowState::Stored;
 }
 
 void TKXQueryModel::ShowInsertRow(bool shown)
@@ -580,8 +634,10 @@ void TKXQueryModel::PostLocal(int row, const QVariantList &oldValues, const QVar
         return;
     }
     const qint64 id = m_ids.at(row);
-    if (id >= 0 && !m_localOld.contains(id))
+    if (id >= 0 && !m_localOld.contains(id)) {
+        m_localVersion.insert(id, RowVersion(row));
         m_localOld.insert(id, oldValues);
+    }
     m_local.insert(id, values);
     CurrentRowChanged(row);
 }
@@ -592,6 +648,8 @@ void TKXQueryModel::DeleteLocal(int row, const QVariantList &oldValues)
     if (row < 0 || row >= m_ids.size())
         return;
     const qint64 id = m_ids.at(row);
+    if (id >= 0 && !m_localVersion.contains(id))
+        m_localVersion.insert(id, RowVersion(row));
     beginRemoveRows({}, row, row);
     m_ids.removeAt(row);
     if (id >= 0) {
@@ -609,11 +667,13 @@ QList<TKXQueryModel::PendingChange> TKXQueryModel::PendingChanges() const
     QList<PendingChange> changes;
     for (int i = 0; i < m_localDeleted.size(); ++i) {
         const qint64 id = m_localDeletedIds.at(i);
-        changes.append({PendingChange::Delete, m_localDeleted.at(i), {}, m_identity && id > 0 ? id : 0});
+        changes.append({PendingChange::Delete, m_localDeleted.at(i), {}, m_identity && id > 0 ? id : 0,
+                        m_localVersion.value(id, -1)});
     }
     for (qint64 id : m_ids) {
         if (id >= 0 && m_localOld.contains(id))
-            changes.append({PendingChange::Modify, m_localOld.value(id), m_local.value(id), m_identity && id > 0 ? id : 0});
+            changes.append({PendingChange::Modify, m_localOld.value(id), m_local.value(id), m_identity && id > 0 ? id : 0,
+                            m_localVersion.value(id, -1)});
     }
     for (qint64 id : m_ids) {
         if (id < 0 && m_local.contains(id))
@@ -637,6 +697,7 @@ void TKXQueryModel::ClearPendingChanges()
     m_localOld.clear();
     m_localDeletedIds.clear();
     m_localDeleted.clear();
+    m_localVersion.clear();
     if (shown)
         endResetModel();
 }
@@ -648,9 +709,12 @@ double TKXQueryModel::Sum(const QString &fieldName, bool *ok) const
     const int column = FieldIndex(fieldName);
     if (!m_open || column < 0)
         return 0;
-    QSqlQuery q(QSqlDatabase::database(m_databaseName));
+    const QSqlDatabase db = Engine::Connection(m_databaseName);
+    QSqlQuery q(db);
     // The name is one of the query's own columns, so it can be written into the statement.
-    if (!q.exec("SELECT SUM(\"" + m_fieldNames.at(column) + "\") FROM (" + m_unorderedSql + ")") || !q.next())
+    if (!q.exec(sqlFor("SELECT SUM(" + Engine::BackendOf(db).quotedName(m_fieldNames.at(column)) + ") FROM ("
+                       + m_unorderedSql + ")"))
+        || !q.next())
         return 0;
     if (ok)
         *ok = true;

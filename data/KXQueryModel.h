@@ -11,6 +11,8 @@
 // LIMIT/OFFSET blocks after a COUNT(*).
 //
 // Rows posted or deleted under LocalOnly live in an overlay until applied or cancelled.
+#include "data/EngineUnit.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
@@ -50,8 +52,14 @@ public:
     bool HasRowIdentity() const { return m_identity; }
     // The base table whose rowids name the rows (empty without identity).
     QString IdentityTable() const { return m_identityTable; }
-    // The rowid of a listed row in IdentityTable(); 0 without identity or for a row not stored.
+    // The row name of a listed row in IdentityTable(); 0 without identity or for a row not stored.
     qint64 RowIdOf(int row) const;
+    // The stored row's version as the list read it; -1 when unknown.
+    qint64 RowVersion(int row) const;
+    enum class TRowState { Stored, Gone, Unknown };
+    // Reads a listed row again from its table (another program may have changed it): Gone when
+    // it was deleted, Unknown when the list does not name its rows.
+    TRowState ReadRowAgain(int row);
 
     // The row being inserted is shown after the last row.
     void ShowInsertRow(bool shown);
@@ -74,7 +82,8 @@ public:
         enum Kind { Delete, Modify, Insert } kind;
         QVariantList oldValues;
         QVariantList values;
-        qint64 rowId = 0; // as RowIdOf
+        qint64 rowId = 0;    // as RowIdOf
+        qint64 version = -1; // as RowVersion, when the change was posted
     };
     // Deletes first, then modifications, then new rows.
     QList<PendingChange> PendingChanges() const;
@@ -98,22 +107,26 @@ private:
     struct CachedRow {
         QVariantList values;
         quint64 lastUse = 0;
+        qint64 version = -1; // the stored row's version when it was read; -1 unknown
     };
     bool buildRowList(QString *error);
     bool readAllIds(QSqlQuery &q);
     bool readColumns(QSqlQuery &q, QString *error);
     bool setUpPaging();
-    QString pageSource(QSqlQuery &q) const;
+    QString pageSource() const;
+    // A statement of the list in the engine's form.
+    QString sqlFor(const QString &sql) const;
     bool fetchBlock(int row) const;
     bool readPage(int first, int last) const;
     bool keyCondition(int row, QString *condition, QVariantList *values) const;
-    QVariantList takeRow(const QSqlQuery &q, int idColumn, qint64 *id) const;
+    QVariantList takeRow(const QSqlQuery &q, qint64 *id, qint64 *version) const;
     void trimCache() const;
     QVariantList emptyRow() const;
     qint64 nextLocalId() { return --m_lastLocalId; }
 
     TKXQuery *m_query;
     QString m_databaseName;
+    Engine::TEdition m_edition = Engine::TEdition::Embedded;
     bool m_open = false;
     bool m_identity = false;
     QString m_identityTable;
@@ -133,6 +146,10 @@ private:
     QStringList m_keyColumns;
     bool m_keyDescending = false;
     QSqlRecord m_record;
+    // Where the fields, the row's name and its version stand in the rows read.
+    QList<int> m_columnAt;
+    int m_idAt = -1;
+    int m_versionAt = -1;
     QStringList m_fieldNames;
     QHash<QString, int> m_fieldIndex; // upper-case name -> column
     // Row names: rowids (identity), positions in the result (otherwise), negative for rows
@@ -150,5 +167,6 @@ private:
     QHash<qint64, QVariantList> m_localOld;     // values before a local edit of a stored row
     QList<qint64> m_localDeletedIds;            // stored rows deleted locally
     QList<QVariantList> m_localDeleted;         // their values
+    QHash<qint64, qint64> m_localVersion;       // versions of stored rows edited or deleted locally
     qint64 m_lastLocalId = 0;
 };

@@ -28,6 +28,7 @@ struct TKXQuery::Impl {
     using ValueMap = KXQueryPrivate::ValueMap;
     enum class Outcome { Ok, Refused, Error };
     enum class WriteResult { Written, Refused, Failed };
+    enum class DeleteResult { Deleted, Refused, Failed };
 
     // ---- values and SQL text (KXQueryValues.cpp) ----
     // 'N', 'D' or 'C' for a field: the column's stored type first, then the description.
@@ -43,8 +44,8 @@ struct TKXQuery::Impl {
     // The row's key from the modify statement's "COL = :OLD_COL" terms, with the values given.
     // emptyTerm tells whether a term's value is empty (such a term matches every row without one).
     static QString KeyCondition(const TKXQuery &q, const QVariantList &values, bool *emptyTerm = nullptr);
-    // How a stored row is found for writing or deleting: by its key, or by its rowid (byRowId)
-    // when the key is empty; refused when the key is empty and the rowid unknown (0).
+    // How a stored row is found for writing or deleting: by its key, or by its row name (byRowId)
+    // when the key is empty; refused when the key is empty and the row name unknown (0).
     struct RowKey {
         QString condition;
         bool byRowId = false;
@@ -74,19 +75,32 @@ struct TKXQuery::Impl {
     static void Report(TKXQuery &q, const QString &message);
     static void Assign(TKXQuery &q, const TCheckData &check, const QSqlQuery *found);
     static int GeneratedEntryOf(const TKXQuery &q, const QString &field);
-    static bool RunChecks(TKXQuery &q, bool isNew);
+    // hardOnly: only the refusing duplicate checks (no questions), as the save repeats them.
+    static bool RunChecks(TKXQuery &q, bool isNew, bool hardOnly = false);
 
     // ---- writing (KXQueryWrite.cpp) ----
-    // Writes one row to TableName found by key: an existing row is updated (an edited row whose
-    // row is gone is refused), a new one inserted and read back. rowId receives the row's rowid.
-    static WriteResult WriteThrough(TKXQuery &q, const QVariantList &values, const RowKey &key, bool isNew, qint64 *rowId);
+    // Writes one row to TableName found by key: an existing row is updated, a new one inserted and
+    // read back. An edited row that another program changed since version was read (-1: not
+    // known) or deleted is refused with a message. rowId receives the new row's name.
+    static WriteResult WriteThrough(TKXQuery &q, const QVariantList &values, const RowKey &key, bool isNew,
+                                    qint64 version, qint64 *rowId);
+    // The conflict check of an edited row: its version moved on (the row is claimed for this
+    // transaction). Refused with the message when another program changed or deleted the row.
+    static WriteResult ClaimVersion(TKXQuery &q, QSqlDatabase &db, const QString &key, qint64 version);
     // Statements for a query that was given none: every column the row and the table share.
     static QString GeneratedUpdate(const TKXQuery &q, const QSqlRecord &columns, const QString &key);
     static QString GeneratedInsert(const TKXQuery &q, const QSqlRecord &columns, const ValueMap &visible);
     // A query without table name or key: its own update statements, keyed by the snapshot.
     static bool WriteByStatements(TKXQuery &q, const QVariantList &values, const QVariantList &oldValues, bool isNew);
-    // rowId: the row's rowid in TableName, 0 when unknown.
-    static bool DeleteStored(TKXQuery &q, const QVariantList &oldValues, qint64 rowId);
-    // The rowid of a listed row in TableName; 0 when the list is not read by TableName's rowids.
+    // rowId: the row's name in TableName, 0 when unknown; version as read, -1 when unknown.
+    static DeleteResult DeleteStored(TKXQuery &q, const QVariantList &oldValues, qint64 rowId, qint64 version);
+    // The name of a listed row in TableName; 0 when the list does not name TableName's rows.
     static qint64 RowIdOf(const TKXQuery &q, int row);
+    // The version of a listed row of TableName as the list read it; -1 when unknown.
+    static qint64 RowVersionOf(const TKXQuery &q, int row);
+    // After work failed: the message for a server that went away, else the given one.
+    static void ShowFailure(const TKXQuery &q, const QString &message);
+    // Inside the save's transaction, with the table's writers waiting: generated values made
+    // again and the duplicate checks run again, so that what was free is still free.
+    static bool CheckUnderLock(TKXQuery &q, bool isNew);
 };

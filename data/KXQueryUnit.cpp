@@ -100,7 +100,7 @@ bool TKXQuery::OpenQuery()
         return true;
     QString error;
     if (!m_model->Open(m_databaseName, m_sql, &error)) {
-        ShowInfo(kEngineError);
+        Impl::ShowFailure(*this, kEngineError);
         return false;
     }
     setState(State::Browse);
@@ -135,7 +135,7 @@ bool TKXQuery::Refresh()
         return false;
     QString error;
     if (!m_model->Reload(&error)) {
-        ShowInfo(kEngineError);
+        Impl::ShowFailure(*this, kEngineError);
         return false;
     }
     emit footerRefresh();
@@ -299,6 +299,16 @@ bool TKXQuery::EditRecord()
 {
     if (!IsActive() || IsEditing() || m_currentRow < 0 || IsEmpty())
         return false;
+    // Editing starts from the row as it is stored now: another program may have changed it.
+    if (!LocalOnly && m_model->ReadRowAgain(m_currentRow) == TKXQueryModel::TRowState::Gone) {
+        ShowInfo(QStringLiteral("该记录已被其它用户删除"));
+        m_model->RowDeleted(m_currentRow);
+        const int count = m_model->Count();
+        m_eof = count == 0;
+        moveTo(count == 0 ? -1 : std::min(m_currentRow, count - 1));
+        emit footerRefresh();
+        return false;
+    }
     const QVariantList row = m_model->RowValues(m_currentRow);
     for (TCheckData &check : m_checkData) {
         if (check.SqlHead.isEmpty() || !HasField(check.TriggerField))
@@ -343,38 +353,63 @@ bool TKXQuery::SaveRecord()
     if (Handlers.BeforePost && !Handlers.BeforePost())
         return false;
     // Key and values are read after the handler: what it set is part of the row, cached or not.
-    const Impl::RowKey key = isNew ? Impl::RowKey{Impl::KeyCondition(*this, m_buffer)}
-                                   : Impl::StoredRowKey(*this, m_snapshot, Impl::RowIdOf(*this, m_currentRow));
+    Impl::RowKey key = isNew ? Impl::RowKey{Impl::KeyCondition(*this, m_buffer)}
+                             : Impl::StoredRowKey(*this, m_snapshot, Impl::RowIdOf(*this, m_currentRow));
     if (!Impl::CheckStoredValues(*this, isNew))
         return false;
     if (key.refused && !LocalOnly) {
         ShowInfo(kSaveError);
         return false;
     }
-    const QVariantList stored = Impl::StorageRow(*this, m_buffer);
     enum class Path { Local, ByKey, ByStatements } path = Path::ByStatements;
     if (LocalOnly)
         path = Path::Local;
     else if (!m_tableName.isEmpty() && !key.condition.isEmpty())
         path = Path::ByKey;
     qint64 rowId = 0;
-    if (path != Path::Local)
+    bool refused = false;
+    if (path != Path::Local) {
         m_model->Pin();
-    if (path == Path::ByKey) {
-        const Impl::WriteResult result = Impl::WriteThrough(*this, m_buffer, key, isNew, &rowId);
-        if (result == Impl::WriteResult::Refused)
-            return false;
-        if (result == Impl::WriteResult::Failed) {
-            ShowInfo(kSaveError);
+        // One transaction from the last checks to the write: other programs saving into the table
+        // wait, so a number or key found free here is still free when the row is written.
+        QSqlDatabase db = Engine::Connection(m_databaseName);
+        Engine::TTransaction unit(db);
+        if (!unit.active() || (!m_tableName.isEmpty() && !Engine::LockForWriting(m_tableName, db))) {
+            Impl::ShowFailure(*this, kSaveError);
             return false;
         }
-    } else if (path == Path::ByStatements && !Impl::WriteByStatements(*this, m_buffer, m_snapshot, isNew)) {
-        if (Handlers.OnUpdateError)
-            Handlers.OnUpdateError();
-        else
-            ShowInfo(kSaveError);
+        if (!Impl::CheckUnderLock(*this, isNew))
+            return false;
+        if (isNew)
+            key = Impl::RowKey{Impl::KeyCondition(*this, m_buffer)};
+        if (path == Path::ByKey) {
+            const Impl::WriteResult result = Impl::WriteThrough(*this, m_buffer, key, isNew,
+                                                                isNew ? -1 : Impl::RowVersionOf(*this, m_currentRow), &rowId);
+            refused = result == Impl::WriteResult::Refused;
+            if (result == Impl::WriteResult::Failed) {
+                Impl::ShowFailure(*this, kSaveError);
+                return false;
+            }
+        } else if (!Impl::WriteByStatements(*this, m_buffer, m_snapshot, isNew)) {
+            if (Handlers.OnUpdateError)
+                Handlers.OnUpdateError();
+            else
+                Impl::ShowFailure(*this, kSaveError);
+            return false;
+        }
+        if (!refused && !unit.commit()) {
+            Impl::ShowFailure(*this, kSaveError);
+            return false;
+        }
+    }
+    if (refused) {
+        // The other program's edit stays, and what is typed here stays in the window: saving
+        // again writes it over the row as it is stored now.
+        if (!isNew)
+            m_model->ReadRowAgain(m_currentRow);
         return false;
     }
+    const QVariantList stored = Impl::StorageRow(*this, m_buffer);
 
     // The row is stored: the list shows it as written.
     m_state = State::Browse;
@@ -453,9 +488,14 @@ bool TKXQuery::DeleteRecord()
     } else {
         // The table first: a row that could not be deleted stays in the list.
         m_model->Pin();
-        if (!Impl::DeleteStored(*this, m_snapshot, Impl::RowIdOf(*this, m_currentRow))) {
+        const Impl::DeleteResult result = Impl::DeleteStored(*this, m_snapshot, Impl::RowIdOf(*this, m_currentRow),
+                                                             Impl::RowVersionOf(*this, m_currentRow));
+        if (result != Impl::DeleteResult::Deleted) {
             m_snapshot.clear();
-            ShowInfo(kDeleteError);
+            if (result == Impl::DeleteResult::Failed)
+                Impl::ShowFailure(*this, kDeleteError);
+            else
+                m_model->ReadRowAgain(m_currentRow);
             return false;
         }
         m_model->RowDeleted(m_currentRow);
@@ -473,18 +513,22 @@ bool TKXQuery::ApplyCachedUpdates()
     const QList<TKXQueryModel::PendingChange> changes = m_model->PendingChanges();
     if (changes.isEmpty())
         return true;
-    QSqlDatabase db = QSqlDatabase::database(m_databaseName);
+    QSqlDatabase db = Engine::Connection(m_databaseName);
     Engine::TTransaction transaction(db);
     if (!transaction.active()) {
-        ShowInfo(kSaveError);
+        Impl::ShowFailure(*this, kSaveError);
         return false;
     }
     for (const TKXQueryModel::PendingChange &change : changes) {
         bool ok = false;
         const bool named = m_model->IdentityTable().compare(m_tableName, Qt::CaseInsensitive) == 0;
         const qint64 storedRowId = named ? change.rowId : 0;
+        const qint64 version = named ? change.version : -1;
         if (change.kind == TKXQueryModel::PendingChange::Delete) {
-            ok = Impl::DeleteStored(*this, change.oldValues, storedRowId);
+            const Impl::DeleteResult result = Impl::DeleteStored(*this, change.oldValues, storedRowId, version);
+            if (result == Impl::DeleteResult::Refused)
+                return false;
+            ok = result == Impl::DeleteResult::Deleted;
         } else {
             const bool isNew = change.kind == TKXQueryModel::PendingChange::Insert;
             const Impl::RowKey key = isNew ? Impl::RowKey{Impl::KeyCondition(*this, change.values)}
@@ -493,7 +537,7 @@ bool TKXQuery::ApplyCachedUpdates()
                 ok = false;
             } else if (!m_tableName.isEmpty() && !key.condition.isEmpty()) {
                 qint64 rowId = 0;
-                const Impl::WriteResult result = Impl::WriteThrough(*this, change.values, key, isNew, &rowId);
+                const Impl::WriteResult result = Impl::WriteThrough(*this, change.values, key, isNew, version, &rowId);
                 if (result == Impl::WriteResult::Refused)
                     return false;
                 ok = result == Impl::WriteResult::Written;
@@ -502,12 +546,12 @@ bool TKXQuery::ApplyCachedUpdates()
             }
         }
         if (!ok) {
-            ShowInfo(change.kind == TKXQueryModel::PendingChange::Delete ? kDeleteError : kSaveError);
+            Impl::ShowFailure(*this, change.kind == TKXQueryModel::PendingChange::Delete ? kDeleteError : kSaveError);
             return false;
         }
     }
     if (!transaction.commit()) {
-        ShowInfo(kSaveError);
+        Impl::ShowFailure(*this, kSaveError);
         return false;
     }
     m_model->ClearPendingChanges();

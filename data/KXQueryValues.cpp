@@ -1,7 +1,7 @@
 // The query's values as the table stores them and as SQL text.
 #include "data/KXQueryPrivate.h"
 
-#include "data/EngineUnit.h"
+#include "data/EngineBackend.h"
 #include "data/KXFun.h"
 #include "data/KXQueryModel.h"
 #include "data/SchemaUnit.h"
@@ -158,7 +158,8 @@ TKXQuery::Impl::RowKey TKXQuery::Impl::StoredRowKey(const TKXQuery &q, const QVa
     if (!empty)
         return key;
     if (rowId > 0 && !q.m_tableName.isEmpty()) {
-        key.condition = "rowid = " + QString::number(rowId);
+        key.condition = Engine::BackendOf(QSqlDatabase::database(q.m_databaseName, false)).rowIdColumn() + " = "
+                        + QString::number(rowId);
         key.byRowId = true;
     } else {
         key.condition.clear();
@@ -173,6 +174,14 @@ qint64 TKXQuery::Impl::RowIdOf(const TKXQuery &q, int row)
     if (q.m_tableName.isEmpty() || model->IdentityTable().compare(q.m_tableName, Qt::CaseInsensitive) != 0)
         return 0;
     return model->RowIdOf(row);
+}
+
+qint64 TKXQuery::Impl::RowVersionOf(const TKXQuery &q, int row)
+{
+    const TKXQueryModel *model = q.m_model;
+    if (q.m_tableName.isEmpty() || model->IdentityTable().compare(q.m_tableName, Qt::CaseInsensitive) != 0)
+        return -1;
+    return model->RowVersion(row);
 }
 
 // The update statement of one kind, naming TableName when UpDateTable asks for it.

@@ -1,10 +1,13 @@
 // Writing rows: straight to the table by key, or through the query's own update statements.
 #include "data/KXQueryPrivate.h"
 
-#include "data/EngineUnit.h"
+#include "data/EngineBackend.h"
 #include "data/KXFun.h"
 #include "data/KXQueryModel.h"
 
+#include "data/SchemaUnit.h"
+
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -65,26 +68,66 @@ bool ExecUpdate(QSqlQuery &q, const QString &statement, const ValueMap &values, 
 
 } // namespace KXQueryPrivate
 
-// Writes one row to TableName found by key: an existing row is updated (an edited row whose
-// row is gone is refused), a new one inserted and read back. rowId receives the row's rowid.
-TKXQuery::Impl::WriteResult TKXQuery::Impl::WriteThrough(TKXQuery &q, const QVariantList &values, const RowKey &rowKey, bool isNew, qint64 *rowId)
+namespace {
+const QString kChangedByOthers = QStringLiteral("该记录已被其它用户修改");
+const QString kDeletedByOthers = QStringLiteral("该记录已被其它用户删除");
+
+// Whether a row with the key is stored; false also when that cannot be read.
+bool RowStored(QSqlDatabase &db, const QString &table, const QString &key)
+{
+    QSqlQuery q(db);
+    return q.exec(Engine::TranslateSql("SELECT COUNT(*) FROM " + table + "  WHERE " + key, Engine::EditionOf(db)))
+           && q.next() && q.value(0).toLongLong() > 0;
+}
+} // namespace
+
+TKXQuery::Impl::WriteResult TKXQuery::Impl::ClaimVersion(TKXQuery &q, QSqlDatabase &db, const QString &key, qint64 version)
+{
+    if (version < 0 || !Schema::FindTable(q.m_tableName))
+        return WriteResult::Written;
+    QSqlQuery claim(db);
+    const QString column = Engine::kRowVersionColumn;
+    if (!claim.exec(Engine::TranslateSql("UPDATE " + q.m_tableName + " SET " + column + " = " + column + " + 1 WHERE ("
+                                             + key + ") AND " + column + " = " + QString::number(version),
+                                         Engine::EditionOf(db))))
+        return WriteResult::Failed;
+    if (claim.numRowsAffected() > 0)
+        return WriteResult::Written;
+    ShowInfo(RowStored(db, q.m_tableName, key) ? kChangedByOthers : kDeletedByOthers);
+    return WriteResult::Refused;
+}
+
+TKXQuery::Impl::WriteResult TKXQuery::Impl::WriteThrough(TKXQuery &q, const QVariantList &values, const RowKey &rowKey,
+                                                         bool isNew, qint64 version, qint64 *rowId)
 {
     const QString &key = rowKey.condition;
-    QSqlDatabase db = QSqlDatabase::database(q.m_databaseName);
+    QSqlDatabase db = Engine::Connection(q.m_databaseName);
     Engine::TTransaction transaction(db);
     if (!transaction.active())
         return WriteResult::Failed;
+    if (!isNew) {
+        const WriteResult claimed = ClaimVersion(q, db, key, version);
+        if (claimed != WriteResult::Written)
+            return claimed;
+    }
     QSqlQuery writer(db);
     const QString select = "SELECT * FROM " + q.m_tableName + "  WHERE " + key;
     if (!writer.exec(Engine::TranslateSql(select)))
         return WriteResult::Failed;
-    const QSqlRecord columns = writer.record();
+    QSqlRecord columns;
+    for (int i = 0; i < writer.record().count(); ++i) {
+        QSqlField field = writer.record().field(i);
+        field.setName(Engine::ColumnName(field.name(), db));
+        if (!Engine::IsEngineColumn(field.name()))
+            columns.append(field);
+    }
     const bool found = writer.next();
     ValueMap oldValues;
     ValueMap newValues;
     if (found) {
-        for (int i = 0; i < columns.count(); ++i)
-            oldValues.insert(columns.fieldName(i).toUpper(), writer.value(i));
+        const QSqlRecord read = writer.record();
+        for (int i = 0; i < read.count(); ++i)
+            oldValues.insert(Engine::ColumnName(read.fieldName(i), db).toUpper(), Engine::ReadValue(writer.value(i)));
         newValues = oldValues;
     }
     writer.finish();
@@ -110,7 +153,7 @@ TKXQuery::Impl::WriteResult TKXQuery::Impl::WriteThrough(TKXQuery &q, const QVar
             return WriteResult::Failed;
     } else {
         if (!isNew) {
-            ShowInfo(QStringLiteral("该记录已被其它用户删除或在其它窗口被删除"));
+            ShowInfo(kDeletedByOthers);
             return WriteResult::Refused;
         }
         const QString statement = q.m_insertSql.trimmed().isEmpty() ? GeneratedInsert(q, columns, visible)
@@ -120,7 +163,9 @@ TKXQuery::Impl::WriteResult TKXQuery::Impl::WriteThrough(TKXQuery &q, const QVar
     }
     if (isNew) {
         // Read the new row back by its key.
-        if (!writer.exec(Engine::TranslateSql("SELECT rowid FROM " + q.m_tableName + "  WHERE " + key)))
+        if (!writer.exec(Engine::TranslateSql("SELECT " + Engine::BackendOf(db).rowIdColumn() + " FROM " + q.m_tableName
+                                                  + "  WHERE " + key,
+                                              Engine::EditionOf(db))))
             return WriteResult::Failed;
         if (!writer.next()) {
             ShowInfo(QStringLiteral("数据保存过程发生错误,可能数据库索引已损坏，请先修复损坏的数据库索引"));
@@ -159,7 +204,7 @@ bool TKXQuery::Impl::WriteByStatements(TKXQuery &q, const QVariantList &values, 
     const QString statement = Statement(q, isNew ? q.m_insertSql : q.m_modifySql);
     if (statement.trimmed().isEmpty())
         return false;
-    QSqlDatabase db = QSqlDatabase::database(q.m_databaseName);
+    QSqlDatabase db = Engine::Connection(q.m_databaseName);
     Engine::TTransaction transaction(db);
     if (!transaction.active())
         return false;
@@ -169,20 +214,42 @@ bool TKXQuery::Impl::WriteByStatements(TKXQuery &q, const QVariantList &values, 
     return transaction.commit();
 }
 
-bool TKXQuery::Impl::DeleteStored(TKXQuery &q, const QVariantList &oldValues, qint64 rowId)
+TKXQuery::Impl::DeleteResult TKXQuery::Impl::DeleteStored(TKXQuery &q, const QVariantList &oldValues, qint64 rowId,
+                                                           qint64 version)
 {
-    QSqlDatabase db = QSqlDatabase::database(q.m_databaseName);
+    QSqlDatabase db = Engine::Connection(q.m_databaseName);
     QSqlQuery exec(db);
     // An empty key would match every row without one.
     const RowKey key = StoredRowKey(q, oldValues, rowId);
     if (key.refused)
-        return false;
+        return DeleteResult::Failed;
     // As a save, a delete that finds no row has failed: the row stays, whatever kept its key
     // from matching (another window's deletion, a value the engine gave back changed).
-    if (!q.m_tableName.isEmpty() && !key.condition.isEmpty())
-        return exec.exec(Engine::TranslateSql("DELETE FROM " + q.m_tableName + "  WHERE " + key.condition))
-               && exec.numRowsAffected() > 0;
+    if (!q.m_tableName.isEmpty() && !key.condition.isEmpty()) {
+        // A row another program changed since it was read is not deleted unseen.
+        const bool checked = version >= 0 && Schema::FindTable(q.m_tableName);
+        const QString sql = "DELETE FROM " + q.m_tableName + "  WHERE "
+                            + (checked ? "(" + key.condition + ") AND " + Engine::kRowVersionColumn + " = "
+                                             + QString::number(version)
+                                       : key.condition);
+        if (!exec.exec(Engine::TranslateSql(sql, Engine::EditionOf(db))))
+            return DeleteResult::Failed;
+        if (exec.numRowsAffected() > 0)
+            return DeleteResult::Deleted;
+        if (!checked || !RowStored(db, q.m_tableName, key.condition))
+            return DeleteResult::Failed;
+        ShowInfo(kChangedByOthers);
+        return DeleteResult::Refused;
+    }
     const QString statement = Statement(q, q.m_deleteSql);
     return !statement.trimmed().isEmpty() && ExecUpdate(exec, statement, {}, ToMap(q, oldValues))
-           && exec.numRowsAffected() > 0;
+                   && exec.numRowsAffected() > 0
+               ? DeleteResult::Deleted
+               : DeleteResult::Failed;
+}
+
+void TKXQuery::Impl::ShowFailure(const TKXQuery &q, const QString &message)
+{
+    ShowInfo(Engine::ConnectionLost(QSqlDatabase::database(q.m_databaseName, false)) ? Engine::ConnectionLostMessage()
+                                                                                      : message);
 }

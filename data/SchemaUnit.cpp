@@ -2,7 +2,7 @@
 
 #include "data/DocumentTextIndexUnit.h"
 #include "data/DocumentTextUnit.h"
-#include "data/EngineUnit.h"
+#include "data/EngineBackend.h"
 #include "data/FullTextIndexUnit.h"
 #include "data/ReportTemplateRowsUnit.h"
 
@@ -247,31 +247,32 @@ QList<ShippedRow> BuildShippedRows()
     return rows;
 }
 
-QString SqlType(const Column &c)
+QString SqlType(const QSqlDatabase &db, const Column &c)
 {
-    switch (c.type) {
-    case ColType::Text:
-        return c.width > 0 ? QString("VARCHAR(%1)").arg(c.width) : QString("TEXT");
-    case ColType::Number:
-        return "DOUBLE";
-    case ColType::Integer:
-        return "INTEGER";
-    case ColType::Date:
-        return "DATE";
-    case ColType::Blob:
-        return "BLOB";
-    }
-    return {};
+    return Engine::BackendOf(db).columnType(c.type, c.width);
 }
 
-QString CreateSql(const Table &table)
+QString CreateSql(const QSqlDatabase &db, const Table &table)
 {
     QStringList parts;
     for (const Column &c : table.columns)
-        parts << c.name + ' ' + SqlType(c);
+        parts << c.name + ' ' + SqlType(db, c);
+    parts << Engine::BackendOf(db).extraColumns();
     if (!table.keys.isEmpty())
-        parts << "PRIMARY KEY (" + table.keys.join(", ") + ')';
+        parts << Engine::BackendOf(db).keyConstraint(table.keys);
     return "CREATE TABLE " + table.name + " (" + parts.join(", ") + ')';
+}
+
+// The table and what the engine keeps beside it.
+bool CreateTable(QSqlDatabase db, QSqlQuery &q, const Table &table, QString *error)
+{
+    if (!Engine::Exec(q, CreateSql(db, table), error))
+        return false;
+    for (const QString &statement : Engine::BackendOf(db).afterCreate(table.name)) {
+        if (!Engine::Exec(q, statement, error))
+            return false;
+    }
+    return true;
 }
 
 bool Fail(QString *error, const QString &text)
@@ -283,18 +284,6 @@ bool Fail(QString *error, const QString &text)
 
 using Engine::Exec;
 using Engine::ExecPrepared;
-
-// Column names of an existing table, upper case; empty when the table is missing.
-QSet<QString> ExistingColumns(QSqlDatabase db, const QString &table)
-{
-    QSet<QString> names;
-    QSqlQuery q(db);
-    if (q.exec("PRAGMA table_info(" + table + ')')) {
-        while (q.next())
-            names.insert(q.value(1).toString().toUpper());
-    }
-    return names;
-}
 
 // Inserts every shipped row whose key is not yet present; rows the user changed stay as they are.
 bool AddMissingShippedRows(QSqlDatabase db, QString *error)
@@ -368,14 +357,13 @@ template <typename Work> bool InTransaction(QSqlDatabase db, QString *error, Wor
 
 bool SetVersion(QSqlDatabase db, QString *error)
 {
-    QSqlQuery q(db);
-    return Exec(q, QString("PRAGMA user_version = %1").arg(Version()), error);
+    return Engine::BackendOf(db).setSchemaVersion(db, Version(), error);
 }
 
 // Columns that lists and deletions look rows up by, besides the keys, and the orders the lists
 // show: a category's archives by number, an archive's items, lendings and attachments. The number
 // beside the category counts a number search in a category without reading the rows.
-bool CreateLookupIndexes(QSqlQuery &q, QString *error)
+bool CreateLookupIndexes(QSqlDatabase db, QSqlQuery &q, QString *error)
 {
     static const QList<QPair<const char *, QStringList>> lookups = {
         {"KX_ARCHIVE_TYPE_TABLE", {"PRIOR_ID"}},
@@ -406,8 +394,7 @@ bool CreateLookupIndexes(QSqlQuery &q, QString *error)
     };
     for (const auto &[table, columns] : lookups) {
         const QString name = QLatin1StringView(table);
-        const QString sql = "CREATE INDEX IF NOT EXISTS IX_" + name + '_' + columns.join(u'_') + " ON " + name + '('
-                            + columns.join(QStringLiteral(", ")) + ')';
+        const QString sql = Engine::BackendOf(db).createIndex("IX_" + name + '_' + columns.join(u'_'), name, columns);
         if (!Exec(q, sql, error))
             return false;
     }
@@ -439,7 +426,7 @@ void AddBoxLabelTemplates(QSqlDatabase db)
 // A database from before the full-text index gets it, filled from the rows it holds.
 bool AddFullTextIndex(QSqlDatabase db, TProgress &progress, QString *error)
 {
-    if (FullTextIndex::Exists(db))
+    if (!FullTextIndex::Available(db) || FullTextIndex::Exists(db))
         return true;
     progress.SetCaption("正在建立全文检索索引......");
     return FullTextIndex::Create(db, error) && FullTextIndex::Fill(db, progress, error);
@@ -479,7 +466,8 @@ bool GrantLendingLikeRegister(QSqlQuery &q, QString *error)
 // 8: the box-label template of every first-level category (AddBoxLabelTemplates).
 // 9: the text of attached files, its queue and its index (AddDocumentText).
 // 10: the import windows' example sheet (AddImportExample).
-int Version() { return kImportExampleVersion; }
+// 11: every row carries its version (Engine::kRowVersionColumn), which a save compares.
+int Version() { return 11; }
 
 const QList<Table> &Tables()
 {
@@ -510,6 +498,19 @@ const Column *FindColumn(const QString &table, const QString &column)
     return nullptr;
 }
 
+bool IsKnownColumn(const QString &column)
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> h;
+        for (const Table &t : Tables()) {
+            for (const Column &c : t.columns)
+                h.insert(c.name.toUpper());
+        }
+        return h;
+    }();
+    return names.contains(column.toUpper());
+}
+
 bool IsTextColumn(const QString &column)
 {
     static const QHash<QString, bool> text = [] {
@@ -530,11 +531,11 @@ bool Create(QSqlDatabase db, QString *error)
     return InTransaction(db, error, [&] {
         QSqlQuery q(db);
         for (const Table &t : Tables()) {
-            if (!Exec(q, CreateSql(t), error))
+            if (!CreateTable(db, q, t, error))
                 return false;
         }
-        return CreateLookupIndexes(q, error) && FullTextIndex::Create(db, error) && AddMissingShippedRows(db, error)
-               && AddImportExample(db, error) && SetVersion(db, error);
+        return CreateLookupIndexes(db, q, error) && (!FullTextIndex::Available(db) || FullTextIndex::Create(db, error))
+               && AddMissingShippedRows(db, error) && AddImportExample(db, error) && SetVersion(db, error);
     });
 }
 
@@ -542,29 +543,47 @@ bool Upgrade(QSqlDatabase db, TProgress &progress, QString *error)
 {
     if (!db.isOpen())
         return Fail(error, "数据库没有打开");
-    QSqlQuery q(db);
-    if (!Exec(q, "PRAGMA user_version", error))
-        return false;
-    const int current = q.next() ? q.value(0).toInt() : 0;
-    q.finish();
+    const Engine::TBackend &engine = Engine::BackendOf(db);
+    bool read = false;
+    const int current = engine.schemaVersion(db, &read);
+    if (!read)
+        return Fail(error, "数据库的版本读不出来: " + db.lastError().text());
     if (current == Version())
         return true;
     if (current > Version())
         return Fail(error, QString("数据库的版本(%1)比本程序的版本(%2)新,请使用新版本的程序")
                                   .arg(QString::number(current), QString::number(Version())));
-
-    return InTransaction(db, error, [&] {
+    // Other programs would work on tables that change under them: on the server the upgrade
+    // waits until it has the database alone, and keeps newcomers out while it runs.
+    const bool server = engine.edition() == Engine::TEdition::Server;
+    if (server && !engine.beginExclusive(db)) {
+        const QStringList others = engine.otherUsers(db);
+        return Fail(error, "服务器数据库需要升级到新的版本,升级时只能有本程序连接数据库。\r\n"
+                               + (others.isEmpty() ? QString("请其它电脑先退出程序后再打开。")
+                                                   : Engine::OthersConnectedMessage(others)));
+    }
+    progress.SetCaption("正在升级数据库......");
+    const bool ok = InTransaction(db, error, [&] {
         QSqlQuery alter(db);
         for (const Table &t : Tables()) {
-            const QSet<QString> existing = ExistingColumns(db, t.name);
+            const QSet<QString> existing = engine.columns(db, t.name);
             if (existing.isEmpty()) {
-                if (!Exec(alter, CreateSql(t), error))
+                if (!CreateTable(db, alter, t, error))
                     return false;
                 continue;
             }
             for (const Column &c : t.columns) {
                 if (!existing.contains(c.name.toUpper())
-                    && !Exec(alter, "ALTER TABLE " + t.name + " ADD COLUMN " + c.name + ' ' + SqlType(c), error))
+                    && !Exec(alter, "ALTER TABLE " + t.name + " ADD COLUMN " + c.name + ' ' + SqlType(db, c), error))
+                    return false;
+            }
+            for (const QString &extra : engine.extraColumns()) {
+                if (!existing.contains(extra.section(u' ', 0, 0).toUpper())
+                    && !Exec(alter, "ALTER TABLE " + t.name + " ADD COLUMN " + extra, error))
+                    return false;
+            }
+            for (const QString &statement : engine.afterCreate(t.name)) {
+                if (!Exec(alter, statement, error))
                     return false;
             }
         }
@@ -573,11 +592,17 @@ bool Upgrade(QSqlDatabase db, TProgress &progress, QString *error)
         // A convenience like the others: the upgrade goes on without it.
         if (current < kBoxLabelVersion)
             AddBoxLabelTemplates(db);
-        return CreateLookupIndexes(alter, error) && AddFullTextIndex(db, progress, error)
-               && (current >= kDocumentTextVersion || AddDocumentText(db, error)) && AddMissingShippedRows(db, error)
-               && (current >= kImportExampleVersion || AddImportExample(db, error))
+        // The text of attached files is indexed on the embedded engine only, as the archives' text is.
+        return CreateLookupIndexes(db, alter, error) && AddFullTextIndex(db, progress, error)
+               && (current >= kDocumentTextVersion || !FullTextIndex::Available(db) || AddDocumentText(db, error))
+               && AddMissingShippedRows(db, error) && (current >= kImportExampleVersion || AddImportExample(db, error))
                && (current >= kLendingProgramVersion || GrantLendingLikeRegister(alter, error)) && SetVersion(db, error);
     });
+    if (server) {
+        QSqlQuery end(db);
+        end.exec(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    }
+    return ok;
 }
 
 } // namespace Schema

@@ -12,6 +12,12 @@ inline const QString WindowColour = QStringLiteral("KXArchivesColor"); // 0xBBGG
 inline const QString BackupFolder = QStringLiteral("KXBArchivesData"); // absent: asked for at the first backup
 inline const QString BackupVolume = QStringLiteral("KXBArchivesVolume"); // volume size in MB; absent or 0: one file
 inline const QString WindowPicture = QStringLiteral("KXBookArchive");  // picture file; absent: none
+// Where the database is: "embedded" (absent too: the file in the data folder) or "server".
+inline const QString DatabaseEdition = QStringLiteral("KXDatabaseEdition");
+inline const QString ServerHost = QStringLiteral("KXServerHost");         // the server's name or address
+inline const QString ServerPort = QStringLiteral("KXServerPort");         // absent: 5432
+inline const QString ServerDatabase = QStringLiteral("KXServerDatabase"); // the database on the server
+inline const QString ServerUser = QStringLiteral("KXServerUser");         // its login; the password is never kept here
 inline const QString LastFolder = QStringLiteral("KXLastFolder");     // folder last chosen; absent: home
 inline const QString InitialPassword = QStringLiteral("KXInitialPassword"); // of new users; absent: "111"
 inline const QString OcrSeconds = QStringLiteral("KXDocumentOcrSeconds"); // OCR time of a page; absent or 0: 60

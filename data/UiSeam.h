@@ -3,6 +3,7 @@
 // file and folder choosers, opening a file with the desktop's program. Windows install the
 // real one; tests install a recorder that answers from a script.
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 class QObject;
@@ -28,6 +29,14 @@ public:
     // A colour as 0xRRGGBB, or -1 when cancelled.
     virtual int chooseColor(int initial) = 0;
     virtual bool openWithDesktop(const QString &path) = 0;
+    // A password typed in a masked input (never shown, never kept by the seam); empty when
+    // cancelled. Seams without a person answer empty.
+    virtual QString askPassword(const QString &caption, const QString &label)
+    {
+        Q_UNUSED(caption);
+        Q_UNUSED(label);
+        return {};
+    }
 };
 
 // Never null once the program or a test has started; the default one only writes to stderr.

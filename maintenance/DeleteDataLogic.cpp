@@ -118,7 +118,8 @@ private:
     }
 
     TProgress &m_progress;
-    Engine::TTransaction m_transaction;
+    // Deleting outdated data needs the database alone.
+    Engine::TExclusiveUse m_transaction;
     QStringList m_files;
     int m_step = 0;
 };
@@ -135,6 +136,12 @@ void Pack(TProgress &progress)
 constexpr int kArchiveSteps = 1 + 2 + 4 + 2;
 
 } // namespace
+
+QString AloneRefusal()
+{
+    const QStringList others = Engine::OtherUsers();
+    return others.isEmpty() ? QString() : Engine::OthersConnectedMessage(others);
+}
 
 QString YearRefusal(const QString &text)
 {

@@ -9,6 +9,9 @@
 
 namespace DeleteData {
 
+// Empty when this program has the database alone, else the message naming who else works on it.
+QString AloneRefusal();
+
 // Empty when text is a year the deletion takes, else the message to show.
 QString YearRefusal(const QString &text);
 

@@ -3,6 +3,7 @@
 #include "controls/ButtonRowUnit.h"
 #include "controls/ModalUnit.h"
 #include "controls/ProgressScopeUnit.h"
+#include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "maintenance/BackupCommandUnit.h"
 #include "maintenance/DeleteArchivesFormUnit.h"
@@ -90,12 +91,16 @@ void TDeleteDataForm::deleteEverything()
 
 bool TDeleteDataForm::offerBackup()
 {
-    return !AskYesNo(QStringLiteral("删除数据前是否先备份数据"))
+    return !Engine::HasFileMaintenance() || !AskYesNo(QStringLiteral("删除数据前是否先备份数据"))
            || BackupCommands::RunBackup(BackupCommands::TBackupStart::BeforeDeletion);
 }
 
 void TDeleteDataForm::run(const std::function<bool(TProgress &)> &deletion)
 {
+    if (const QString refusal = DeleteData::AloneRefusal(); !refusal.isEmpty()) {
+        ShowInfo(refusal);
+        return;
+    }
     RunJob(MaintenanceJob::Deletion, [this, &deletion] {
         if (!offerBackup())
             return;

@@ -84,26 +84,32 @@ TVerifyOutcome VerifyRow(const QString &key, TKXQuery &destination, TNumberScope
 
     if (!destination.IsActive() && !destination.OpenQuery())
         return TVerifyOutcome::Failed;
-    // On its own a transaction, inside a batch's a savepoint: a refused or failed row leaves
-    // nothing behind either way.
-    Engine::TTransaction unit;
-    if (!unit.active())
-        return TVerifyOutcome::Failed;
-    if (!destination.AppendRecord())
-        return TVerifyOutcome::Failed;
-    // The row keeps its key, number, category, creator and dates.
-    for (int i = 0; i < values.count(); ++i) {
-        if (destination.HasField(values.fieldName(i)))
-            destination.SetFieldValue(values.fieldName(i), values.value(i));
+    bool moved = false;
+    {
+        // On its own a transaction, inside a batch's a savepoint: a refused or failed row leaves
+        // nothing behind either way.
+        Engine::TTransaction unit;
+        if (!unit.active())
+            return TVerifyOutcome::Failed;
+        if (!destination.AppendRecord())
+            return TVerifyOutcome::Failed;
+        // The row keeps its key, number, category, creator and dates.
+        for (int i = 0; i < values.count(); ++i) {
+            if (destination.HasField(values.fieldName(i)))
+                destination.SetFieldValue(values.fieldName(i), values.value(i));
+        }
+        if (!destination.SaveRecord()) {
+            destination.CancelRecord();
+            return TVerifyOutcome::Refused;
+        }
+        QSqlQuery remove(Engine::Database());
+        remove.prepare(QStringLiteral("DELETE FROM ") + kIntakeTable + QStringLiteral(" WHERE ARCHIVE_RECORD_ID = ?"));
+        remove.addBindValue(key);
+        moved = remove.exec() && remove.numRowsAffected() == 1 && unit.commit();
     }
-    if (!destination.SaveRecord()) {
-        destination.CancelRecord();
-        return TVerifyOutcome::Refused;
-    }
-    QSqlQuery remove(Engine::Database());
-    remove.prepare(QStringLiteral("DELETE FROM ") + kIntakeTable + QStringLiteral(" WHERE ARCHIVE_RECORD_ID = ?"));
-    remove.addBindValue(key);
-    if (!remove.exec() || remove.numRowsAffected() != 1 || !unit.commit()) {
+    // The part not kept is undone before the list is read again (a failed statement ends what a
+    // server's transaction may still do).
+    if (!moved) {
         Reopen(destination);
         return TVerifyOutcome::Failed;
     }

@@ -9,6 +9,7 @@ packages=(
   libpoppler-qt6-dev libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng # text of attached files
   tesseract-ocr # bench/bench_ocr measures beside its command
   fonts-arphic-uming poppler-utils xvfb xauth xdg-utils
+  postgresql-15 libqt6sql6-psql libpq-dev # the server edition: its test server and the driver
   cups printer-driver-cups-pdf
   libzint-dev                  # barcodes and QR codes of template cells
   zbar-tools dmtx-utils        # the tests read the printed barcodes back

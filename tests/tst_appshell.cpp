@@ -75,6 +75,11 @@ void TestAppShell::notifyCatchesHandlerErrors()
 void TestAppShell::backupOfferConditions()
 {
     TestEnv env;
+    if (TestEnv::OnServer()) {
+        // The backup file holds the embedded database: a server's backups are not offered here.
+        QVERIFY(!StartupOffers::ShouldOfferBackup(true));
+        return;
+    }
     QVERIFY(StartupOffers::ShouldOfferBackup(true));
     // Only to users who may back up.
     QVERIFY(!StartupOffers::ShouldOfferBackup(false));

@@ -102,7 +102,7 @@ struct World {
 // Makes every deletion from a table fail, as a full disk would half-way through a run.
 void BreakDeletesOf(const QString &table)
 {
-    Exec("CREATE TRIGGER broken BEFORE DELETE ON " + table + " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    QVERIFY(RefuseChanges("broken", "DELETE", table));
 }
 
 QStringList LendIds()
@@ -346,6 +346,8 @@ void TestDeleteData::menuCommandGuards()
 
 void TestDeleteData::yearWindowAndBackupOffer()
 {
+    EMBEDDED_ONLY("the backup offered before a deletion is of the embedded database file (archivesWindow "
+                  "deletes on both)");
     World world;
     const QString folder = QDir(world.env.root()).filePath("备份");
     QDir().mkpath(folder);
@@ -425,10 +427,13 @@ void TestDeleteData::archivesWindow()
     OnNextModal(sortByFirst);
     world.env.ui.answers << true << false;
     form.Button_ok->click();
-    QCOMPARE(world.env.ui.texts(),
-             QStringList({"是否要删除这些档案资料(包括档案电子文档资料、档案借阅资料,建议删除前先做个数据备份,"
-                          "在删除了不该删除的资料有用刚做的数据备份恢复) ?",
-                          "删除数据前是否先备份数据 ?", "数据成功删除"}));
+    // The backup before it is offered where the program makes backups (not on a server).
+    QStringList expected{"是否要删除这些档案资料(包括档案电子文档资料、档案借阅资料,建议删除前先做个数据备份,"
+                         "在删除了不该删除的资料有用刚做的数据备份恢复) ?",
+                         "删除数据前是否先备份数据 ?", "数据成功删除"};
+    if (TestEnv::OnServer())
+        expected.removeAt(1);
+    QCOMPARE(world.env.ui.texts(), expected);
     QCOMPARE(Count("KX_ARCHIVE_MASTER_TABLE"), 2);
     QVERIFY(!QFile::exists(FileOf("DFA2")));
 

@@ -1,10 +1,11 @@
 #include "data/EngineMaintenanceUnit.h"
 #include "data/EngineUnit.h"
+#include "data/KXFun.h"
 #include "data/SessionUnit.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
-
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 #include <algorithm>
@@ -14,10 +15,16 @@ class TestEngine : public QObject {
 private slots:
     void translate_data();
     void translate();
+    void translateForServer_data();
+    void translateForServer();
     void prefixRanges_data();
     void prefixRanges();
     void translatedSqlRuns();
     void quoting();
+    void hostileValues_data();
+    void hostileValues();
+    void likeAsEmbedded_data();
+    void likeAsEmbedded();
     void dates_data();
     void dates();
     void numbers_data();
@@ -61,11 +68,53 @@ void TestEngine::translate_data()
     QTest::newRow("other names kept") << "SELECT MYSUBSTRING(X) FROM T" << "SELECT MYSUBSTRING(X) FROM T";
 }
 
+// The embedded engine's own function names: its dialect whichever engine the suite runs on.
 void TestEngine::translate()
 {
     QFETCH(QString, sql);
     QFETCH(QString, expected);
-    QCOMPARE(Engine::TranslateSql(sql), expected);
+    QCOMPARE(Engine::TranslateSql(sql, Engine::TEdition::Embedded), expected);
+}
+
+void TestEngine::translateForServer_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("standard functions stay")
+        << "SELECT MAX(SubString(A.ARCHIVE_ID FROM 5 FOR 6)) FROM T A WHERE EXTRACT(YEAR FROM LEND_DATE) = 2026"
+        << "SELECT MAX(SubString(A.ARCHIVE_ID FROM 5 FOR 6)) FROM T A WHERE EXTRACT(YEAR FROM CAST(LEND_DATE AS DATE)) = 2026";
+    QTest::newRow("prefix test as a range") << "WHERE SUBSTRING(ARCHIVE_TYPE_ID FROM 1 FOR 3) = '001'"
+                                            << "WHERE (ARCHIVE_TYPE_ID >= '001' AND ARCHIVE_TYPE_ID < '002')";
+    QTest::newRow("nulls as the embedded engine orders them")
+        << "SELECT * FROM T ORDER BY A, B DESC, f(C, D) LIMIT 5"
+        << "SELECT * FROM T ORDER BY A NULLS FIRST, B DESC NULLS LAST, f(C, D) NULLS FIRST LIMIT 5";
+    QTest::newRow("order inside a sub-select")
+        << "SELECT X FROM (SELECT * FROM T ORDER BY A) WHERE X > 1 ORDER BY X DESC"
+        << "SELECT X FROM (SELECT * FROM T ORDER BY A NULLS FIRST) AS KX_SUB WHERE X > 1 ORDER BY X DESC NULLS LAST";
+    QTest::newRow("named sub-select kept") << "SELECT * FROM (SELECT 1) Q" << "SELECT * FROM (SELECT 1) Q";
+    QTest::newRow("like on a date") << "WHERE A.DATE_FIELD1 LIKE '%2024%' AND NUMBER_FIELD2 NOT LIKE '1%' AND NOTE LIKE 'x'"
+                                    << "WHERE CAST(A.DATE_FIELD1 AS VARCHAR) LIKE '%2024%' ESCAPE '' AND CAST(NUMBER_FIELD2 AS "
+                                       "VARCHAR) NOT LIKE '1%' ESCAPE '' AND NOTE ILIKE 'x' ESCAPE ''";
+    QTest::newRow("like with its own escape") << "WHERE NOTE LIKE '!%%' ESCAPE '!' OR NOTE like 'a''\\'"
+                                              << "WHERE NOTE LIKE '!%%' ESCAPE '!' OR NOTE Ilike 'a''\\' ESCAPE ''";
+    QTest::newRow("like without letters") << "WHERE NOTE LIKE '%合同%' OR NOTE NOT LIKE :P"
+                                          << "WHERE NOTE LIKE '%合同%' ESCAPE '' OR NOTE NOT ILIKE :P";
+    QTest::newRow("literals untouched") << "SELECT 'ORDER BY X', 'Y LIKE' FROM T" << "SELECT 'ORDER BY X', 'Y LIKE' FROM T";
+}
+
+// The server's dialect; running it again on its own result changes nothing (the lists translate
+// the statements they build from translated text).
+void TestEngine::translateForServer()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QString translated = Engine::TranslateSql(sql, Engine::TEdition::Server);
+    static const QRegularExpression numbered("KX_SUB\\d+");
+    translated.replace(numbered, "KX_SUB");
+    QCOMPARE(translated, expected);
+    QString again = Engine::TranslateSql(Engine::TranslateSql(sql, Engine::TEdition::Server), Engine::TEdition::Server);
+    again.replace(numbered, "KX_SUB");
+    QCOMPARE(again, expected);
 }
 
 void TestEngine::prefixRanges_data()
@@ -91,7 +140,8 @@ void TestEngine::prefixRanges()
     QCOMPARE(Engine::PrefixRange("C", prefix), range);
     TestEnv env;
     QSqlQuery q(Engine::Database());
-    QVERIFY(q.exec("CREATE TABLE P (C TEXT)"));
+    // A text column as the program's tables have them on each engine: compared byte by byte.
+    QVERIFY(q.exec(TestEnv::OnServer() ? "CREATE TABLE P (C TEXT COLLATE \"C\")" : "CREATE TABLE P (C TEXT)"));
     const QString top = QString::fromUcs4(U"\U0010FFFF");
     const QStringList texts{"", "0", "00", "009", "0099", "00:", "01", "a", "a'", "a'b", "a(", "档", "档案", "档案室",
                             "档桉", QString(QChar(0xD7FF)) + "x", QString(QChar(0xE000)), "a" + top, "b", top + "z"};
@@ -134,6 +184,70 @@ void TestEngine::quoting()
     QVERIFY(q.exec("SELECT " + Engine::QuotedStr("x' OR '1'='1")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QString("x' OR '1'='1"));
+}
+
+void TestEngine::hostileValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("quote") << "x' OR '1'='1";
+    QTest::newRow("statement after") << "x'); DELETE FROM SYS_USER_TABLE; --";
+    QTest::newRow("backslash before quote") << "x\\'; DELETE FROM SYS_USER_TABLE; --";
+    QTest::newRow("backslash at the end") << "x\\";
+    QTest::newRow("escape string syntax") << "E'\\x27 OR 1=1";
+    QTest::newRow("dollar quotes") << "$$; DELETE FROM SYS_USER_TABLE; $$";
+    QTest::newRow("comment") << "x /* y */ -- z";
+    QTest::newRow("semicolons and percent") << ";;%_%";
+    QTest::newRow("double quote") << "\"SYS_USER_TABLE\"";
+    QTest::newRow("Chinese and quote") << "档案'名称";
+}
+
+// A typed value goes into statements only through QuotedStr: on every engine it comes back as
+// typed, as one value, and changes no statement (the table holds the one row written).
+void TestEngine::hostileValues()
+{
+    QFETCH(QString, value);
+    TestEnv env;
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_USER_TABLE(USE_ID, USE_NAME, NOTE) VALUES('U1', 'n', "
+                                       + Engine::QuotedStr(value) + ")"));
+    QSqlQuery q(Engine::Database());
+    QVERIFY(q.exec("SELECT NOTE FROM SYS_USER_TABLE WHERE NOTE = " + Engine::QuotedStr(value)));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), value);
+    QVERIFY(!q.next());
+    QVERIFY(q.exec("SELECT COUNT(*) FROM SYS_USER_TABLE") && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    QVERIFY(q.exec(Engine::TranslateSql("SELECT COUNT(*) FROM SYS_USER_TABLE WHERE NOTE LIKE "
+                                        + Engine::QuotedStr(u'%' + value + u'%')))
+            && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+}
+
+void TestEngine::likeAsEmbedded_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("other case") << "Report ABC" << "%abc%" << true;
+    QTest::newRow("backslash") << "C:\\docs\\a" << "%\\docs\\%" << true;
+    QTest::newRow("backslash is no escape") << "a%b" << "a\\%b" << false;
+    QTest::newRow("only ASCII folds") << "Ä" << "ä" << false;
+    QTest::newRow("Chinese") << "档案室" << "%案%" << true;
+    QTest::newRow("Chinese, letter in the other case") << "档案A室" << "%案a%" << true;
+    QTest::newRow("no letters, backslash") << "档\\案" << "%\\案" << true;
+    QTest::newRow("underscore") << "a1b" << "a_b" << true;
+}
+
+// Typed 相似 text finds the same rows on every engine: the embedded engine's LIKE is the rule.
+void TestEngine::likeAsEmbedded()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(bool, matches);
+    TestEnv env;
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_USER_TABLE(USE_ID, USE_NAME, NOTE) VALUES('U1', 'n', "
+                                       + Engine::QuotedStr(text) + ")"));
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_USER_TABLE WHERE NOTE LIKE " + Engine::QuotedStr(pattern)),
+             matches ? 1.0 : 0.0);
 }
 
 void TestEngine::dates_data()
@@ -184,6 +298,9 @@ void TestEngine::tablesVerifyPack()
     const QStringList tables = Engine::ListTables();
     QVERIFY(tables.contains("KX_ARCHIVE_MASTER_TABLE"));
     QVERIFY(tables.contains("SYS_USER_TABLE"));
+    QVERIFY(Engine::BeginExclusive());
+    QVERIFY(Engine::Commit());
+    EMBEDDED_ONLY("the integrity check and pack of the database file; the server's come with its maintenance");
     QString report;
     QVERIFY(Engine::Verify(&report));
     QVERIFY(report.isEmpty());
@@ -202,6 +319,7 @@ qint64 FreePages()
 
 void TestEngine::packOnlyWithFreePages()
 {
+    EMBEDDED_ONLY("the free pages of the database file; the server has no such file");
     TestEnv env;
     const QString file = Engine::DatabaseFile(DataPath);
     QVERIFY(Engine::Pack());
@@ -238,6 +356,7 @@ bool AddUser(const QString &id)
 
 void TestEngine::frozenDatabaseHoldsOneMoment()
 {
+    EMBEDDED_ONLY("the database file held and read as it lies");
     TestEnv env;
     QVERIFY(AddUser("1"));
     const int users = Users();
@@ -312,6 +431,7 @@ void TestEngine::nestedTransactions()
 
 void TestEngine::transactionRefusedWhileLocked()
 {
+    EMBEDDED_ONLY("the engine's one write lock on the file; the server lets writers of other rows go on");
     TestEnv env;
     QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
     other.setDatabaseName(Engine::Database().databaseName());

@@ -163,7 +163,10 @@ void TestExcelImport::valuesConvertedByKind()
     QCOMPARE(r.outcome, TImportResult::Done);
     QCOMPARE(r.imported, 3);
     // Dates as ISO dates, numbers as numbers, empty cells as nothing, whatever the file held.
-    QCOMPARE(Column("SELECT ARCHIVE_ID, ARCHIVE_NAME, DATE_FIELD1, NUMBER_FIELD1, typeof(NUMBER_FIELD1), TEXT_FIELD1, "
+    // How the number is stored: the embedded engine says; a server's number column holds nothing else.
+    const QString stored = TestEnv::OnServer() ? "CASE WHEN NUMBER_FIELD1 IS NULL THEN 'null' ELSE 'real' END"
+                                               : "typeof(NUMBER_FIELD1)";
+    QCOMPARE(Column("SELECT ARCHIVE_ID, ARCHIVE_NAME, DATE_FIELD1, NUMBER_FIELD1, " + stored + ", TEXT_FIELD1, "
                     "TEXT_NOTE, ARCHIVE_TYPE_ID, CREATE_NAME FROM KX_TARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID"),
              (QStringList{"WS-001|采购合同|2023-05-01|12|real|秘密|第一份|001002|测试员",
                           "WS-002|年度报告|2023-12-31|3.5|real|NULL|NULL|001002|测试员",
@@ -238,17 +241,17 @@ void TestExcelImport::replacesOneCategoryAllOrNothing()
     QCOMPARE(Column("SELECT * FROM KX_TARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_RECORD_ID"), before);
 
     // The third row cannot be written: the rows before it and the deletion are undone.
-    Exec("CREATE TRIGGER REFUSE BEFORE INSERT ON KX_TARCHIVE_MASTER_TABLE WHEN NEW.ARCHIVE_ID = 'WS-003' "
-         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    QVERIFY(RefuseChanges("REFUSE", "INSERT", "KX_TARCHIVE_MASTER_TABLE", "NEW.ARCHIVE_ID = 'WS-003'"));
     const TImportResult failed = TExcelImport(sheet, kAllColumns, target).Run();
     QCOMPARE(failed.outcome, TImportResult::Failed);
     QCOMPARE(failed.message, QString("档案资料导入过程发生错误,本次导入的资料全部没有保存"));
     QCOMPARE(Column("SELECT * FROM KX_TARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_RECORD_ID"), before);
 
     // Done: the rows of first-level category 001 make way, those of 002 stay.
-    Exec("DROP TRIGGER REFUSE");
+    QVERIFY(AllowChanges("REFUSE", "KX_TARCHIVE_MASTER_TABLE"));
     QCOMPARE(TExcelImport(sheet, kAllColumns, target).Run().imported, 3);
-    QCOMPARE(Column("SELECT ARCHIVE_TYPE_ID, COUNT(*) FROM KX_TARCHIVE_MASTER_TABLE GROUP BY ARCHIVE_TYPE_ID"),
+    QCOMPARE(Column("SELECT ARCHIVE_TYPE_ID, COUNT(*) FROM KX_TARCHIVE_MASTER_TABLE GROUP BY ARCHIVE_TYPE_ID "
+                    "ORDER BY ARCHIVE_TYPE_ID"),
              (QStringList{"001002|3", "002|1"}));
 }
 
@@ -295,7 +298,7 @@ void TestExcelImport::keysUniqueInSixteenCharacters()
     // Numbers follow the year's highest in the intake; the second category continues after the first.
     const QString year = WorkDate.left(4);
     QCOMPARE(Column("SELECT ARCHIVE_TYPE_ID, MIN(ARCHIVE_ID), MAX(ARCHIVE_ID) FROM KX_TARCHIVE_MASTER_TABLE "
-                    "GROUP BY ARCHIVE_TYPE_ID"),
+                    "GROUP BY ARCHIVE_TYPE_ID ORDER BY ARCHIVE_TYPE_ID"),
              (QStringList{"001|" + year + "000042|" + year + "010541", "002|" + year + "010542|" + year + "021041",
                           "003|" + year + "000041|" + year + "000041"}));
 }

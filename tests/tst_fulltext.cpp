@@ -96,6 +96,7 @@ QStringList MarkedParts(const QString &query, const QString &text)
 class TestFullText : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void tokenizer_data();
     void tokenizer();
     void emptyQueries();
@@ -118,6 +119,12 @@ private slots:
     void hitOpensTheArchiveOrItsItems();
     void windowOfAUserWithCategories();
 };
+
+void TestFullText::initTestCase()
+{
+    EMBEDDED_ONLY("the full-text index lives in the embedded engine; the server edition's full-text window "
+                  "says it is not there yet (tst_mainwindow)");
+}
 
 void TestFullText::tokenizer_data()
 {

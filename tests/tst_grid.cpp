@@ -88,7 +88,8 @@ int rowCount(const QString &where = QStringLiteral("1=1"))
 
 void store(const QString &user, const QString &fieldName, int width, int order = -1)
 {
-    QVERIFY(ExecSQL(kDatabaseName, QStringLiteral("INSERT INTO %1 VALUES('%2','001','DBGrid1','%3',%4,%5)")
+    QVERIFY(ExecSQL(kDatabaseName, QStringLiteral("INSERT INTO %1 (USE_ID,FORM_NAME,DBGRID_NAME,FIELD_NAME,FIELD_WIDTH,FIELD_ORDER) "
+                                                   "VALUES('%2','001','DBGrid1','%3',%4,%5)")
                                        .arg(kTable, user, fieldName, QString::number(width),
                                             order < 0 ? QStringLiteral("NULL") : QString::number(order))));
 }

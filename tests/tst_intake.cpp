@@ -210,15 +210,14 @@ void TestIntake::verifyMovesOneRowWhole()
     QCOMPARE(Listed(w), (QStringList{"I1", "I3"}));
 
     // The intake row cannot be deleted: the archive is not filed either.
-    Exec("CREATE TRIGGER KEEP BEFORE DELETE ON KX_TARCHIVE_MASTER_TABLE WHEN OLD.ARCHIVE_RECORD_ID = 'I3' "
-         "BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    QVERIFY(RefuseChanges("KEEP", "DELETE", "KX_TARCHIVE_MASTER_TABLE", "OLD.ARCHIVE_RECORD_ID = 'I3'"));
     world.env.ui.clear();
     QVERIFY(Row(w, "I3"));
     w->button_checkClick();
     QCOMPARE(world.env.ui.texts(), QStringList{"数据保存过程发生错误"});
     QVERIFY(InIntake("I3") && !InRegister("I3"));
     // The register query forgot the undone row: the next one files.
-    Exec("DROP TRIGGER KEEP");
+    QVERIFY(AllowChanges("KEEP", "KX_TARCHIVE_MASTER_TABLE"));
     w->button_checkClick();
     QVERIFY(!InIntake("I3") && InRegister("I3"));
     delete w;

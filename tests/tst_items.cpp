@@ -281,8 +281,7 @@ void TestItems::batchDeleteIsAllOrNothing()
     AddItem("K2", "C9", "0001");
     AddItemAttachments("C9");
     // The second item's picture row cannot be deleted.
-    Exec("CREATE TRIGGER KEEP_PICTURE BEFORE DELETE ON KX_DARCHIVE_MASTER_PICTURE_TABLE WHEN OLD.DETAIL_RECORD_ID = 'C2' "
-         "BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    QVERIFY(RefuseChanges("KEEP_PICTURE", "DELETE", "KX_DARCHIVE_MASTER_PICTURE_TABLE", "OLD.DETAIL_RECORD_ID = 'C2'"));
     bool done = false;
     WithItems(w, [&](TSelectArchivesDetailForm &items) {
         w.env.ui.answers << true;
@@ -295,7 +294,7 @@ void TestItems::batchDeleteIsAllOrNothing()
         QCOMPARE(Count("SELECT COUNT(*) FROM KX_DARCHIVE_MASTER_PICTURE_TABLE"), 4);
         QCOMPARE(StoredFiles(), 8);
 
-        Exec("DROP TRIGGER KEEP_PICTURE");
+        QVERIFY(AllowChanges("KEEP_PICTURE", "KX_DARCHIVE_MASTER_PICTURE_TABLE"));
         w.env.ui.clear();
         w.env.ui.answers << true;
         items.Button_AllDeleteClick();

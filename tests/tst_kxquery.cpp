@@ -277,7 +277,7 @@ void TestKXQuery::saveAfterRowDeletedElsewhere()
     QVERIFY(q->SetFieldText("NOTE", "改"));
     QVERIFY(ExecSQL(kDatabaseName, "DELETE FROM SYS_USER_TABLE"));
     QVERIFY(!q->SaveRecord());
-    QCOMPARE(env.ui.last(), QString("该记录已被其它用户删除或在其它窗口被删除"));
+    QCOMPARE(env.ui.last(), QString("该记录已被其它用户删除"));
     QCOMPARE(q->state(), TKXQuery::State::Edit);
     QCOMPARE(q->FieldText("NOTE"), QString("改"));
     QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE"), 0);
@@ -325,6 +325,8 @@ void TestKXQuery::newRowNeverReplacesStoredRow()
 
 void TestKXQuery::saveRefusedWhileDatabaseLocked()
 {
+    EMBEDDED_ONLY("the engine's one write lock on the file: the server lets writers of other rows go on "
+                  "(tst_concurrency covers writers of the same rows)");
     TestEnv env;
     auto q = UserQuery();
     QVERIFY(q->OpenQuery());
@@ -573,11 +575,14 @@ void TestKXQuery::deleteOfARowNotFound()
     QVERIFY(insert.exec());
     auto q = UserQuery();
     QVERIFY(q->OpenQuery());
-    q->NoDeleteConfirm = true;
-    QVERIFY(!q->DeleteRecord());
-    QCOMPARE(env.ui.texts(), QStringList{"数据删除过程发生错误"});
-    QCOMPARE(q->RecordCount(), 1);
-    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE"), 1);
+    // The server gives the key back as stored.
+    if (!TestEnv::OnServer()) {
+        q->NoDeleteConfirm = true;
+        QVERIFY(!q->DeleteRecord());
+        QCOMPARE(env.ui.texts(), QStringList{"数据删除过程发生错误"});
+        QCOMPARE(q->RecordCount(), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE"), 1);
+    }
     // Deleted elsewhere meanwhile: not deleted here either, and said so.
     env.ui.clear();
     QVERIFY(ExecSQL(kDatabaseName, "DELETE FROM SYS_USER_TABLE"));
@@ -652,8 +657,14 @@ void TestKXQuery::masterMustHaveRows()
 void TestKXQuery::newRowNotFoundAfterSave()
 {
     TestEnv env;
-    QVERIFY(ExecSQL(kDatabaseName, "CREATE TRIGGER lose AFTER INSERT ON SYS_USER_TABLE "
-                                   "BEGIN DELETE FROM SYS_USER_TABLE WHERE USE_ID = NEW.USE_ID; END"));
+    // A trigger that takes the new row away again, in each engine's own trigger language.
+    if (TestEnv::OnServer())
+        QVERIFY(ExecSQL(kDatabaseName, "CREATE FUNCTION lose() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                       "DELETE FROM SYS_USER_TABLE WHERE USE_ID = NEW.USE_ID; RETURN NULL; END $$;"
+                                       "CREATE TRIGGER lose AFTER INSERT ON SYS_USER_TABLE FOR EACH ROW EXECUTE FUNCTION lose()"));
+    else
+        QVERIFY(ExecSQL(kDatabaseName, "CREATE TRIGGER lose AFTER INSERT ON SYS_USER_TABLE "
+                                       "BEGIN DELETE FROM SYS_USER_TABLE WHERE USE_ID = NEW.USE_ID; END"));
     auto q = UserQuery();
     QVERIFY(q->OpenQuery());
     QVERIFY(!AddUser(*q, "U1", "a"));

@@ -127,19 +127,21 @@ void TestKXQueryList::pagesFollowTheOrder_data()
     QTest::newRow("category") << "ARCHIVE_ID" << " WHERE" + TypeCodeConditionOf("002", "A");
 }
 
-// Read a block at a time in any order, the list is the table's rows in (order, rowid), each once.
+// Read a block at a time in any order, the list is the table's rows in (order, row name), each once.
 void TestKXQueryList::pagesFollowTheOrder()
 {
     QFETCH(QString, order);
     QFETCH(QString, where);
     TestEnv env;
     FillArchives(1500);
-    QVERIFY(ExecSQL(kDatabaseName, "UPDATE KX_ARCHIVE_MASTER_TABLE SET TEXT_FIELD1 = CASE WHEN NUMBER_FIELD1 % 7 = 0 "
-                                   "THEN NULL ELSE NUMBER_FIELD1 % 5 END"));
+    QVERIFY(ExecSQL(kDatabaseName, "UPDATE KX_ARCHIVE_MASTER_TABLE SET TEXT_FIELD1 = CASE WHEN CAST(NUMBER_FIELD1 AS "
+                                   "INTEGER) % 7 = 0 THEN NULL ELSE CAST(CAST(NUMBER_FIELD1 AS INTEGER) % 5 AS VARCHAR(2)) "
+                                   "END"));
     const QString sql = "SELECT A.* FROM KX_ARCHIVE_MASTER_TABLE A" + where + " ORDER BY " + order;
     QStringList expected;
     QSqlQuery plain(Engine::Database());
-    QVERIFY(plain.exec(Engine::TranslateSql(sql + ", A.rowid")));
+    // Ties go by the row's name: the embedded engine's rowid, the column the server's tables have.
+    QVERIFY(plain.exec(Engine::TranslateSql(sql + (TestEnv::OnServer() ? ", A.KX_ROW_ID" : ", A.rowid"))));
     while (plain.next())
         expected << plain.value("ARCHIVE_RECORD_ID").toString();
 

@@ -142,11 +142,19 @@ private:
 
 void TestMaintenance::init()
 {
+    const QByteArray test = QTest::currentTestFunction();
+    if (test != "pruneKeepsTheNewest" && test != "namesStayInTheChosenFolder")
+        EMBEDDED_ONLY("the backup file, restore and repair work on the embedded database file; "
+                      "tst_maintenanceforms checks that the server edition says so");
     m_env = new TestEnv;
     QDir().mkpath(backupFolder());
 }
 
-void TestMaintenance::cleanup() { delete m_env; }
+void TestMaintenance::cleanup()
+{
+    delete m_env;
+    m_env = nullptr;
+}
 
 QString TestMaintenance::makeBackup(const QString &name)
 {

@@ -79,6 +79,7 @@ private slots:
     void commandsRefusedWhileAnotherJobRuns_data();
     void commandsRefusedWhileAnotherJobRuns();
     void startClearsLeftoversUnlessAJobRuns();
+    void serverEditionSaysItIsNotHere();
 
 private:
     TestEnv *m_env = nullptr;
@@ -89,6 +90,8 @@ private:
 
 void TestMaintenanceForms::init()
 {
+    if (QTest::currentTestFunction() != QByteArray("serverEditionSaysItIsNotHere"))
+        EMBEDDED_ONLY("the backup file, restore and repair work on the embedded database file");
     m_env = new TestEnv;
     m_env->addUser("A01", "管理员", "pw");
     UserID = "A01";
@@ -106,6 +109,8 @@ void TestMaintenanceForms::cleanup()
             w->close();
     delete m_main;
     delete m_env;
+    m_main = nullptr;
+    m_env = nullptr;
 }
 
 void TestMaintenanceForms::backupCommand()
@@ -411,6 +416,22 @@ void TestMaintenanceForms::startClearsLeftoversUnlessAJobRuns()
     startAgain();
     for (const QString &path : left)
         QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+}
+
+// On a server the commands say where its backups and repairs are made, and start nothing.
+void TestMaintenanceForms::serverEditionSaysItIsNotHere()
+{
+    if (!TestEnv::OnServer())
+        QSKIP("server only: the embedded engine's commands are checked above");
+    m_env->grant("A01", 2, 1);
+    IsSystemUser = true;
+    const QString message = "服务器数据库的数据备份、恢复、修复和压缩在服务器版中暂不提供,请由服务器管理员在服务器上进行";
+    for (const char *command : {"N_Backup", "N_Restore", "N_Repair"}) {
+        m_env->ui.clear();
+        trigger(command);
+        QCOMPARE(m_env->ui.texts(), QStringList{message});
+    }
+    QVERIFY(QDir(folder()).isEmpty());
 }
 
 int main(int argc, char *argv[])

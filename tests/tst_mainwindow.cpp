@@ -204,11 +204,11 @@ void TestMainWindow::startupOffers()
     QVERIFY(m_env->ui.messages.isEmpty());
     QCOMPARE(backups, 0);
 
-    // No lending-query right: only the backup question.
+    // No lending-query right: only the backup question (a server's backups are not made here).
     m_env->grant("A01", 2, 1);
     m_main->RunStartupOffers();
-    QCOMPARE(m_env->ui.texts(), QStringList{"是否备份数据 ?"});
-    QCOMPARE(backups, 1);
+    QCOMPARE(m_env->ui.texts(), TestEnv::OnServer() ? QStringList() : QStringList{"是否备份数据 ?"});
+    QCOMPARE(backups, TestEnv::OnServer() ? 0 : 1);
 
     m_env->grant("A01", 1, 4);
     m_env->ui.clear();
@@ -316,6 +316,14 @@ void TestMainWindow::fullTextCommand()
     m_env->grant("A01", 1, 2);
     QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,ARCHIVE_ID,"
                                    "ARCHIVE_NAME) VALUES('K1','001','WS-1','会议通知')"));
+    if (TestEnv::OnServer()) {
+        // The index is the embedded engine's: the server edition says so and opens nothing.
+        m_env->ui.clear();
+        m_main->OpenFullText("通知");
+        QCOMPARE(m_env->ui.texts(), QStringList{"服务器数据库版暂不提供全文检索,请用各窗口的查找功能查找资料"});
+        QVERIFY(!m_main->findChild<TFullTextForm *>());
+        return;
+    }
     // What the register's search box does: the window opens and looks the words up.
     m_main->OpenFullText("通知");
     auto *form = m_main->findChild<TFullTextForm *>();

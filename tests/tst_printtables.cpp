@@ -219,18 +219,29 @@ void TestPrintTables::failedCommitKeepsTitleAndContent()
     }
     const QStringList filesBefore = QDir(DataPath).entryList(QDir::Files);
     // A commit the engine refuses: a deferred foreign key, broken by a trigger on the register, is
-    // only checked at COMMIT. (SQLite's own way to make a commit fail, hence its PRAGMA.)
-    for (const char *sql : {"PRAGMA foreign_keys = ON", "CREATE TABLE T_KEY(ID TEXT PRIMARY KEY)",
-                            "CREATE TABLE T_REF(ID TEXT REFERENCES T_KEY(ID) DEFERRABLE INITIALLY DEFERRED)",
-                            "CREATE TRIGGER T_ON_UPDATE AFTER UPDATE ON SYS_PRINT_NAME_TABLE BEGIN "
-                            "INSERT INTO T_REF VALUES('none'); END",
-                            "CREATE TRIGGER T_ON_INSERT AFTER INSERT ON SYS_PRINT_NAME_TABLE BEGIN "
-                            "INSERT INTO T_REF VALUES('none'); END"})
-        QVERIFY2(ExecSQL(kDatabaseName, sql), sql);
+    // only checked at COMMIT. (Each engine's own way to make a commit fail: SQLite's PRAGMA and
+    // trigger, the server's trigger function.)
+    const QStringList refuseCommit =
+        TestEnv::OnServer()
+            ? QStringList{"CREATE TABLE T_KEY(ID TEXT PRIMARY KEY)",
+                          "CREATE TABLE T_REF(ID TEXT REFERENCES T_KEY(ID) DEFERRABLE INITIALLY DEFERRED)",
+                          "CREATE FUNCTION T_REF_ADD() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                          "INSERT INTO T_REF VALUES('none'); RETURN NULL; END $$",
+                          "CREATE TRIGGER T_ON_CHANGE AFTER INSERT OR UPDATE ON SYS_PRINT_NAME_TABLE FOR EACH ROW "
+                          "EXECUTE FUNCTION T_REF_ADD()"}
+            : QStringList{"PRAGMA foreign_keys = ON", "CREATE TABLE T_KEY(ID TEXT PRIMARY KEY)",
+                          "CREATE TABLE T_REF(ID TEXT REFERENCES T_KEY(ID) DEFERRABLE INITIALLY DEFERRED)",
+                          "CREATE TRIGGER T_ON_UPDATE AFTER UPDATE ON SYS_PRINT_NAME_TABLE BEGIN "
+                          "INSERT INTO T_REF VALUES('none'); END",
+                          "CREATE TRIGGER T_ON_INSERT AFTER INSERT ON SYS_PRINT_NAME_TABLE BEGIN "
+                          "INSERT INTO T_REF VALUES('none'); END"};
+    for (const QString &sql : refuseCommit)
+        QVERIFY2(ExecSQL(kDatabaseName, sql), qPrintable(sql));
     const PrintTables::TSaveResult failed = PrintTables::Save(Files(), "001", "M", id, "目录二", SmallTemplate("b"));
     QVERIFY(!failed.Ok);
     QCOMPARE(failed.Message, QString("报表模板标题保存过程发生错误"));
-    QVERIFY(ExecSQL(kDatabaseName, "PRAGMA foreign_keys = OFF"));
+    if (!TestEnv::OnServer())
+        QVERIFY(ExecSQL(kDatabaseName, "PRAGMA foreign_keys = OFF"));
     // Title and content as they were; nothing left beside them.
     QCOMPARE(Rows("PRINT_NAME = '目录二'"), 0);
     QCOMPARE(Rows("PRINT_INDEX = '001'"), stored ? 1 : 0);
@@ -310,6 +321,8 @@ void TestPrintTables::shippedSourcesAreTheLayouts()
 
 void TestPrintTables::upgradeGivesOlderCategoriesTheirTemplates()
 {
+    EMBEDDED_ONLY("databases from before the templates were shipped are embedded ones; server databases begin "
+                  "at a later version");
     TestEnv env;
     for (const char *sql : {"INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,ARCHIVE_TYPE_NAME,PRIOR_ID) VALUES('001','文书','G001')",
                             "INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,ARCHIVE_TYPE_NAME,PRIOR_ID) VALUES('002','会计','G001')",
@@ -335,6 +348,7 @@ void TestPrintTables::upgradeGivesOlderCategoriesTheirTemplates()
 // holds as many templates as the print window shows.
 void TestPrintTables::upgradeAddsTheBoxLabels()
 {
+    EMBEDDED_ONLY("the database is set back to an older version with the embedded engine's own word");
     TestEnv env;
     for (const char *code : {"001", "002", "003", "004"})
         QVERIFY(ExecSQL(kDatabaseName, QString("INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,ARCHIVE_TYPE_NAME,PRIOR_ID) "

@@ -1,17 +1,23 @@
 #include "data/FullTextIndexUnit.h"
 #include "data/SchemaUnit.h"
 
+#include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "support/TestSupport.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QtTest>
 
 using namespace Schema;
 
 namespace {
 
-// A private in-memory database per test, removed again at the end.
+// A private in-memory database of the embedded engine per test, removed again at the end. These
+// tests read the embedded engine's own catalogue (PRAGMA table_info, sqlite_master, its query
+// plans), so they run on it whichever engine the suite runs on; the server's side of the same
+// schema is checked by the *OnServer tests.
 class MemoryDb {
 public:
     MemoryDb()
@@ -72,6 +78,9 @@ QStringList Names(const QList<Column> &cols)
     return names;
 }
 
+// A table's columns as stored: the described ones, then the row's version.
+QStringList StoredNames(const QString &table) { return Names(FindTable(table)->columns) << "KX_ROW_VERSION"; }
+
 } // namespace
 
 class TestSchema : public QObject {
@@ -88,6 +97,8 @@ private slots:
     void listsUseIndexes_data();
     void listsUseIndexes();
     void findIgnoresCase();
+    void createOnServer();
+    void upgradeOnServer();
 };
 
 // Facts read off the table descriptions, to catch slips in the description itself.
@@ -178,13 +189,20 @@ void TestSchema::createBuildsEveryTable()
         QVERIFY(q.exec("PRAGMA table_info(" + t.name + ")"));
         int i = 0;
         while (q.next()) {
-            QVERIFY2(i < t.columns.size(), qPrintable(t.name));
+            QVERIFY2(i <= t.columns.size(), qPrintable(t.name));
+            if (i == t.columns.size()) {
+                // Every row carries its version, which a save compares.
+                QCOMPARE(q.value("name").toString(), QString("KX_ROW_VERSION"));
+                QCOMPARE(q.value("notnull").toInt(), 1);
+                ++i;
+                continue;
+            }
             const Column &c = t.columns.at(i++);
             QCOMPARE(q.value("name").toString(), c.name);
             QCOMPARE(q.value("type").toString(), ExpectedType(c));
             QCOMPARE(q.value("pk").toInt(), int(t.keys.indexOf(c.name) + 1));
         }
-        QCOMPARE(i, int(t.columns.size()));
+        QCOMPARE(i, int(t.columns.size()) + 1);
     }
     QVERIFY(!m.value("SELECT sql FROM sqlite_master WHERE sql LIKE '%NOCASE%'").isValid());
 }
@@ -281,7 +299,7 @@ void TestSchema::upgrade()
     QCOMPARE(m.value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = "
                      "'IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_TYPE_ID'").toInt(), 1);
     QCOMPARE(m.userVersion(), Version());
-    QCOMPARE(m.columnNames("KX_LEND_NAME_TABLE"), Names(FindTable("KX_LEND_NAME_TABLE")->columns));
+    QCOMPARE(m.columnNames("KX_LEND_NAME_TABLE"), StoredNames("KX_LEND_NAME_TABLE"));
     QVERIFY(m.columnNames("KX_ARCHIVE_TYPE_TABLE").contains("NOTE"));
     QCOMPARE(m.value("SELECT ARCHIVE_TYPE_NAME FROM KX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = '01'").toString(),
              QString("文书"));
@@ -306,7 +324,18 @@ void TestSchema::upgrade()
     QVERIFY(m.exec("DROP TABLE KX_DATAFILE_REMOVE_TABLE"));
     QVERIFY(m.exec("PRAGMA user_version = 5"));
     QVERIFY2(Upgrade(m.db(), NoProgress(), &error), qPrintable(error));
-    QCOMPARE(m.columnNames("KX_DATAFILE_REMOVE_TABLE"), Names(FindTable("KX_DATAFILE_REMOVE_TABLE")->columns));
+    QCOMPARE(m.columnNames("KX_DATAFILE_REMOVE_TABLE"), StoredNames("KX_DATAFILE_REMOVE_TABLE"));
+
+    // A database from before the row versions: every row gets version 0.
+    QVERIFY(m.exec("CREATE TABLE OLD_USERS AS SELECT USE_ID, USE_NAME FROM SYS_USER_TABLE"));
+    QVERIFY(m.exec("DROP TABLE SYS_USER_TABLE"));
+    QVERIFY(m.exec("CREATE TABLE SYS_USER_TABLE (USE_ID VARCHAR(6), USE_NAME VARCHAR(20), USE_PASSWORD VARCHAR(128), "
+                   "SYS_USER VARCHAR(2), STOP_RIGHT VARCHAR(4), NOTE VARCHAR(30), CREATE_NAME VARCHAR(20), "
+                   "CREATE_DATE DATE, EDIT_NAME VARCHAR(20), EDIT_DATE DATE, PRIMARY KEY (USE_ID))"));
+    QVERIFY(m.exec("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME) VALUES ('A1', '甲')"));
+    QVERIFY(m.exec("PRAGMA user_version = 7"));
+    QVERIFY2(Upgrade(m.db(), NoProgress(), &error), qPrintable(error));
+    QCOMPARE(m.value("SELECT KX_ROW_VERSION FROM SYS_USER_TABLE WHERE USE_ID = 'A1'").toInt(), 0);
 
     // A database from before the import example gets it (what a new database ships with); one
     // whose example table holds rows of its own keeps them.
@@ -343,6 +372,84 @@ void TestSchema::findIgnoresCase()
     QVERIFY(!FindTable("KX_NO_SUCH_TABLE"));
     QVERIFY(!FindColumn("SYS_USER_TABLE", "NO_SUCH_COLUMN"));
     QVERIFY(!FindColumn("NO_SUCH_TABLE", "USE_ID"));
+}
+
+namespace {
+// A new empty database on the test server, connected under its own name.
+QSqlDatabase ServerDatabase(TestEnv &env)
+{
+    const Engine::TServerAddress address = env.createServerDatabase(false);
+    QString error;
+    if (!Engine::OpenServerConnection("schema_server", address, &error))
+        qFatal("%s", qPrintable(error));
+    return QSqlDatabase::database("schema_server", false);
+}
+
+QVariant ServerValue(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+}
+} // namespace
+
+// The same tables on the server: every described column and the engine's own two (the row's
+// version, and its name for the lists), keys that refuse a repeated row, versions that move with
+// every change, and texts that compare byte by byte as on the embedded engine.
+void TestSchema::createOnServer()
+{
+    if (!TestEnv::OnServer())
+        QSKIP("server only: the embedded engine's schema is checked by the tests above");
+    TestEnv env(false);
+    QSqlDatabase db = ServerDatabase(env);
+    QVERIFY(Engine::IsEmptyDatabase(db));
+    QString error;
+    QVERIFY2(Create(db, &error), qPrintable(error));
+    QCOMPARE(Engine::ListTables(db).size(), Tables().size());
+    for (const Table &t : Tables()) {
+        QStringList expected = Names(t.columns) << "KX_ROW_VERSION" << "KX_ROW_ID";
+        expected.sort();
+        QCOMPARE(Engine::ListColumns(t.name, db), expected);
+    }
+    QSqlQuery q(db);
+    QVERIFY(q.exec("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME) VALUES ('a', '甲'), ('B', '乙')"));
+    QVERIFY(!q.exec("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME) VALUES ('a', '丙')"));
+    QCOMPARE(Engine::ErrorKind(q.lastError(), db), Engine::TErrorKind::Duplicate);
+    QVERIFY(q.exec("UPDATE SYS_USER_TABLE SET NOTE = 'x' WHERE USE_ID = 'a'"));
+    QVERIFY(q.exec("UPDATE SYS_USER_TABLE SET NOTE = 'y' WHERE USE_ID = 'a'"));
+    QCOMPARE(ServerValue(db, "SELECT KX_ROW_VERSION FROM SYS_USER_TABLE WHERE USE_ID = 'a'").toInt(), 2);
+    QCOMPARE(ServerValue(db, "SELECT KX_ROW_VERSION FROM SYS_USER_TABLE WHERE USE_ID = 'B'").toInt(), 0);
+    QCOMPARE(ServerValue(db, "SELECT MIN(USE_ID) FROM SYS_USER_TABLE").toString(), QString("B"));
+    QCOMPARE(ServerValue(db, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE").toInt(), 9);
+    QVERIFY(!Engine::ListTables(db).contains("KX_SCHEMA_TABLE"));
+    q.finish();
+    q = QSqlQuery();
+    db = QSqlDatabase();
+    Engine::RemoveConnection("schema_server");
+}
+
+// An older server database is upgraded only while no other program is connected to it, and the
+// others are named.
+void TestSchema::upgradeOnServer()
+{
+    if (!TestEnv::OnServer())
+        QSKIP("server only: the embedded engine's upgrade is checked by upgrade()");
+    TestEnv env(false);
+    QSqlDatabase db = ServerDatabase(env);
+    QVERIFY(Create(db));
+    QVERIFY(QSqlQuery(db).exec("ALTER TABLE KX_ARCHIVE_TYPE_TABLE DROP COLUMN NOTE"));
+    QVERIFY(QSqlQuery(db).exec("UPDATE KX_SCHEMA_TABLE SET VERSION = 7"));
+    QVERIFY(Engine::OpenLike("schema_other", db));
+    Engine::AnnounceUser("王五", QSqlDatabase::database("schema_other", false));
+    QString error;
+    QVERIFY(!Upgrade(db, NoProgress(), &error));
+    QVERIFY2(error.contains("王五 (电脑 " + QSysInfo::machineHostName() + ")"), qPrintable(error));
+    QVERIFY(!Engine::ListColumns("KX_ARCHIVE_TYPE_TABLE", db).contains("NOTE"));
+    Engine::RemoveConnection("schema_other");
+    QVERIFY2(Upgrade(db, NoProgress(), &error), qPrintable(error));
+    QVERIFY(Engine::ListColumns("KX_ARCHIVE_TYPE_TABLE", db).contains("NOTE"));
+    QCOMPARE(ServerValue(db, "SELECT VERSION FROM KX_SCHEMA_TABLE").toInt(), Version());
+    db = QSqlDatabase();
+    Engine::RemoveConnection("schema_server");
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -1,3 +1,4 @@
+#include "app/DatabaseChoiceFormUnit.h"
 #include "app/EnrolFormUnit.h"
 #include "controls/KXEditUnit.h"
 #include "app/LogonCheckLogic.h"
@@ -14,7 +15,11 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QSqlError>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -47,6 +52,10 @@ private slots:
     void enrolRightsForNumbersWithPercent();
     void enrolWindowCompletes();
     void startLeavesOtherFilesAlone();
+    void databaseChoiceWindow();
+    void serverStartAsksForThePassword();
+    void serverStartFailsCleanly();
+    void newServerDatabaseGetsItsTables();
     void splashHoldSleeps();
 };
 
@@ -110,6 +119,8 @@ void TestStartup::damagedDatabaseEndsStartCleanly_data()
 
 void TestStartup::damagedDatabaseEndsStartCleanly()
 {
+    EMBEDDED_ONLY("a damaged database file; a server that cannot be reached is tst_concurrency's and "
+                  "serverStartFailsCleanly's");
     QFETCH(bool, keepHeader);
     TestEnv env;
     const QString file = Engine::DatabaseFile(env.dataPath());
@@ -253,8 +264,7 @@ void TestStartup::enrolChecks()
 void TestStartup::enrolRightsOrNothing()
 {
     TestEnv env;
-    QVERIFY(ExecSQL(kDatabaseName, "CREATE TRIGGER NO_RIGHTS BEFORE INSERT ON SYS_RIGHT_TABLE WHEN NEW.PROGRAM_ID = 5 "
-                                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    QVERIFY(RefuseChanges("NO_RIGHTS", "INSERT", "SYS_RIGHT_TABLE", "NEW.PROGRAM_ID = 5"));
     TEnrolment enrol;
     QVERIFY(!enrol.Run({"单位", "A01", "王五", "pw", "pw", {}}));
     QCOMPARE(env.ui.texts(), QStringList{"用户注册错误"});
@@ -379,6 +389,165 @@ void TestStartup::startLeavesOtherFilesAlone()
     QVERIFY(main.Create());
     for (const char *name : {"A.DB", "b.mb", "Paradox.db"})
         QVERIFY2(app.exists(name), name);
+}
+
+namespace {
+// The test server's login that needs a password.
+Engine::TServerAddress PasswordLogin(const QString &database)
+{
+    Engine::TServerAddress s = TestEnv::TestServer();
+    s.user = qEnvironmentVariable("KX_TEST_PG_PASSWORD_USER");
+    s.database = database;
+    return s;
+}
+
+// The settings file as it lies on the disk.
+QByteArray SettingsFile(const TestEnv &env) { return ReadTestFile(QDir(env.root()).filePath("settings/RUDEZOREZI.ini")); }
+} // namespace
+
+// The first start's choice: this PC's database by default; a server only once it answered, with
+// the server's reason when it does not; the password never in the settings.
+void TestStartup::databaseChoiceWindow()
+{
+    TestEnv env(false);
+    {
+        TDatabaseChoiceForm form;
+        QCOMPARE(form.windowTitle(), QString("数据库选择窗口"));
+        QVERIFY(form.RadioLocal->isChecked());
+        QVERIFY(!form.ServerBox->isEnabled());
+        form.button_ok->click();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(Engine::ConfiguredEdition(), Engine::TEdition::Embedded);
+    }
+    TDatabaseChoiceForm form;
+    form.RadioServer->click();
+    QVERIFY(form.ServerBox->isEnabled());
+    struct Refusal {
+        QString host, port, database, user, message;
+    };
+    for (const Refusal &r : {Refusal{"", "5432", "db", "u", "必须输入服务器地址"},
+                             Refusal{"h", "70000", "db", "u", "端口必须是1到65535之间的数字"},
+                             Refusal{"h", "5432", " ", "u", "必须输入数据库名称"},
+                             Refusal{"h", "5432", "db", "", "必须输入用户名"}}) {
+        form.EditHost->setText(r.host);
+        form.EditPort->setText(r.port);
+        form.EditDatabase->setText(r.database);
+        form.EditUser->setText(r.user);
+        form.button_test->click();
+        QCOMPARE(env.ui.last(), r.message);
+    }
+    if (!TestEnv::OnServer())
+        QSKIP("the rest needs the test server");
+    const Engine::TServerAddress server = PasswordLogin(env.createServerDatabase(true).database);
+    form.EditHost->setText(server.host);
+    form.EditPort->setText(QString::number(server.port));
+    form.EditDatabase->setText(server.database);
+    form.EditUser->setText(server.user);
+    form.EditPassword->setText("wrong");
+    form.button_test->click();
+    QVERIFY2(env.ui.last().startsWith("服务器数据库连接失败:用户名或口令错误\r\n服务器的回答: "), qPrintable(env.ui.last()));
+    // Not kept half connected: the window stays and the settings name no server.
+    form.button_ok->click();
+    QVERIFY(form.isVisible() || form.result() != QDialog::Accepted);
+    QCOMPARE(Engine::ConfiguredEdition(), Engine::TEdition::Embedded);
+    form.EditDatabase->setText("kx_no_such_database");
+    form.EditPassword->setText(qEnvironmentVariable("KX_TEST_PG_PASSWORD"));
+    form.button_test->click();
+    QVERIFY2(env.ui.last().startsWith("服务器数据库连接失败:服务器上没有这个数据库"), qPrintable(env.ui.last()));
+    form.EditDatabase->setText(server.database);
+    form.button_test->click();
+    QCOMPARE(env.ui.last(), QString("连接成功。服务器上的这个数据库已有档案数据,确定后用其中的用户登录"));
+    form.CheckRemember->setChecked(true);
+    form.button_ok->click();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(Engine::ConfiguredEdition(), Engine::TEdition::Server);
+    QCOMPARE(Engine::ConfiguredServer().user, server.user);
+    QVERIFY(!SettingsFile(env).contains(qEnvironmentVariable("KX_TEST_PG_PASSWORD").toUtf8()));
+    // Kept where libpq reads it, for this user alone.
+    QFile pgpass(qEnvironmentVariable("PGPASSFILE"));
+    QVERIFY(pgpass.open(QIODevice::ReadOnly));
+    QVERIFY(pgpass.readAll().contains(qEnvironmentVariable("KX_TEST_PG_PASSWORD").toUtf8()));
+    QCOMPARE(pgpass.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+// A login that needs a password and has none in libpq's password file: it is asked for, again
+// after a wrong one; cancelled, the start ends with the server's reason.
+void TestStartup::serverStartAsksForThePassword()
+{
+    if (!TestEnv::OnServer())
+        QSKIP("server only: the embedded database needs no password");
+    TestEnv env(false);
+    const Engine::TServerAddress server = PasswordLogin(env.createServerDatabase(true).database);
+    {
+        // The program's login may work on the tables.
+        Engine::TServerAddress admin = TestEnv::TestServer();
+        admin.database = server.database;
+        QVERIFY(Engine::OpenServerConnection("grant", admin));
+        QVERIFY(QSqlQuery(QSqlDatabase::database("grant", false))
+                    .exec("GRANT ALL ON ALL TABLES IN SCHEMA public TO " + server.user));
+        Engine::RemoveConnection("grant");
+    }
+    Engine::SetAliasPath(env.dataPath());
+    Engine::ConfigureServer(server);
+    Engine::SetSessionPassword({});
+    env.ui.passwords << "wrong" << qEnvironmentVariable("KX_TEST_PG_PASSWORD");
+    TDM dm;
+    QVERIFY(dm.Create());
+    QVERIFY(dm.ConnectMainDatabase());
+    QStringList asked;
+    for (const auto &m : env.ui.messages)
+        asked << m.caption;
+    QCOMPARE(asked, (QStringList{"服务器数据库口令", "服务器数据库口令"}));
+    QVERIFY(env.ui.messages[1].text.startsWith("口令错误。"));
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"), 9.0);
+    Engine::Disconnect();
+
+    Engine::SetSessionPassword({});
+    env.ui.clear();
+    TDM cancelled;
+    QVERIFY(!cancelled.ConnectMainDatabase());
+    QVERIFY(cancelled.failed());
+    QVERIFY2(env.ui.last().startsWith("服务器数据库连接失败:用户名或口令错误\r\n服务器的回答:"), qPrintable(env.ui.last()));
+    QVERIFY(!QSqlDatabase::database(kDatabaseName, false).isOpen());
+}
+
+// A server that does not answer: the Chinese message with the server's reason, and the program
+// does not go on half connected.
+void TestStartup::serverStartFailsCleanly()
+{
+    if (!TestEnv::OnServer())
+        QSKIP("server only: the embedded start's failures are checked above");
+    TestEnv env(false);
+    Engine::TServerAddress server = TestEnv::TestServer();
+    server.port = 1;
+    Engine::SetAliasPath(env.dataPath());
+    Engine::ConfigureServer(server);
+    TMainForm main;
+    QCOMPARE(StartSession(main), TStartResult::Failed);
+    QVERIFY2(env.ui.last().startsWith("服务器数据库连接失败:服务器没有响应,请检查服务器地址、端口和网络\r\n服务器的回答: "),
+             qPrintable(env.ui.last()));
+    QVERIFY(!QSqlDatabase::database(kDatabaseName, false).isOpen());
+    QVERIFY(!main.isVisible());
+}
+
+// An empty server database gets every table and the shipped rows; the first-run setup follows.
+void TestStartup::newServerDatabaseGetsItsTables()
+{
+    if (!TestEnv::OnServer())
+        QSKIP("server only: the embedded first start is firstStartInstallsDatabase");
+    TestEnv env(false);
+    const Engine::TServerAddress server = env.createServerDatabase(false);
+    qputenv("KX_INSTALL_DIR", QDir(env.root()).filePath("install").toUtf8());
+    Engine::ConfigureServer(server);
+    TDM dm;
+    QVERIFY(dm.Create());
+    QVERIFY(dm.ConnectMainDatabase());
+    QCOMPARE(DataPath, QDir(env.root()).filePath("install/Data"));
+    QVERIFY(QFile::exists(QDir(DataPath).filePath("200700000007")));
+    QVERIFY(NeedsFirstRunSetup());
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"), 9.0);
+    QVERIFY(env.ui.messages.isEmpty());
+    qunsetenv("KX_INSTALL_DIR");
 }
 
 void TestStartup::splashHoldSleeps()

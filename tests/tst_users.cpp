@@ -272,17 +272,20 @@ void TestUsers::numbersTheEngineCannotHold()
     QVERIFY(q.exec());
     env.grant(odd, 1, 1);
     auto form = OpenUsers(env);
-    // Deleting it says it failed, and the user and the rights stay.
-    for (int row = 0; row < form->Query->RecordCount(); ++row) {
-        if (form->Query->ValueAt(row, QStringLiteral("USE_NAME")).toString() == QStringLiteral("王五"))
-            QVERIFY(form->Query->SetCurrentRow(row));
+    // Deleting it says it failed, and the user and the rights stay. (The server gives such a
+    // number back as stored.)
+    if (!TestEnv::OnServer()) {
+        for (int row = 0; row < form->Query->RecordCount(); ++row) {
+            if (form->Query->ValueAt(row, QStringLiteral("USE_NAME")).toString() == QStringLiteral("王五"))
+                QVERIFY(form->Query->SetCurrentRow(row));
+        }
+        QCOMPARE(form->Query->FieldText(QStringLiteral("USE_NAME")), QStringLiteral("王五"));
+        form->button_delete->click();
+        QCOMPARE(env.ui.last(), QStringLiteral("数据删除过程发生错误"));
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE WHERE USE_NAME = '王五'"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_RIGHT_TABLE"), 1);
+        QCOMPARE(form->Query->RecordCount(), 3);
     }
-    QCOMPARE(form->Query->FieldText(QStringLiteral("USE_NAME")), QStringLiteral("王五"));
-    form->button_delete->click();
-    QCOMPARE(env.ui.last(), QStringLiteral("数据删除过程发生错误"));
-    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE WHERE USE_NAME = '王五'"), 1);
-    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_RIGHT_TABLE"), 1);
-    QCOMPARE(form->Query->RecordCount(), 3);
     // Such a number is not taken any more.
     env.ui.clear();
     AddUser(*form, QStringLiteral("010") + QChar(0xFFFF), QStringLiteral("赵六"));
@@ -432,8 +435,7 @@ void TestUsers::failedRightWriteRestoresBox()
     form->CB[2]->click(); // " 打印": print and browse stored
     QVERIFY(Rights("002").Print);
     // From now on the browse column cannot be written; edit needs it.
-    QVERIFY(ExecSQL(kDatabaseName, "CREATE TRIGGER stop_browse BEFORE UPDATE OF BROWSE_RIGHT ON SYS_RIGHT_TABLE "
-                                   "BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    QVERIFY(RefuseChanges("stop_browse", "UPDATE OF BROWSE_RIGHT", "SYS_RIGHT_TABLE"));
     form->CB[1]->click(); // unchecking browse is refused anyway: nothing written, nothing reported
     QVERIFY(env.ui.messages.isEmpty());
     form->CB[2]->click(); // print off: written
@@ -444,13 +446,12 @@ void TestUsers::failedRightWriteRestoresBox()
     QVERIFY(Rights("002").Browse);
 
     // A write of several rights is kept whole or not at all.
-    QVERIFY(ExecSQL(kDatabaseName, "DROP TRIGGER stop_browse"));
+    QVERIFY(AllowChanges("stop_browse", "SYS_RIGHT_TABLE"));
     QVERIFY(ExecSQL(kDatabaseName, "UPDATE SYS_RIGHT_TABLE SET BROWSE_RIGHT = '否'"));
     ClickRow(form->KXDBListBoxUser, QStringLiteral("管理员"));
     ClickRow(form->KXDBListBoxUser, QStringLiteral("张三"));
     QVERIFY(!form->CB[1]->isChecked());
-    QVERIFY(ExecSQL(kDatabaseName, "CREATE TRIGGER stop_browse BEFORE UPDATE OF BROWSE_RIGHT ON SYS_RIGHT_TABLE "
-                                   "BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    QVERIFY(RefuseChanges("stop_browse", "UPDATE OF BROWSE_RIGHT", "SYS_RIGHT_TABLE"));
     env.ui.clear();
     form->CB[0]->click(); // edit and browse: browse fails, edit is not kept either
     QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("权限保存过程发生错误")});

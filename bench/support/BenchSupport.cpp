@@ -6,7 +6,10 @@
 #include "data/SessionUnit.h"
 #include "doctext/TextReaderLogic.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QElapsedTimer>
@@ -14,7 +17,31 @@
 #include <cstdio>
 #include <ctime>
 
-bool OpenBenchWorld(const QTemporaryDir &dir)
+bool BenchOnServer() { return qEnvironmentVariable("KX_TEST_ENGINE") == u"postgresql"; }
+
+namespace {
+// A new database on the test server; the server goes with its folder when the script stops it.
+bool CreateServerDatabase(Engine::TServerAddress *server, QString *error)
+{
+    server->host = qEnvironmentVariable("KX_TEST_PG_HOST", "127.0.0.1");
+    server->port = qEnvironmentVariableIntValue("KX_TEST_PG_PORT");
+    server->user = qEnvironmentVariable("KX_TEST_PG_USER");
+    server->database = QStringLiteral("postgres");
+    if (!Engine::OpenServerConnection(QStringLiteral("bench_admin"), *server, error))
+        return false;
+    server->database = "kx_bench_" + QString::number(QCoreApplication::applicationPid()) + '_'
+                       + QString::number(QDateTime::currentMSecsSinceEpoch());
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("bench_admin"), false));
+    const bool made = q.exec("CREATE DATABASE " + server->database);
+    if (!made)
+        *error = q.lastError().text();
+    q.finish();
+    Engine::RemoveConnection(QStringLiteral("bench_admin"));
+    return made;
+}
+} // namespace
+
+bool OpenBenchWorld(const QTemporaryDir &dir, bool onServer)
 {
     qputenv("KX_SETTINGS_DIR", QDir(dir.path()).filePath("settings").toUtf8());
     DataPath = dir.path();
@@ -22,7 +49,17 @@ bool OpenBenchWorld(const QTemporaryDir &dir)
     TempPath = dir.path();
     RefreshWorkDate();
     UserName = QStringLiteral("管理员");
+    Engine::SetAliasPath(dir.path());
     QString error;
+    Engine::ConfigureEmbedded();
+    if (onServer) {
+        Engine::TServerAddress server;
+        if (!CreateServerDatabase(&server, &error)) {
+            std::fprintf(stderr, "server database: %s\n", qPrintable(error));
+            return false;
+        }
+        Engine::ConfigureServer(server);
+    }
     if (!Engine::Connect(dir.path(), &error) || !Schema::Create(Engine::Database(), &error)) {
         std::fprintf(stderr, "database: %s\n", qPrintable(error));
         return false;

@@ -6,8 +6,12 @@
 #include <QTemporaryDir>
 #include <functional>
 
-// False (after printing why) when the database cannot be made.
-bool OpenBenchWorld(const QTemporaryDir &dir);
+// True when the benchmarks are asked to run on the test server (KX_TEST_ENGINE=postgresql with
+// the variables scripts/pg-test-server.sh writes), as the tests are.
+bool BenchOnServer();
+// False (after printing why) when the database cannot be made: in dir, or a new database on the
+// test server.
+bool OpenBenchWorld(const QTemporaryDir &dir, bool onServer = BenchOnServer());
 // The shortest of runs runs of work, in milliseconds.
 double BestOf(int runs, const std::function<void()> &work);
 // The same with the processor time of that run (every thread of the process), which tells on a

@@ -19,10 +19,13 @@
 #include <QProcess>
 #include <QPointer>
 #include <QTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
 namespace {
+QSqlDatabase serverAdmin();
+
 // Tests run headless unless a platform is named (QT_QPA_PLATFORM=xcb under xvfb-run with a window
 // manager, for the stacking and focus checks); set before any test program makes its application.
 [[maybe_unused]] const bool g_headlessByDefault = [] {
@@ -75,6 +78,12 @@ QString RecordingUi::chooseSaveFile(const QString &, const QString &, const QStr
 
 int RecordingUi::chooseColor(int) { return colors.isEmpty() ? -1 : colors.dequeue(); }
 
+QString RecordingUi::askPassword(const QString &caption, const QString &label)
+{
+    messages.append({Kind::Question, caption, label});
+    return passwords.isEmpty() ? QString() : passwords.dequeue();
+}
+
 bool RecordingUi::openWithDesktop(const QString &path)
 {
     opened << path;
@@ -94,6 +103,8 @@ QString RecordingUi::last() const { return messages.isEmpty() ? QString() : mess
 TestEnv::TestEnv(bool withDatabase)
 {
     qputenv("KX_SETTINGS_DIR", QDir(m_dir.path()).filePath("settings").toUtf8());
+    // libpq's password file of this test, never the user's.
+    qputenv("PGPASSFILE", QDir(m_dir.path()).filePath("pgpass").toUtf8());
     m_previous = SetUi(&ui);
     QDir().mkpath(dataPath());
     DataPath = dataPath();
@@ -111,8 +122,13 @@ TestEnv::TestEnv(bool withDatabase)
     if (withDatabase) {
         Engine::SetAliasPath(dataPath());
         QString error;
-        if (!Engine::Connect(dataPath(), &error) || !Schema::Create(Engine::Database(), &error))
+        if (OnServer()) {
+            Engine::ConfigureServer(createServerDatabase(true));
+            if (!Engine::Connect(dataPath(), &error))
+                qFatal("test database: %s", qPrintable(error));
+        } else if (!Engine::Connect(dataPath(), &error) || !Schema::Create(Engine::Database(), &error)) {
             qFatal("test database: %s", qPrintable(error));
+        }
     }
 }
 
@@ -121,7 +137,104 @@ TestEnv::~TestEnv()
     CheckModalAnswersUsed();
     Engine::Disconnect();
     SetUi(m_previous);
+    if (m_serverDatabases.isEmpty())
+        return;
+    // Connections a test left open to its databases go with them.
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        if (m_serverDatabases.contains(QSqlDatabase::database(name, false).databaseName()))
+            QSqlDatabase::database(name, false).close();
+    }
+    QSqlDatabase admin = serverAdmin();
+    QSqlQuery q(admin);
+    for (const QString &name : std::as_const(m_serverDatabases))
+        q.exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
 }
+
+bool TestEnv::OnServer() { return qEnvironmentVariable("KX_TEST_ENGINE") == u"postgresql"; }
+
+Engine::TServerAddress TestEnv::TestServer()
+{
+    Engine::TServerAddress s;
+    s.host = qEnvironmentVariable("KX_TEST_PG_HOST", "127.0.0.1");
+    s.port = qEnvironmentVariableIntValue("KX_TEST_PG_PORT");
+    s.user = qEnvironmentVariable("KX_TEST_PG_USER");
+    s.database = QStringLiteral("postgres");
+    return s;
+}
+
+namespace {
+// The test server's maintenance database, for making and dropping the tests' databases.
+QSqlDatabase serverAdmin()
+{
+    const QString name = QStringLiteral("kx_test_admin");
+    if (QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen())
+        return QSqlDatabase::database(name, false);
+    QString error;
+    if (!Engine::OpenServerConnection(name, TestEnv::TestServer(), &error))
+        qFatal("test server: %s", qPrintable(error));
+    return QSqlDatabase::database(name, false);
+}
+
+// A database holding every table and the shipped rows, copied for each test: made once per
+// schema version by whichever test program comes first.
+QString schemaTemplate()
+{
+    static QString name;
+    if (!name.isEmpty())
+        return name;
+    const QString wanted = "kx_template_" + QString::number(Schema::Version());
+    QSqlDatabase admin = serverAdmin();
+    QSqlQuery q(admin);
+    q.exec("SELECT 1 FROM pg_database WHERE datname = '" + wanted + "'");
+    if (!q.next()) {
+        const QString building = "kx_building_" + QString::number(QCoreApplication::applicationPid());
+        if (!q.exec("CREATE DATABASE " + building))
+            qFatal("test server: %s", qPrintable(q.lastError().text()));
+        Engine::TServerAddress address = TestEnv::TestServer();
+        address.database = building;
+        QString error;
+        {
+            if (!Engine::OpenServerConnection("kx_test_build", address, &error)
+                || !Schema::Create(QSqlDatabase::database("kx_test_build", false), &error))
+                qFatal("test template: %s", qPrintable(error));
+        }
+        Engine::RemoveConnection("kx_test_build");
+        // Another test program may have finished its own first.
+        if (!q.exec("ALTER DATABASE " + building + " RENAME TO " + wanted))
+            q.exec("DROP DATABASE " + building + " WITH (FORCE)");
+    }
+    name = wanted;
+    return name;
+}
+} // namespace
+
+Engine::TServerAddress TestEnv::createServerDatabase(bool withSchema)
+{
+    static int count = 0;
+    Engine::TServerAddress address = TestServer();
+    address.database = "kx_t" + QString::number(QCoreApplication::applicationPid()) + '_' + QString::number(++count);
+    QSqlQuery q(serverAdmin());
+    const QString source = withSchema ? schemaTemplate() : QStringLiteral("template0");
+    if (!q.exec("CREATE DATABASE " + address.database + " TEMPLATE " + source))
+        qFatal("test database: %s", qPrintable(q.lastError().text()));
+    m_serverDatabases << address.database;
+    return address;
+}
+
+namespace {
+void runServerScript(const char *command)
+{
+    QProcess script;
+    script.start(QStringLiteral("bash"), {qEnvironmentVariable("KX_TEST_PG_SCRIPT"), QString::fromLatin1(command),
+                                          qEnvironmentVariable("KX_TEST_PG_STATE")});
+    if (!script.waitForFinished(60000) || script.exitCode() != 0)
+        qFatal("test server %s: %s", command, script.readAllStandardError().constData());
+}
+} // namespace
+
+void TestEnv::pauseServer() { runServerScript("pause"); }
+
+void TestEnv::resumeServer() { runServerScript("resume"); }
 
 QString TestEnv::dataPath() const { return QDir(m_dir.path()).filePath("Data"); }
 
@@ -141,13 +254,41 @@ void TestEnv::addUser(const QString &id, const QString &name, const QString &pas
 void TestEnv::grant(const QString &userId, int composeId, int programId)
 {
     QSqlQuery q(Engine::Database());
-    q.prepare("INSERT OR REPLACE INTO SYS_RIGHT_TABLE(USE_ID,COMPOSE_ID,PROGRAM_ID,ADD_RIGHT,EDIT_RIGHT,DELETE_RIGHT,"
+    q.prepare("DELETE FROM SYS_RIGHT_TABLE WHERE USE_ID = ? AND COMPOSE_ID = ? AND PROGRAM_ID = ?");
+    q.addBindValue(userId);
+    q.addBindValue(composeId);
+    q.addBindValue(programId);
+    if (!q.exec())
+        qFatal("grant failed");
+    q.prepare("INSERT INTO SYS_RIGHT_TABLE(USE_ID,COMPOSE_ID,PROGRAM_ID,ADD_RIGHT,EDIT_RIGHT,DELETE_RIGHT,"
               "BROWSE_RIGHT,PRINT_RIGHT,VERIFY_RIGHT,CURRENCY_RIGHT) VALUES(?,?,?,'是','是','是','是','是','是','是')");
     q.addBindValue(userId);
     q.addBindValue(composeId);
     q.addBindValue(programId);
     if (!q.exec())
         qFatal("grant failed");
+}
+
+bool RefuseChanges(const QString &name, const QString &event, const QString &table, const QString &condition)
+{
+    QSqlQuery q(Engine::Database());
+    if (!TestEnv::OnServer())
+        return q.exec("CREATE TRIGGER " + name + " BEFORE " + event + " ON " + table
+                      + (condition.isEmpty() ? QString() : " WHEN " + condition)
+                      + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    return q.exec("CREATE FUNCTION " + name + "_REFUSE() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+                  "'refused'; END $$")
+           && q.exec("CREATE TRIGGER " + name + " BEFORE " + event + " ON " + table + " FOR EACH ROW "
+                     + (condition.isEmpty() ? QString() : " WHEN (" + condition + ")") + " EXECUTE FUNCTION " + name
+                     + "_REFUSE()");
+}
+
+bool AllowChanges(const QString &name, const QString &table)
+{
+    QSqlQuery q(Engine::Database());
+    if (!TestEnv::OnServer())
+        return q.exec("DROP TRIGGER " + name);
+    return q.exec("DROP TRIGGER " + name + " ON " + table) && q.exec("DROP FUNCTION " + name + "_REFUSE()");
 }
 
 void WriteTestFile(const QString &path, const QByteArray &data, const QDateTime &time)

@@ -1,6 +1,7 @@
 #pragma once
 // Fixtures shared by every test: a temporary settings store and data directory, a fresh
 // database with every table, and a UI seam that records messages and answers from a script.
+#include "data/EngineUnit.h"
 #include "data/UiSeam.h"
 
 #include <QDateTime>
@@ -27,6 +28,7 @@ public:
     QString openDir;               // the folder the last chooseOpenFile started in
     QQueue<QString> saveFiles;     // next chooseSaveFile results
     QQueue<int> colors;
+    QQueue<QString> passwords;     // next askPassword results
     QStringList opened;            // paths passed to openWithDesktop
     bool desktopOpens = true;      // whether the desktop has a program for them
 
@@ -37,6 +39,7 @@ public:
     QString chooseSaveFile(const QString &caption, const QString &proposed, const QString &filter) override;
     int chooseColor(int initial) override;
     bool openWithDesktop(const QString &path) override;
+    QString askPassword(const QString &caption, const QString &label) override;
 
     QStringList texts() const;
     QString last() const;
@@ -44,11 +47,23 @@ public:
 };
 
 // Sets up a throw-away world for one test: settings store, data directory, database, session.
+// The engine is picked by one switch: KX_TEST_ENGINE=postgresql runs against the server the test
+// script started (KX_TEST_PG_HOST, KX_TEST_PG_PORT, KX_TEST_PG_USER), a new database per TestEnv;
+// otherwise the embedded engine in the data directory.
 class TestEnv {
 public:
     // withDatabase: create the database with every table and connect it.
     explicit TestEnv(bool withDatabase = true);
     ~TestEnv();
+    // True when the tests run against the database server.
+    static bool OnServer();
+    // The test server's address (without a database), from the environment.
+    static Engine::TServerAddress TestServer();
+    // A new empty database on the test server (dropped when the TestEnv ends).
+    Engine::TServerAddress createServerDatabase(bool withSchema);
+    // Stops the test server as if it went away, and starts it again.
+    static void pauseServer();
+    static void resumeServer();
     QString root() const { return m_dir.path(); }
     QString dataPath() const;
     RecordingUi ui;
@@ -67,7 +82,22 @@ public:
 private:
     QTemporaryDir m_dir;
     TUiSeam *m_previous = nullptr;
+    QStringList m_serverDatabases; // made on the test server, dropped at the end
 };
+
+// A test of what only one engine has says so, and why, and is skipped on the other.
+#define EMBEDDED_ONLY(why)                                                                                     \
+    do {                                                                                                       \
+        if (TestEnv::OnServer())                                                                               \
+            QSKIP("embedded engine only: " why);                                                               \
+    } while (false)
+
+// Makes the engine refuse a change, as a full disk or a broken table would: a trigger named name,
+// before event ("INSERT", "DELETE", "UPDATE OF COLUMN") on table, for rows meeting condition
+// (written with OLD. and NEW., empty for every row). Each engine in its own trigger language.
+bool RefuseChanges(const QString &name, const QString &event, const QString &table, const QString &condition = {});
+// Drops what RefuseChanges made.
+bool AllowChanges(const QString &name, const QString &table);
 
 // Writes a file (dated time when given); the test fails when it cannot.
 void WriteTestFile(const QString &path, const QByteArray &data, const QDateTime &time = {});
