@@ -416,7 +416,7 @@ void TestAttachments::largeFileKeepsTheScreenAlive()
     QObject::connect(&timer, &QTimer::timeout, [&seen] {
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (auto *form = qobject_cast<TThreadForm *>(top); form && form->isVisible())
-                seen << form->ProgressBar1->value() * 100 / qMax(1, form->ProgressBar1->maximum());
+                seen << int(qint64(form->ProgressBar1->value()) * 100 / qMax(1, form->ProgressBar1->maximum()));
         }
     });
     timer.start(1);
