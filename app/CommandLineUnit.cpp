@@ -1,5 +1,6 @@
 #include "app/CommandLineUnit.h"
 
+#include "app/AuditCommandUnit.h"
 #include "app/MigrateCommandUnit.h"
 #include "app/StartupUnit.h"
 #include "data/DMUnit.h"
@@ -35,6 +36,7 @@ int usage()
                QStringLiteral("用法: kxarchive backup 目录 [--keep 份数]\n"
                               "      kxarchive verify 备份文件\n"
                               "      kxarchive restore 备份文件\n"
+                              "      kxarchive audit verify\n"
                               "      kxarchive migrate --to postgresql://用户@服务器:端口/数据库 [--switch]\n"
                               "      kxarchive migrate --from postgresql://用户@服务器:端口/数据库 数据库文件"),
                Usage);
@@ -149,7 +151,7 @@ bool IsCommandLine(int argc, char *argv[])
 {
     if (argc < 2)
         return false;
-    for (const char *command : {"backup", "verify", "restore", "migrate"})
+    for (const char *command : {"backup", "verify", "restore", "migrate", "audit"})
         if (std::strcmp(argv[1], command) == 0)
             return true;
     return false;
@@ -163,6 +165,8 @@ int RunCommandLine(const QStringList &arguments)
     RefreshWorkDate();
     if (command == u"migrate")
         return RunMigrate(rest);
+    if (command == u"audit")
+        return RunAudit(rest);
     // The backup file holds the embedded database; a server's backups are its administrator's.
     if (command != u"verify" && !Engine::HasFileMaintenance())
         return say(stderr, Engine::ServerMaintenanceMessage(), Failed);

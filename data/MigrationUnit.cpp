@@ -1,6 +1,7 @@
 #include "data/MigrationUnit.h"
 
 #include "data/EngineUnit.h"
+#include "data/OperationLogUnit.h"
 
 #include <QCryptographicHash>
 #include <QSqlError>
@@ -150,7 +151,8 @@ TResult Copy(QSqlDatabase source, QSqlDatabase target, const std::function<void(
         return result;
     }
     report(QStringLiteral("建立数据库结构......"));
-    if (!Schema::Create(target, &result.error))
+    // The copied rows are logged in the source already (the copy brings its log along).
+    if (!Schema::Create(target, &result.error) || !OperationLog::DropTriggers(target, &result.error))
         return result;
     {
         Engine::TTransaction transaction(target);
@@ -165,6 +167,8 @@ TResult Copy(QSqlDatabase source, QSqlDatabase target, const std::function<void(
             report(QStringLiteral("复制 ") + table.name + QStringLiteral(": ") + QString::number(copied)
                    + QStringLiteral(" 行"));
         }
+        if (!OperationLog::CreateTriggers(target, &result.error))
+            return result;
         if (!transaction.commit()) {
             result.error = QStringLiteral("目标数据库的事务无法提交: ") + target.lastError().text();
             return result;

@@ -2,6 +2,7 @@
 
 #include "data/EngineBackend.h"
 #include "data/FullTextIndexUnit.h"
+#include "data/OperationLogUnit.h"
 #include "data/ReportTemplateRowsUnit.h"
 
 #include <QFileInfo>
@@ -185,6 +186,17 @@ QList<Table> BuildTables()
     }
     t << Table{"SYS_BACK_TABLE", {Text("BACK_ID", 16), Text("BACK_NAME", 255), Date("BACK_DATE")}, {"BACK_ID"}};
 
+    // ---- operations log (OperationLogUnit) ----
+    const QList<Column> noted{Text("LOG_ACTION", 20),        Text("TABLE_NAME", 40),  Text("RECORD_KEY", 100),
+                              Text("ARCHIVE_RECORD_ID", 16), Text("ARCHIVE_ID", 30), Text("ARCHIVE_NAME", 180),
+                              Text("LOG_CHANGES", 0)};
+    t << Table{OperationLog::kLogTable,
+               QList<Column>{Integer("LOG_SEQ"), Text("LOG_TIME", 19), Text("USE_NAME", 20), Text("PC_NAME", 64)} + noted
+                   + QList<Column>{Text("PREV_HASH", 64), Text("ENTRY_HASH", 64)},
+               {"LOG_SEQ"}};
+    t << Table{OperationLog::kPendingTable, noted, {}};
+    t << Table{OperationLog::kHeadTable, {Integer("HEAD_ID"), Integer("LAST_SEQ"), Text("LAST_HASH", 64)}, {"HEAD_ID"}};
+
     // ---- printing ----
     t << Table{"SYS_PRINT_NAME_TABLE",
                {Text("PRINT_INDEX", 80), Text("PRINT_ID", 26), Text("PRINT_NAME", 180), Text("PRINT_TYPE", 2)},
@@ -226,6 +238,7 @@ QList<ShippedRow> BuildShippedRows()
         {1, 7, "档案借阅管理", false},
         {2, 1, "数据备份管理", false},         {2, 2, "过时数据删除", false},
     };
+    rows << ShippedRow{OperationLog::kHeadTable, {"HEAD_ID", "LAST_SEQ", "LAST_HASH"}, {1, 0, QString()}};
     const QString yes = "是", no = "否";
     for (const Program &p : programs) {
         rows << ShippedRow{"SYS_PROGRAM_TABLE",
@@ -351,6 +364,8 @@ bool CreateLookupIndexes(QSqlDatabase db, QSqlQuery &q, QString *error)
         {"KX_DARCHIVE_MASTER_FILE_TABLE", {"DETAIL_RECORD_ID", "FILE_ORDER"}},
         {"KX_DARCHIVE_MASTER_PICTURE_TABLE", {"DETAIL_RECORD_ID"}},
         {"KX_DARCHIVE_MASTER_PICTURE_TABLE", {"DETAIL_RECORD_ID", "PICTURE_ORDER"}},
+        {"SYS_OPERATION_LOG_TABLE", {"ARCHIVE_RECORD_ID"}},
+        {"SYS_OPERATION_LOG_TABLE", {"LOG_TIME"}},
     };
     for (const auto &[table, columns] : lookups) {
         const QString name = QLatin1StringView(table);
@@ -401,7 +416,8 @@ bool GrantLendingLikeRegister(QSqlQuery &q, QString *error)
 // 6 brought the attachment removal journal (a table only, made by the upgrade).
 // 7: the indexes of the lists' orders (CreateLookupIndexes).
 // 8: every row carries its version (Engine::kRowVersionColumn), which a save compares.
-int Version() { return 8; }
+// 9: the operations log, its triggers (OperationLogUnit).
+int Version() { return 9; }
 
 const QList<Table> &Tables()
 {
@@ -469,7 +485,7 @@ bool Create(QSqlDatabase db, QString *error)
                 return false;
         }
         return CreateLookupIndexes(db, q, error) && (!FullTextIndex::Available(db) || FullTextIndex::Create(db, error)) && AddMissingShippedRows(db, error)
-               && SetVersion(db, error);
+               && OperationLog::CreateTriggers(db, error) && SetVersion(db, error);
     });
 }
 
@@ -525,7 +541,8 @@ bool Upgrade(QSqlDatabase db, TProgress &progress, QString *error)
             AddCategoryTemplates(db);
         return CreateLookupIndexes(db, alter, error) && AddFullTextIndex(db, progress, error)
                && AddMissingShippedRows(db, error)
-               && (current >= kLendingProgramVersion || GrantLendingLikeRegister(alter, error)) && SetVersion(db, error);
+               && (current >= kLendingProgramVersion || GrantLendingLikeRegister(alter, error))
+               && OperationLog::CreateTriggers(db, error) && SetVersion(db, error);
     });
     if (server) {
         QSqlQuery end(db);

@@ -3,6 +3,7 @@
 #include "data/EngineMaintenanceUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "data/OperationLogUnit.h"
 #include "data/SessionUnit.h"
 #include "data/SchemaUnit.h"
 #include "data/SettingNamesUnit.h"
@@ -20,6 +21,16 @@
 namespace BackupLogic {
 
 namespace {
+
+// An entry written into a database file through a connection of its own. A database from
+// before the log gets its log with the upgrade at its next opening, and goes without the entry.
+void NoteIn(const QString &databaseFile, const QString &action, const QString &what)
+{
+    const QString connection = QStringLiteral("kx_file_log");
+    if (Engine::OpenConnection(connection, databaseFile))
+        OperationLog::Note(action, what, Engine::Connection(connection));
+    Engine::RemoveConnection(connection);
+}
 
 // The names of the database's companion files (journals), which a restore never puts beside it.
 QStringList companionNames()
@@ -143,6 +154,10 @@ TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgr
     QString error;
     if (!TKXPackTable().PackAll(progress, &outcome.packError) && outcome.packError.isEmpty())
         outcome.packError = QStringLiteral("数据库操作错误");
+    // The backup's own entry goes into it: written before the copy, or, while another program's
+    // reading keeps it out of the live database, into the copy alone.
+    const QString entry = QStringLiteral("数据备份到 ") + QDir::toNativeSeparators(fileName);
+    const bool noted = OperationLog::Note(QStringLiteral("备份"), entry);
     // The database goes into the backup as one moment of it, never as a file being written.
     QTemporaryDir scratch(QDir(folder).filePath(Leftovers::kSnapshotPrefix + QStringLiteral("XXXXXX")));
     const QString snapshot = scratch.filePath(kDatabaseFileName);
@@ -150,6 +165,8 @@ TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgr
         outcome.error = TKXBackupFile::ErrorText(TKXBackupFile::WriteBackupError) + QStringLiteral("\r\n") + error;
         return outcome;
     }
+    if (!noted)
+        NoteIn(snapshot, QStringLiteral("备份"), entry);
     const QString live = QDir(DataPath).absoluteFilePath(kDatabaseFileName);
     TKXBackupFile backup;
     backup.CompressionLevel = clFastest;
@@ -186,8 +203,11 @@ bool RestoreDatabase(const QString &fileName, TProgress &progress, QString *erro
     }
     if (unpackAndCheck(fileName, RestoreSwap::NewFolder(staging.path()), DataPath, progress, error, unchecked).isEmpty())
         return false;
-    if (RestoreSwap::SwapIn(staging.path(), DataPath, error))
+    if (RestoreSwap::SwapIn(staging.path(), DataPath, error)) {
+        NoteIn(Engine::DatabaseFile(DataPath), QStringLiteral("恢复"),
+               QStringLiteral("从备份文件恢复: ") + QDir::toNativeSeparators(fileName));
         return true;
+    }
     // The files it would bring back wait there for the next start.
     staging.setAutoRemove(!RestoreSwap::Pending(staging.path()));
     return false;

@@ -10,6 +10,7 @@ packages=(
   postgresql libqt6sql6-psql libpq-dev
   cups printer-driver-cups-pdf
   python3-xlwt # bench/bench_xls writes its .xls workbook with it
+  sqlite3 # tst_operationlog edits the log behind the program's back with it
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,5 @@
 #include "data/FullTextIndexUnit.h"
+#include "data/OperationLogUnit.h"
 #include "data/SchemaUnit.h"
 
 #include "data/EngineUnit.h"
@@ -149,7 +150,7 @@ void TestSchema::describesTheTables()
 
 void TestSchema::sharedLayouts()
 {
-    QCOMPARE(Tables().size(), 66);
+    QCOMPARE(Tables().size(), 69);
     const Table *master = FindTable("KX_ARCHIVE_MASTER_TABLE");
     QCOMPARE(master->columns.size(), 31);
     QCOMPARE(master->columns.first().name, QString("ARCHIVE_RECORD_ID"));
@@ -281,7 +282,11 @@ void TestSchema::upgrade()
     QVERIFY(Create(m.db()));
     QVERIFY(Upgrade(m.db(), NoProgress(), &error)); // same version: nothing to do
 
-    // An older database: a table and a column missing, a shipped row renamed, data present.
+    // An older database: a table and a column missing, a shipped row renamed, data present, and
+    // no operations log.
+    QVERIFY(OperationLog::DropTriggers(m.db()));
+    for (const QString &table : {OperationLog::kLogTable, OperationLog::kPendingTable, OperationLog::kHeadTable})
+        QVERIFY(m.exec("DROP TABLE " + table));
     QVERIFY(m.exec("DROP TABLE KX_LEND_NAME_TABLE"));
     QVERIFY(m.exec("ALTER TABLE KX_ARCHIVE_TYPE_TABLE DROP COLUMN NOTE"));
     QVERIFY(m.exec("INSERT INTO KX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME) VALUES ('01', '文书')"));
@@ -300,6 +305,16 @@ void TestSchema::upgrade()
                      "'IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_TYPE_ID'").toInt(), 1);
     QCOMPARE(m.userVersion(), Version());
     QCOMPARE(m.columnNames("KX_LEND_NAME_TABLE"), StoredNames("KX_LEND_NAME_TABLE"));
+    // The log comes with its triggers: the next change is logged, and the chain starts whole.
+    QVERIFY(m.exec("INSERT INTO SYS_ID_TABLE(NAME_ID, AUTO_ID) VALUES('档案编号', '是')"));
+    QCOMPARE(m.value("SELECT LOG_ACTION || RECORD_KEY FROM SYS_OPERATION_LOG_PENDING_TABLE").toString(),
+             QString("增加档案编号"));
+    {
+        Engine::TTransaction sealing(m.db());
+        QVERIFY(sealing.commit());
+    }
+    QCOMPARE(m.value("SELECT COUNT(*) FROM SYS_OPERATION_LOG_TABLE").toInt(), 1);
+    QVERIFY(OperationLog::Verify(m.db()).whole);
     QVERIFY(m.columnNames("KX_ARCHIVE_TYPE_TABLE").contains("NOTE"));
     QCOMPARE(m.value("SELECT ARCHIVE_TYPE_NAME FROM KX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = '01'").toString(),
              QString("文书"));
