@@ -37,6 +37,7 @@ int usage()
                               "      kxarchive verify 备份文件\n"
                               "      kxarchive restore 备份文件\n"
                               "      kxarchive audit verify\n"
+                              "      kxarchive fixity\n"
                               "      kxarchive migrate --to postgresql://用户@服务器:端口/数据库 [--switch]\n"
                               "      kxarchive migrate --from postgresql://用户@服务器:端口/数据库 数据库文件"),
                Usage);
@@ -151,7 +152,7 @@ bool IsCommandLine(int argc, char *argv[])
 {
     if (argc < 2)
         return false;
-    for (const char *command : {"backup", "verify", "restore", "migrate", "audit"})
+    for (const char *command : {"backup", "verify", "restore", "migrate", "audit", "fixity"})
         if (std::strcmp(argv[1], command) == 0)
             return true;
     return false;
@@ -167,6 +168,8 @@ int RunCommandLine(const QStringList &arguments)
         return RunMigrate(rest);
     if (command == u"audit")
         return RunAudit(rest);
+    if (command == u"fixity")
+        return RunFixity(rest);
     // The backup file holds the embedded database; a server's backups are its administrator's.
     if (command != u"verify" && !Engine::HasFileMaintenance())
         return say(stderr, Engine::ServerMaintenanceMessage(), Failed);

@@ -18,6 +18,7 @@
 #include "maintenance/BackupCommandUnit.h"
 #include "maintenance/DataRebuildFormUnit.h"
 #include "maintenance/DeleteFormUnit.h"
+#include "maintenance/FixityCommandUnit.h"
 #include "maintenance/LeftoversLogic.h"
 #include "maintenance/MaintenanceJobLogic.h"
 #include "printing/SelectReportFormUnit.h"
@@ -155,6 +156,7 @@ void TMainForm::buildMenus()
     maintenance(QStringLiteral("数据恢复管理"), "N_Restore", &TMainForm::N_RestoreClick);
     maintenance(QStringLiteral("过时数据删除"), "N_Delete", &TMainForm::N_DeleteClick);
     maintenance(QStringLiteral("数据修复管理"), "N_Repair", &TMainForm::N_RepairClick);
+    maintenance(QStringLiteral("文件完整性检查"), "N_Fixity", &TMainForm::N_FixityClick);
     QAction *numbering = system->addAction(QStringLiteral("编号方式设置修改"));
     numbering->setObjectName(QStringLiteral("N_Numbering"));
     connect(numbering, &QAction::triggered, this, &TMainForm::N_NumberingClick);
@@ -466,8 +468,18 @@ void TMainForm::N_RepairClick()
     ExecModal(&form);
 }
 
+void TMainForm::N_FixityClick()
+{
+    if (!IsSystemUser) {
+        ShowInfoOn(nullptr, NoRightMessage(QStringLiteral("文件完整性检查")));
+        return;
+    }
+    FixityCommands::RunCheck(this);
+}
+
 void TMainForm::RunStartupOffers()
 {
+    FixityCommands::HashOlderFiles();
     if (RunBackup && StartupOffers::ShouldOfferBackup() && AskYesNo(QStringLiteral("是否备份数据")))
         RunBackup();
     if (!OpenOverdueLendings)

@@ -47,6 +47,7 @@ public:
     void N_RestoreClick();
     void N_DeleteClick();
     void N_RepairClick();
+    void N_FixityClick();
 
     // The offers made when the window is first shown after logon.
     void RunStartupOffers();

@@ -131,6 +131,9 @@ QList<Table> BuildTables()
     t << Table{"KX_DARCHIVE_DETAIL_PICTURE_TABLE", {Text("PICTURE_RECORD_ID", 16)}, {}};
     // Keys of attachment files whose rows were deleted, until the files are gone (AttachmentFilesUnit).
     t << Table{"KX_DATAFILE_REMOVE_TABLE", {Text("RECORD_ID", 16)}, {"RECORD_ID"}};
+    // The SHA-256 of each stored file (AttachmentFilesUnit).
+    t << Table{"KX_DATAFILE_HASH_TABLE", {Text("RECORD_ID", 16), Text("CONTENT_HASH", 64), Text("HASH_TIME", 19)},
+               {"RECORD_ID"}};
 
     // ---- field configuration and pick lists ----
     t << Table{"SYS_ARCHIVE_FIELD_TABLE", FieldDefinitionColumns(), {"ARCHIVE_TYPE_ID", "FIELD_NAME"}};
@@ -416,7 +419,7 @@ bool GrantLendingLikeRegister(QSqlQuery &q, QString *error)
 // 6 brought the attachment removal journal (a table only, made by the upgrade).
 // 7: the indexes of the lists' orders (CreateLookupIndexes).
 // 8: every row carries its version (Engine::kRowVersionColumn), which a save compares.
-// 9: the operations log, its triggers (OperationLogUnit).
+// 9: the operations log, its triggers (OperationLogUnit); the stored files' hashes.
 int Version() { return 9; }
 
 const QList<Table> &Tables()

@@ -27,5 +27,7 @@ inline const QString AutoLendId = QStringLiteral("档案借阅编号");
 inline const QString NumberScope = QStringLiteral("分类编号"); // 0..3; absent: 0, numbers run over everything
 inline const QString RemindOverdue = QStringLiteral("过期未还提醒");
 inline const QString NoAutoBackup = QStringLiteral("不自动数据备份"); // absent: backups are offered
+// "是" once every file filed before the hashes were kept has its SHA-256; absent: not yet.
+inline const QString FilesHashed = QStringLiteral("文件SHA-256已登记");
 
 } // namespace SettingName

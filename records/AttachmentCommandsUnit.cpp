@@ -6,6 +6,7 @@
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/UiSeam.h"
+#include "records/FixityLogic.h"
 #include "records/ShowPictureFormUnit.h"
 
 namespace AttachmentCommands {
@@ -78,6 +79,8 @@ void Browse(QWidget *owner, const TAttachmentKind &kind, TKXQuery *rows)
 {
     QString key, title, path;
     if (!CurrentRow(kind, rows, &key, &title))
+        return;
+    if (const QString warning = Fixity::OpenWarning(key, title); !warning.isEmpty() && !AskYesNo(warning))
         return;
     if (kind.IsPicture()) {
         const Attachment::TResult found = Attachment::StoredFile(kind, key, title, &path);

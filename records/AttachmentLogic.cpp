@@ -181,6 +181,10 @@ TResult Store(const TAttachmentKind &kind, const QString &source, const QString 
         return TResult::Info(QStringLiteral("文件夹 ") + QDir::toNativeSeparators(folder) + QStringLiteral(" 建立过程发生错误"));
     if (!CopyContent(source, AttachmentFiles::FileOf(key), progress))
         return TResult::Failed(Noun(kind) + QStringLiteral("保存过程发生错误"));
+    // What was filed, for the fixity check: the stored copy read back.
+    const QString hash = AttachmentFiles::ContentHash(AttachmentFiles::FileOf(key));
+    if (hash.isEmpty() || !AttachmentFiles::RecordHash(key, hash))
+        return TResult::Failed(Noun(kind) + QStringLiteral("保存过程发生错误"));
     return TResult::Done();
 }
 

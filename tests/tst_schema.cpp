@@ -150,7 +150,7 @@ void TestSchema::describesTheTables()
 
 void TestSchema::sharedLayouts()
 {
-    QCOMPARE(Tables().size(), 69);
+    QCOMPARE(Tables().size(), 70);
     const Table *master = FindTable("KX_ARCHIVE_MASTER_TABLE");
     QCOMPARE(master->columns.size(), 31);
     QCOMPARE(master->columns.first().name, QString("ARCHIVE_RECORD_ID"));
@@ -435,6 +435,8 @@ void TestSchema::upgradeOnServer()
     TestEnv env(false);
     QSqlDatabase db = ServerDatabase(env);
     QVERIFY(Create(db));
+    // An older database has no operations log, nor its triggers on the columns.
+    QVERIFY(OperationLog::DropTriggers(db));
     QVERIFY(QSqlQuery(db).exec("ALTER TABLE KX_ARCHIVE_TYPE_TABLE DROP COLUMN NOTE"));
     QVERIFY(QSqlQuery(db).exec("UPDATE KX_SCHEMA_TABLE SET VERSION = 7"));
     QVERIFY(Engine::OpenLike("schema_other", db));
