@@ -19,6 +19,8 @@
 #include "maintenance/DataRebuildFormUnit.h"
 #include "maintenance/DeleteFormUnit.h"
 #include "maintenance/FixityCommandUnit.h"
+#include "users/OperationLogFormUnit.h"
+#include "users/OperationLogLogic.h"
 #include "maintenance/LeftoversLogic.h"
 #include "maintenance/MaintenanceJobLogic.h"
 #include "printing/SelectReportFormUnit.h"
@@ -277,6 +279,17 @@ void TMainForm::OpenFullText(const QString &words)
         if (form->isVisible())
             form->SearchFor(words);
     }
+}
+
+void TMainForm::OpenArchiveLog(const QString &archiveKey)
+{
+    if (!IsSystemUser && !m_main->HasBrowseRight(OperationLogQuery::kGroup, OperationLogQuery::kProgram, UserID)) {
+        ShowInfoOn(nullptr, NoRightMessage(OperationLogQuery::kProgram));
+        return;
+    }
+    TOperationLogForm log(this);
+    log.ArchiveRecordId = archiveKey;
+    ExecModal(&log);
 }
 
 void TMainForm::iconDoubleClicked(QListWidgetItem *item)

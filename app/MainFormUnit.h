@@ -30,6 +30,8 @@ public:
     // Runs a command as its menu item would.
     void RunCommand(const QString &caption);
     // The full-text window, opened (or brought forward) as its command does, looking up words.
+    // The operations log of one archive (the register's "操作日志"), behind its gate.
+    void OpenArchiveLog(const QString &archiveKey);
     void OpenFullText(const QString &words);
     QListWidget *PanelArchives = nullptr;
     QWidget *PanelMain = nullptr;

@@ -240,6 +240,7 @@ QList<ShippedRow> BuildShippedRows()
         {1, 5, "EXCEL资料导入管理", false},    {1, 6, "单位名称录入编辑", false},
         {1, 7, "档案借阅管理", false},
         {2, 1, "数据备份管理", false},         {2, 2, "过时数据删除", false},
+        {2, 3, "操作日志查询", false},
     };
     rows << ShippedRow{OperationLog::kHeadTable, {"HEAD_ID", "LAST_SEQ", "LAST_HASH"}, {1, 0, QString()}};
     const QString yes = "是", no = "否";
