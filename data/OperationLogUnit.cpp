@@ -409,7 +409,8 @@ TVerifyResult Verify(QSqlDatabase db)
     if (q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + kPendingTable) && q.next())
         r.unsealed = q.value(0).toLongLong();
     r.whole = true;
-    r.message = QStringLiteral("操作日志完整,共 ") + QString::number(r.entries) + QStringLiteral(" 条");
+    r.message = QStringLiteral("操作日志完整,共 ") + QString::number(r.entries) + QStringLiteral(" 条")
+                + (prev.isEmpty() ? QString() : QStringLiteral(",最后一条的SHA-256: ") + prev);
     return r;
 }
 

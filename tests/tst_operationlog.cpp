@@ -5,6 +5,8 @@
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
+#include "data/MigrationUnit.h"
+#include "data/SchemaUnit.h"
 #include "data/OperationLogUnit.h"
 #include "data/QuerySetupUnit.h"
 #include "data/SessionUnit.h"
@@ -105,6 +107,7 @@ private slots:
     void logCannotBeChangedByStatements();
     void commandLineNamesTheEntry();
     void chainSurvivesBackupRestoreAndRepair();
+    void chainSurvivesMigration();
 };
 
 void TestOperationLog::eachActionWritesOneEntry()
@@ -347,6 +350,47 @@ void TestOperationLog::chainSurvivesBackupRestoreAndRepair()
     QCOMPARE(Last().action, QString("修复"));
     const OperationLog::TVerifyResult r = OperationLog::Verify(Engine::Database());
     QVERIFY2(r.whole, qPrintable(r.message));
+}
+
+// The copy to the server brings the log as it is, adds no entry for the rows it copies, and the
+// server goes on with the chain.
+void TestOperationLog::chainSurvivesMigration()
+{
+    if (!TestEnv::OnServer())
+        QSKIP("server only: the migration copies the embedded database to a server");
+    TestEnv env;
+    const QString file = env.root() + "/source.sqlite";
+    QVERIFY(Engine::OpenConnection("migrate_source", file));
+    QSqlDatabase source = Engine::Connection("migrate_source");
+    QVERIFY(Schema::Create(source));
+    {
+        Engine::TTransaction work(source);
+        QSqlQuery q(source);
+        QVERIFY(q.exec("INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID, ARCHIVE_ID) VALUES('A1', '编号1'), ('A2', '编号2')"));
+        QVERIFY(q.exec("UPDATE KX_ARCHIVE_MASTER_TABLE SET ARCHIVE_NAME = '名' WHERE ARCHIVE_RECORD_ID = 'A1'"));
+        QVERIFY(work.commit());
+    }
+    QVERIFY(OperationLog::Verify(source).whole);
+    QString error;
+    QVERIFY2(Engine::OpenServerConnection("migrate_target", env.createServerDatabase(false), &error), qPrintable(error));
+    QSqlDatabase target = Engine::Connection("migrate_target");
+    const Migration::TResult copied = Migration::Copy(source, target, [](const QString &) {});
+    QVERIFY2(copied.ok, qPrintable(copied.error));
+    OperationLog::TVerifyResult r = OperationLog::Verify(target);
+    QVERIFY2(r.whole, qPrintable(r.message));
+    QCOMPARE(r.entries, qint64(3));
+    {
+        Engine::TTransaction more(target);
+        QSqlQuery q(target);
+        QVERIFY(q.exec("DELETE FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'A2'"));
+        QVERIFY(more.commit());
+    }
+    r = OperationLog::Verify(target);
+    QVERIFY2(r.whole, qPrintable(r.message));
+    QCOMPARE(r.entries, qint64(4));
+    source = target = QSqlDatabase();
+    Engine::RemoveConnection("migrate_source");
+    Engine::RemoveConnection("migrate_target");
 }
 
 QTEST_MAIN(TestOperationLog)

@@ -256,7 +256,7 @@ void TestSchema::shippedRows()
                            "1 6 单位名称录入编辑 是 是 是 否 否",
                            "1 7 档案借阅管理 是 是 是 否 否",
                            "2 1 数据备份管理 是 是 是 否 否",
-                           "2 2 过时数据删除 是 是 是 否 否",
+                           "2 2 过时数据删除 是 是 是 否 否", "2 3 操作日志查询 是 是 是 否 否",
                        }));
     // Found by the statements that use number literals.
     QCOMPARE(m.value("SELECT PROGRAM_NAME FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = 2 AND PROGRAM_ID = 2").toString(),
@@ -321,7 +321,7 @@ void TestSchema::upgrade()
     QCOMPARE(m.value("SELECT PROGRAM_NAME FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 3").toString(),
              QString("卷内文件查询管理"));
     QCOMPARE(m.value("SELECT COMPOSE_NAME FROM SYS_COMPOSE_TABLE WHERE COMPOSE_ID = 2").toString(), QString("系统管理"));
-    QCOMPARE(m.value("SELECT COUNT(*) FROM SYS_PROGRAM_TABLE").toInt(), 9);
+    QCOMPARE(m.value("SELECT COUNT(*) FROM SYS_PROGRAM_TABLE").toInt(), 10);
     QCOMPARE(m.value("SELECT PROGRAM_NAME FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 7").toString(),
              QString("档案借阅管理"));
     // Whoever had the register's rights has them for lendings; nobody else gains any.

@@ -79,7 +79,7 @@ void TestStartup::firstStartInstallsDatabase()
     QCOMPARE(DataPath, QDir(env.root()).filePath("install/Data"));
     QCOMPARE(AppPath, QDir(env.root()).filePath("install"));
     QVERIFY(NeedsFirstRunSetup());
-    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"), 9.0);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"), 10.0);
     QVERIFY(env.ui.messages.isEmpty());
     qunsetenv("KX_INSTALL_DIR");
 }
