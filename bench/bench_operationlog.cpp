@@ -26,6 +26,8 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -64,18 +66,27 @@ bool ImportRun(int count)
     return transaction.commit();
 }
 
+// Rounds with and without the log's triggers take turns, so that a busy disk weighs on both.
 void Compare(const char *what, const std::function<bool()> &work)
 {
     bool ok = true;
     auto run = [&] { ok = work() && ok; };
+    TTiming logged{1e18, 1e18}, plain{1e18, 1e18};
+    auto keep = [](TTiming *best, const TTiming &t) {
+        best->wall = std::min(best->wall, t.wall);
+        best->cpu = std::min(best->cpu, t.cpu);
+    };
     QString error;
+    for (int round = 0; round < 4; ++round) {
+        OperationLog::CreateTriggers(Engine::Database(), &error);
+        keep(&logged, BestTimed(1, run));
+        OperationLog::DropTriggers(Engine::Database(), &error);
+        keep(&plain, BestTimed(1, run));
+    }
     OperationLog::CreateTriggers(Engine::Database(), &error);
-    const TTiming logged = BestTimed(3, run);
-    OperationLog::DropTriggers(Engine::Database(), &error);
-    const TTiming plain = BestTimed(3, run);
-    OperationLog::CreateTriggers(Engine::Database(), &error);
-    std::printf("%s: with the log %.0f ms (cpu %.0f), without %.0f ms (cpu %.0f), ratio %.2f%s\n", what, logged.wall,
-                logged.cpu, plain.wall, plain.cpu, logged.wall / plain.wall, ok ? "" : "  (FAILED)");
+    std::printf("%s: with the log %.0f ms (cpu %.0f), without %.0f ms (cpu %.0f), ratio %.2f (cpu %.2f)%s\n", what,
+                logged.wall, logged.cpu, plain.wall, plain.cpu, logged.wall / plain.wall, logged.cpu / plain.cpu,
+                ok ? "" : "  (FAILED)");
 }
 
 bool FillFiles(const QTemporaryDir &dir, qint64 megabytes, QStringList *paths)
@@ -139,14 +150,29 @@ int main(int argc, char *argv[])
     }
     bool whole = false;
     const TTiming fixity = BestTimed(2, [&] { whole = Fixity::Check(NoProgress()).problems.isEmpty(); });
-    const TTiming reference = BestTimed(2, [&] {
-        QProcess p;
-        p.start("sha256sum", paths);
-        p.waitForFinished(-1);
-    });
-    std::printf("fixity over %lld MB in %lld files: %.0f ms (%.0f MB/s), sha256sum %.0f ms (%.0f MB/s), speed ratio %.2f%s\n",
-                megabytes, qint64(paths.size()), fixity.wall, megabytes * 1000.0 / fixity.wall, reference.wall,
-                megabytes * 1000.0 / reference.wall, reference.wall / fixity.wall, whole ? "" : "  (MISMATCH)");
+    // The check reads with one thread per core: the reference once as one process, and once as
+    // one process per core over its share of the files.
+    auto sha256sum = [&](int processes) {
+        QList<QProcess *> running;
+        for (int k = 0; k < processes; ++k) {
+            QStringList share;
+            for (qsizetype i = k; i < paths.size(); i += processes)
+                share << paths.at(i);
+            running << new QProcess;
+            running.last()->start("sha256sum", share);
+        }
+        for (QProcess *p : running) {
+            p->waitForFinished(-1);
+            delete p;
+        }
+    };
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const TTiming single = BestTimed(2, [&] { sha256sum(1); });
+    const TTiming split = BestTimed(2, [&] { sha256sum(cores); });
+    std::printf("fixity over %lld MB in %lld files: %.0f ms (%.0f MB/s); sha256sum %.0f ms, speed ratio %.2f; "
+                "%d sha256sum at once %.0f ms, speed ratio %.2f%s\n",
+                megabytes, qint64(paths.size()), fixity.wall, megabytes * 1000.0 / fixity.wall, single.wall,
+                single.wall / fixity.wall, cores, split.wall, split.wall / fixity.wall, whole ? "" : "  (MISMATCH)");
     for (const QString &path : paths)
         QFile::remove(path);
 

@@ -5,8 +5,12 @@
 #include "records/AttachmentLogic.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <QSqlQuery>
 #include <QVariant>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace Fixity {
 
@@ -48,6 +52,41 @@ bool ReadRows(QList<TStoredFile> *rows)
     return true;
 }
 
+// The hashes of paths, read by as many threads as the machine has cores (this one among them,
+// reporting the progress); stopped: the rest are left empty.
+std::vector<QString> HashAll(const QStringList &paths, TProgress &progress, bool *stopped)
+{
+    std::vector<QString> hashes(size_t(paths.size()));
+    std::atomic<qsizetype> next{0};
+    std::atomic<qsizetype> done{0};
+    std::atomic<bool> stop{false};
+    auto take = [&](qsizetype *i) {
+        *i = next++;
+        return !stop && *i < paths.size();
+    };
+    auto work = [&] {
+        for (qsizetype i = 0; take(&i);) {
+            hashes[size_t(i)] = AttachmentFiles::ContentHash(paths.at(i));
+            ++done;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < std::min<qsizetype>(QThread::idealThreadCount(), paths.size()); ++t)
+        helpers.emplace_back(work);
+    progress.SetMaximum(paths.size());
+    for (qsizetype i = 0; take(&i);) {
+        hashes[size_t(i)] = AttachmentFiles::ContentHash(paths.at(i));
+        ++done;
+        progress.SetPosition(done);
+        if (progress.StopPressed())
+            stop = true;
+    }
+    for (std::thread &helper : helpers)
+        helper.join();
+    *stopped = stop;
+    return hashes;
+}
+
 TReport Walk(TProgress &progress, bool compare)
 {
     TReport report;
@@ -57,32 +96,36 @@ TReport Walk(TProgress &progress, bool compare)
         return report;
     }
     progress.SetCaption(QStringLiteral("正在检查文件......"));
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (progress.StopPressed()) {
-            report.stopped = true;
-            break;
-        }
-        const TStoredFile &row = rows.at(i);
+    // What to read: files without a hash (to keep theirs), and those with one (to compare).
+    QList<const TStoredFile *> read;
+    QStringList paths;
+    for (const TStoredFile &row : std::as_const(rows)) {
         const QString path = AttachmentFiles::FileOf(row.key);
         const bool present = !path.isEmpty() && QFileInfo(path).isFile();
+        if (row.hash.isEmpty() && !present)
+            continue; // a row whose file was never stored has nothing to keep
+        if (!row.hash.isEmpty() && !compare)
+            continue;
+        read << &row;
+        paths << (present ? path : QString()); // a missing file reads as no hash
+    }
+    const std::vector<QString> found = HashAll(paths, progress, &report.stopped);
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const TStoredFile &row = *read.at(i);
+        const QString &hash = found.at(size_t(i));
+        if (hash.isEmpty() && report.stopped && !paths.at(i).isEmpty())
+            continue;
         if (row.hash.isEmpty()) {
-            // A row whose file was never stored has nothing to keep.
-            if (!present)
-                continue;
-            const QString hash = AttachmentFiles::ContentHash(path);
             if (hash.isEmpty() || !AttachmentFiles::RecordHash(row.key, hash)) {
                 report.failed = true;
                 return report;
             }
             ++report.hashed;
-        } else if (compare) {
-            ++report.checked;
-            const QString found = present ? AttachmentFiles::ContentHash(path) : QString();
-            if (found != row.hash)
-                report.problems << TProblem{row.archiveId, row.title, row.hash, found};
+            continue;
         }
-        progress.SetMaximum(rows.size());
-        progress.SetPosition(i + 1);
+        ++report.checked;
+        if (hash != row.hash)
+            report.problems << TProblem{row.archiveId, row.title, row.hash, hash};
     }
     return report;
 }
