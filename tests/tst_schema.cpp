@@ -418,7 +418,7 @@ void TestSchema::createOnServer()
     QCOMPARE(ServerValue(db, "SELECT KX_ROW_VERSION FROM SYS_USER_TABLE WHERE USE_ID = 'a'").toInt(), 2);
     QCOMPARE(ServerValue(db, "SELECT KX_ROW_VERSION FROM SYS_USER_TABLE WHERE USE_ID = 'B'").toInt(), 0);
     QCOMPARE(ServerValue(db, "SELECT MIN(USE_ID) FROM SYS_USER_TABLE").toString(), QString("B"));
-    QCOMPARE(ServerValue(db, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE").toInt(), 9);
+    QCOMPARE(ServerValue(db, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE").toInt(), 10);
     QVERIFY(!Engine::ListTables(db).contains("KX_SCHEMA_TABLE"));
     q.finish();
     q = QSqlQuery();
