@@ -4,10 +4,8 @@
 //                            1 naming the first entry changed, removed or inserted
 //   kxarchive fixity         reads every attached file again; exit code 0 when all match their
 //                            SHA-256, 1 listing the missing and changed ones
-// 2 for wrong arguments.
-#include <QStringList>
+#include "app/CommandLineUnit.h"
 
-// The arguments after "audit".
-int RunAudit(const QStringList &arguments);
-// The arguments after "fixity".
-int RunFixity(const QStringList &arguments);
+// The commands' rows of the command table.
+CommandLine::TCommand AuditCommandRow();
+CommandLine::TCommand FixityCommandRow();

@@ -2,49 +2,49 @@
 
 #include "app/AuditCommandUnit.h"
 #include "app/MigrateCommandUnit.h"
+#include "app/ReportCommandUnit.h"
 #include "app/StartupUnit.h"
 #include "data/DMUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "data/DocumentTextUnit.h"
 #include "data/SessionUnit.h"
+#include "doctext/DocumentIndexLogic.h"
 #include "framework/SingleInstanceUnit.h"
 #include "maintenance/BackupLogic.h"
 #include "maintenance/LeftoversLogic.h"
 #include "maintenance/MaintenanceJobLogic.h"
 
+#include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
-enum ExitCode { Done = 0, Failed = 1, Usage = 2 };
+using enum CommandLine::TExit;
 
-int say(FILE *stream, const QString &text, int code)
+int say(FILE *stream, const QString &text, int code) { return CommandLine::Say(stream, text, code); }
+
+// The backup file holds the embedded database; a server's backups are its administrator's.
+bool refusedOnServer(int *code)
 {
-    std::fputs((text + u'\n').toUtf8().constData(), stream);
-    return code;
+    if (Engine::HasFileMaintenance())
+        return false;
+    *code = say(stderr, Engine::ServerMaintenanceMessage(), Failed);
+    return true;
 }
 
-int usage()
-{
-    return say(stderr,
-               QStringLiteral("用法: kxarchive backup 目录 [--keep 份数]\n"
-                              "      kxarchive verify 备份文件\n"
-                              "      kxarchive restore 备份文件\n"
-                              "      kxarchive audit verify\n"
-                              "      kxarchive fixity\n"
-                              "      kxarchive migrate --to postgresql://用户@服务器:端口/数据库 [--switch]\n"
-                              "      kxarchive migrate --from postgresql://用户@服务器:端口/数据库 数据库文件"),
-               Usage);
-}
+} // namespace
 
-// DataPath and AppPath from the alias; the database itself may be missing (a restore brings it).
-bool findDataFolder(bool report = true)
+bool CommandLine::FindDataFolder(bool report)
 {
     const QString path = QDir::cleanPath(QDir::fromNativeSeparators(Engine::GetAliasPath()));
     if (!Engine::AliasExists() || path.isEmpty() || !QFileInfo(path).isDir()) {
@@ -56,6 +56,10 @@ bool findDataFolder(bool report = true)
     AppPath = QFileInfo(path).absolutePath();
     return true;
 }
+
+namespace {
+
+using CommandLine::FindDataFolder;
 
 // The lock one maintenance job at a time takes; what killed work left is cleared under it.
 bool jobStarts(TMaintenanceJob &job)
@@ -72,7 +76,7 @@ int backup(const QString &folder, int keep)
 {
     if (!QFileInfo(folder).isDir())
         return say(stderr, QStringLiteral("备份目录不存在:") + folder, Failed);
-    if (!findDataFolder())
+    if (!FindDataFolder())
         return Failed;
     TMaintenanceJob job(MaintenanceJob::CommandBackup);
     if (!jobStarts(job) || !TDM().ConnectMainDatabase())
@@ -81,7 +85,8 @@ int backup(const QString &folder, int keep)
     const QString location = QDir(folder).absolutePath() + u'/';
     const QString fileName =
         BackupLogic::BackupFileName(location, CompanyName, BackupLogic::Stamp(QDateTime::currentDateTime()));
-    const BackupLogic::TBackupOutcome outcome = BackupLogic::BackupDatabase(fileName, BackupLogic::VolumeSize(), NoProgress());
+    const BackupLogic::TBackupOutcome outcome =
+        BackupLogic::BackupDatabase(fileName, BackupLogic::VolumeSize(), NoProgress(), true);
     Engine::Disconnect();
     if (!outcome.packError.isEmpty())
         say(stderr, QStringLiteral("数据库没有压缩整理:") + outcome.packError, Failed);
@@ -90,9 +95,8 @@ int backup(const QString &folder, int keep)
             say(stderr, outcome.error, Failed);
         return say(stderr, QStringLiteral("数据备份失败"), Failed);
     }
-    QString error;
-    if (!BackupLogic::VerifyBackup(fileName, NoProgress(), &error))
-        return say(stderr, QStringLiteral("备份文件检查失败:") + fileName + u'\n' + error, Failed);
+    if (!outcome.checkError.isEmpty())
+        return say(stderr, QStringLiteral("备份文件检查失败:") + fileName + u'\n' + outcome.checkError, Failed);
     if (keep > 0) {
         for (const QString &old : BackupLogic::PruneBackups(location, CompanyName, keep))
             say(stdout, QStringLiteral("删除旧的备份文件:") + old, Done);
@@ -106,7 +110,7 @@ int verify(const QString &fileName)
         return say(stderr, QStringLiteral("备份文件不存在:") + fileName, Failed);
     // Without the program set up on this machine there is nothing to keep apart.
     std::optional<TMaintenanceJob> job;
-    if (findDataFolder(false)) {
+    if (FindDataFolder(false)) {
         if (!jobStarts(job.emplace(MaintenanceJob::CommandVerify)))
             return Failed;
         Leftovers::RemoveInFolder(QFileInfo(fileName).absolutePath());
@@ -125,7 +129,7 @@ int restore(const QString &fileName)
 {
     if (!QFileInfo(fileName).isFile())
         return say(stderr, QStringLiteral("备份文件不存在:") + fileName, Failed);
-    if (!findDataFolder())
+    if (!FindDataFolder())
         return Failed;
     // A running program would go on writing into the database file this replaces.
     TSingleInstance instance(QString::fromUtf8(kApplicationTitle));
@@ -146,46 +150,184 @@ int restore(const QString &fileName)
     return say(stdout, QStringLiteral("备份的数据库文件已成功恢复"), Done);
 }
 
+const QCommandLineOption kKeep(QStringLiteral("keep"), QStringLiteral("只保留最新的这么多份备份,更早的删除"),
+                               QStringLiteral("份数"));
+
+int runBackup(const QCommandLineParser &parser)
+{
+    if (int code = Done; refusedOnServer(&code))
+        return code;
+    int keep = 0;
+    if (parser.isSet(kKeep)) {
+        bool ok = false;
+        keep = parser.value(kKeep).toInt(&ok);
+        if (!ok || keep < 1)
+            return say(stderr, QStringLiteral("--keep 的份数必须是大于0的整数"), Usage);
+    }
+    return backup(parser.positionalArguments().at(0), keep);
+}
+
+int runVerify(const QCommandLineParser &parser) { return verify(parser.positionalArguments().at(0)); }
+
+int runRestore(const QCommandLineParser &parser)
+{
+    if (int code = Done; refusedOnServer(&code))
+        return code;
+    return restore(parser.positionalArguments().at(0));
+}
+
+// What the program reads from a file, page by page, through the same reader as the indexer.
+int extract(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    if (!file.isFile())
+        return say(stderr, QStringLiteral("文件不存在:") + fileName, Failed);
+    const DocumentIndex::TSettings settings = DocumentIndex::ReadSettings();
+    DocText::TTextReader reader;
+    const DocText::TReadOutcome outcome =
+        reader.Read({file.absoluteFilePath(), file.fileName(), settings.ocrSeconds * 1000, settings.maxPages},
+                    [](int number, bool ocr, const QString &text) {
+                        say(stdout,
+                            QStringLiteral("==== 第 ") + QString::number(number) + QStringLiteral(" 页")
+                                + (ocr ? QStringLiteral(" (文字识别)") : QString()) + QStringLiteral(" ====\n") + text,
+                            Done);
+                        return true;
+                    });
+    for (const QString &line : outcome.NoteLines(settings.ocrSeconds))
+        say(stdout, line, Done);
+    if (outcome.status == DocText::TReadOutcome::TStatus::NoReader || outcome.Unreadable())
+        return say(stderr, file.fileName() + QStringLiteral(": ") + outcome.Reason(), Failed);
+    return say(stdout,
+               file.fileName() + QStringLiteral(": ") + DocText::KindText(outcome.kind) + QStringLiteral(", ")
+                   + QString::number(outcome.pages) + QStringLiteral(" 页有文字"),
+               Done);
+}
+
+std::atomic<bool> g_interrupted{false};
+
+// Reads the text of every attached file that waits, with a line that says how far it got.
+int indexFiles()
+{
+    if (!CommandLine::FindDataFolder())
+        return Failed;
+    const DocumentIndex::TIndexerLock lock(AppPath);
+    if (!lock.Acquired())
+        return say(stderr, QStringLiteral("正在运行的程序正在读取电子文档的文字,请等它完成或者退出程序后再操作"), Failed);
+    if (!TDM().ConnectMainDatabase())
+        return Failed;
+    QSqlDatabase db = Engine::Database();
+    QString error;
+    if (!DocumentText::QueueUnqueued(db, &error))
+        return say(stderr, error, Failed);
+    for (const int signal : {SIGINT, SIGTERM})
+        std::signal(signal, [](int) { g_interrupted = true; });
+    const bool terminal = isatty(STDOUT_FILENO);
+    const DocumentIndex::TSettings settings = DocumentIndex::ReadSettings();
+    DocText::TTextReader reader;
+    int read = 0, failed = 0, busy = 0;
+    // A message starts on a line of its own, below the progress line.
+    const QString below = terminal ? QStringLiteral("\n") : QString();
+    auto progress = [&] {
+        const QString line = QStringLiteral("电子文档索引: 已读 ") + QString::number(read) + QStringLiteral(" 个, 不能读取 ")
+                             + QString::number(failed) + QStringLiteral(" 个, 还有 ")
+                             + QString::number(DocumentText::WaitingCount(db)) + QStringLiteral(" 个");
+        std::fputs(((terminal ? QStringLiteral("\r") : QString()) + line + (terminal ? QString() : QStringLiteral("\n")))
+                       .toUtf8()
+                       .constData(),
+                   stdout);
+        std::fflush(stdout);
+    };
+    progress();
+    for (;;) {
+        const DocumentIndex::TStep step = DocumentIndex::IndexNext(db, reader, settings, [] { return g_interrupted.load(); });
+        using TKind = DocumentIndex::TStep::TKind;
+        if (step.kind == TKind::Idle || step.kind == TKind::Stopped)
+            break;
+        if (step.kind == TKind::NoReader)
+            return say(stderr, below + DocText::NoReaderText(), Failed);
+        if (step.kind == TKind::Busy) {
+            // Another program holds the database for a while.
+            if (++busy > 60)
+                return say(stderr, below + QStringLiteral("数据库正被使用,请稍后再试"), Failed);
+            QThread::sleep(1);
+            continue;
+        }
+        busy = 0;
+        if (step.kind == TKind::Indexed)
+            ++read;
+        if (step.kind == TKind::Failed) {
+            ++failed;
+            say(stdout, below + QStringLiteral("不能读取: ") + step.title + QStringLiteral(": ") + step.reason, Done);
+        }
+        progress();
+    }
+    if (terminal)
+        std::fputs("\n", stdout);
+    Engine::Disconnect();
+    if (g_interrupted)
+        return say(stderr, QStringLiteral("已停止,下次从这里继续"), Failed);
+    return say(stdout, QStringLiteral("电子文档索引完成"), Done);
+}
+
+int runExtract(const QCommandLineParser &parser) { return extract(parser.positionalArguments().at(0)); }
+
+int runIndexFiles(const QCommandLineParser &)
+{
+    // The text of attached files is indexed on the embedded engine only.
+    if (!Engine::HasFileMaintenance())
+        return say(stderr, QStringLiteral("服务器数据库的电子文档全文索引在服务器版中暂不提供"), Failed);
+    return indexFiles();
+}
+
 } // namespace
 
-bool IsCommandLine(int argc, char *argv[])
+namespace CommandLine {
+
+const QList<TCommand> &Commands()
 {
-    if (argc < 2)
-        return false;
-    for (const char *command : {"backup", "verify", "restore", "migrate", "audit", "fixity"})
-        if (std::strcmp(argv[1], command) == 0)
-            return true;
-    return false;
+    using Need = TNeed;
+    static const QList<TCommand> commands{
+        {QStringLiteral("backup"),
+         QStringLiteral("备份数据库和电子文档到目录,检查写成的备份文件"),
+         {{QStringLiteral("目录"), QStringLiteral("备份文件写在这个目录里")}},
+         {{kKeep, Need::Optional}},
+         {QStringLiteral("备份文件名与程序窗口里的备份相同:单位名称、时间和\"备份文件\"。")},
+         false,
+         runBackup},
+        {QStringLiteral("verify"),
+         QStringLiteral("读完整个备份文件,检查其中的数据库"),
+         {{QStringLiteral("备份文件"), QStringLiteral("要检查的备份文件")}},
+         {},
+         {},
+         false,
+         runVerify},
+        {QStringLiteral("restore"),
+         QStringLiteral("把备份文件恢复到数据库目录"),
+         {{QStringLiteral("备份文件"), QStringLiteral("要恢复的备份文件")}},
+         {},
+         {QStringLiteral("程序窗口正在运行时不能恢复;恢复失败时原来的数据不变。")},
+         false,
+         runRestore},
+        {QStringLiteral("extract"),
+         QStringLiteral("显示程序从文件里读出的文字,一页一页"),
+         {{QStringLiteral("文件"), QStringLiteral("要读取文字的文件(PDF、办公文档、文本文件、图片)")}},
+         {},
+         {QStringLiteral("读取方法与电子文档索引相同,图片和扫描页经过文字识别。")},
+         false,
+         runExtract},
+        {QStringLiteral("index-files"),
+         QStringLiteral("读取所有等待索引的电子文档的文字"),
+         {},
+         {},
+         {QStringLiteral("中断(Ctrl+C)后,下次从停下的地方继续。")},
+         false,
+         runIndexFiles},
+        ReportCommandRow(),
+        MigrateCommandRow(),
+        AuditCommandRow(),
+        FixityCommandRow(),
+    };
+    return commands;
 }
 
-int RunCommandLine(const QStringList &arguments)
-{
-    const QString command = arguments.value(1);
-    const QStringList rest = arguments.mid(2);
-    TempPath = GetTempDir();
-    RefreshWorkDate();
-    if (command == u"migrate")
-        return RunMigrate(rest);
-    if (command == u"audit")
-        return RunAudit(rest);
-    if (command == u"fixity")
-        return RunFixity(rest);
-    // The backup file holds the embedded database; a server's backups are its administrator's.
-    if (command != u"verify" && !Engine::HasFileMaintenance())
-        return say(stderr, Engine::ServerMaintenanceMessage(), Failed);
-    if (command == u"backup") {
-        int keep = 0;
-        if (rest.size() == 3 && rest[1] == u"--keep") {
-            bool ok = false;
-            keep = rest[2].toInt(&ok);
-            if (!ok || keep < 1)
-                return usage();
-        } else if (rest.size() != 1) {
-            return usage();
-        }
-        return backup(rest[0], keep);
-    }
-    if (rest.size() != 1)
-        return usage();
-    return command == u"verify" ? verify(rest[0]) : restore(rest[0]);
-}
+} // namespace CommandLine

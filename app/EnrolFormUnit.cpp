@@ -1,6 +1,7 @@
 #include "app/EnrolFormUnit.h"
 
 #include "app/HelpLogic.h"
+#include "controls/ButtonRowUnit.h"
 #include "controls/KXEditUnit.h"
 #include "controls/ProgressScopeUnit.h"
 #include "fields/SetAutoIDFormUnit.h"
@@ -11,12 +12,10 @@
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,12 +47,9 @@ TEnrolForm::TEnrolForm(QWidget *parent) : QDialog(parent)
     KXComboBox1->setObjectName(QStringLiteral("KXComboBox1"));
     KXComboBox1->addItems({QString(), QString()});
     KXComboBox1->hide();
-    button_ok = new QPushButton(QStringLiteral("确认F3"), this);
-    button_ok->setObjectName(QStringLiteral("button_ok"));
-    button_close = new QPushButton(QStringLiteral("关闭F4"), this);
-    button_close->setObjectName(QStringLiteral("button_close"));
-    button_ok->setAutoDefault(false);
-    button_close->setAutoDefault(false);
+    auto *buttons = new TButtonRow(this);
+    button_ok = buttons->Add("button_ok", QStringLiteral("确认F3"), [this] { button_okClick(); }, Qt::Key_F3);
+    button_close = buttons->Add("button_close", QStringLiteral("关闭F4"), [this] { reject(); }, Qt::Key_F4);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("单位名称"), KXEdit1);
@@ -62,10 +58,6 @@ TEnrolForm::TEnrolForm(QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("用户口令"), KXEdit2);
     form->addRow(QStringLiteral("确认口令"), KXEdit3);
     auto *hint = new QLabel(QStringLiteral("自己输入:单位名称、 用户编号、用户姓名、口令等！"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(button_ok);
-    buttons->addWidget(button_close);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(hint);
     layout->addLayout(form);
@@ -74,10 +66,6 @@ TEnrolForm::TEnrolForm(QWidget *parent) : QDialog(parent)
 
     for (TKXEdit *edit : {KXEdit1, KXEdit4, KXEdit5, KXEdit2, KXEdit3})
         edit->installEventFilter(this);
-    connect(button_ok, &QPushButton::clicked, this, &TEnrolForm::button_okClick);
-    connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
-    new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { button_okClick(); });
-    new QShortcut(QKeySequence(Qt::Key_F4), this, [this] { reject(); });
     KXEdit1->setFocus();
 }
 

@@ -1,8 +1,8 @@
 #include "app/HelpLogic.h"
 
+#include "data/KXFun.h"
 #include "data/ResourcesUnit.h"
 #include "data/SessionUnit.h"
-#include "data/UiSeam.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,7 @@ QString OpenHelpFile()
         return QStringLiteral("帮助文件建立错误：") + target;
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                       | QFileDevice::ReadOther);
-    if (Ui().openWithDesktop(target))
-        return {};
-    return QStringLiteral("没有找到打开帮助文件的程序,帮助文件在：\r\n") + target;
+    if (OpenWithDesktop(target) == TDesktopOpen::SaveCopy)
+        SaveCopyAs(target, kHelpFileName, QStringLiteral("HTML|*.html"));
+    return {};
 }

@@ -4,6 +4,6 @@
 
 inline const QString kHelpFileName = QStringLiteral("KXzuze管理系统单机版帮助.html");
 
-// Puts the help page beside the data and opens it with the desktop's program; what to tell the
-// user when that failed (where the page is), empty when it opened.
+// Puts the help page beside the data and opens it with the desktop's program (without one the
+// user may keep a copy); what to tell the user when the page could not be written, else empty.
 QString OpenHelpFile();

@@ -1,13 +1,12 @@
 #include "app/ImesFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
 #include "data/SettingNamesUnit.h"
 
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -32,21 +31,14 @@ TImesForm::TImesForm(QWidget *parent) : QDialog(parent)
     ListBox1->addItems(SystemInputMethods() + QStringList{QString(), QString(), QString()});
     const auto current = ListBox1->findItems(ImeName, Qt::MatchExactly);
     ListBox1->setCurrentItem(current.isEmpty() ? ListBox1->item(0) : current.first());
-    button_ok = new QPushButton(QStringLiteral("确定F3"), this);
-    button_ok->setObjectName(QStringLiteral("button_ok"));
-    button_close = new QPushButton(QStringLiteral("关闭F4"), this);
-    button_close->setObjectName(QStringLiteral("button_close"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(button_ok);
-    buttons->addWidget(button_close);
+    auto *buttons = new TButtonRow(this);
+    button_ok = buttons->Add("button_ok", QStringLiteral("确定F3"), [this] { button_okClick(); }, Qt::Key_F3);
+    button_close = buttons->Add("button_close", QStringLiteral("关闭F4"), [this] { reject(); }, Qt::Key_F4);
+    // Enter in the list takes the method chosen.
+    button_ok->setDefault(true);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(ListBox1);
     layout->addLayout(buttons);
-    connect(button_ok, &QPushButton::clicked, this, &TImesForm::button_okClick);
-    connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
-    new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { button_okClick(); });
-    new QShortcut(QKeySequence(Qt::Key_F4), this, [this] { reject(); });
 }
 
 void TImesForm::button_okClick()

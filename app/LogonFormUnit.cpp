@@ -1,5 +1,6 @@
 #include "app/LogonFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/KXEditUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
@@ -7,12 +8,10 @@
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 TLogonForm::TLogonForm(QWidget *parent) : QDialog(parent)
@@ -28,20 +27,13 @@ TLogonForm::TLogonForm(QWidget *parent) : QDialog(parent)
     PasswordEdit = passwordEdit;
     PasswordEdit->setObjectName(QStringLiteral("PasswordEdit"));
     PasswordEdit->setEchoMode(QLineEdit::Password);
-    ButtonOK = new QPushButton(QStringLiteral("确定[F3]"), this);
-    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    ButtonCancel = new QPushButton(QStringLiteral("取消[F4]"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    ButtonOK->setAutoDefault(false);
-    ButtonCancel->setAutoDefault(false);
+    auto *buttons = new TButtonRow(this);
+    ButtonOK = buttons->Add("ButtonOK", QStringLiteral("确定[F3]"), [this] { ButtonOKClick(); }, Qt::Key_F3);
+    ButtonCancel = buttons->Add("ButtonCancel", QStringLiteral("取消[F4]"), [this] { reject(); }, Qt::Key_F4);
 
     auto *form = new QFormLayout;
     form->addRow(new QLabel(QStringLiteral("用户名称"), this), UserIDBox);
     form->addRow(new QLabel(QStringLiteral("用户口令"), this), PasswordEdit);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
@@ -63,21 +55,22 @@ TLogonForm::TLogonForm(QWidget *parent) : QDialog(parent)
     }
     UserIDBox->setCurrentText(QString());
 
-    connect(ButtonOK, &QPushButton::clicked, this, &TLogonForm::ButtonOKClick);
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-    new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { ButtonOKClick(); });
-    new QShortcut(QKeySequence(Qt::Key_F4), this, [this] { reject(); });
     UserIDBox->setFocus();
 }
 
 void TLogonForm::ButtonOKClick()
 {
+    // A wrong password is what is usually retyped: the focus waits there, its text selected, and
+    // the message stands clear of it.
+    PasswordEdit->setFocus();
+    PasswordEdit->selectAll();
     switch (m_check.Try(UserIDBox->currentText(), PasswordEdit->text())) {
     case TLogonCheck::Result::Ok:
         accept();
         break;
     case TLogonCheck::Result::Retry:
-        UserIDBox->setFocus();
+        PasswordEdit->setFocus();
+        PasswordEdit->selectAll();
         break;
     case TLogonCheck::Result::Refused:
         reject();

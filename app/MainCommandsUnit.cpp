@@ -3,6 +3,7 @@
 #include "app/CompanyFormUnit.h"
 #include "app/MainFormUnit.h"
 #include "catalogue/ArchiveTypeFormUnit.h"
+#include "doctext/DocumentIndexFormUnit.h"
 #include "printing/ListPrintUnit.h"
 #include "records/ArchiveFormUnit.h"
 #include "records/IntoArchiveFormUnit.h"
@@ -157,6 +158,12 @@ QList<TMainCommand> SystemCommands()
     password.formName = QStringLiteral("PasswordChangeForm");
     password.gate = TMainCommand::Gate::None;
     password.create = [](QWidget *owner) -> QWidget * { return new TPasswordChangeForm(owner); };
+    TMainCommand documents;
+    documents.caption = QStringLiteral("电子文档索引");
+    documents.formName = QStringLiteral("DocumentIndexForm");
+    documents.gate = TMainCommand::Gate::SystemUser;
+    documents.refusal = NoRightMessage(documents.caption);
+    documents.create = [](QWidget *owner) -> QWidget * { return new TDocumentIndexForm(owner); };
     TMainCommand log;
     log.caption = QStringLiteral("操作日志查询");
     log.formName = QStringLiteral("OperationLogForm");
@@ -164,5 +171,5 @@ QList<TMainCommand> SystemCommands()
     log.program = OperationLogQuery::kProgram;
     log.gate = TMainCommand::Gate::SystemUserOrRight;
     log.create = [](QWidget *owner) -> QWidget * { return new TOperationLogForm(owner); };
-    return {users, password, log};
+    return {users, password, documents, log};
 }

@@ -31,6 +31,6 @@ QString NoRightMessage(const QString &programName);
 inline const QString kFullTextCommand = QStringLiteral("全文检索");
 
 // The "档案管理" commands (the detail query's caption follows DetailName) and the guarded
-// "系统管理" commands, with the windows built so far.
+// "系统管理" commands (users, password, the index of attached files), with the windows built so far.
 QList<TMainCommand> ArchiveCommands();
 QList<TMainCommand> SystemCommands();

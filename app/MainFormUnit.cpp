@@ -7,6 +7,7 @@
 #include "controls/ProgressScopeUnit.h"
 #include "data/AttachmentFilesUnit.h"
 #include "data/DMUnit.h"
+#include "data/DocumentTextUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
@@ -15,6 +16,7 @@
 #include "fields/DetailTitleLogic.h"
 #include "fields/SetAutoIDFormUnit.h"
 #include "framework/KXMainUnit.h"
+#include "doctext/DocumentIndexLogic.h"
 #include "maintenance/BackupCommandUnit.h"
 #include "maintenance/DataRebuildFormUnit.h"
 #include "maintenance/DeleteFormUnit.h"
@@ -41,6 +43,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -63,6 +66,16 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     auto *date = new QLabel(ChineseDate(QDate::currentDate()), this);
     date->setObjectName(QStringLiteral("StatusDate"));
     statusBar()->addWidget(date, 2);
+    StatusDocumentIndex = new QLabel(this);
+    StatusDocumentIndex->setObjectName(QStringLiteral("StatusDocumentIndex"));
+    StatusDocumentIndex->hide();
+    statusBar()->addPermanentWidget(StatusDocumentIndex);
+    m_indexer = new DocumentIndex::TDocumentIndexer(this);
+    connect(m_indexer, &DocumentIndex::TDocumentIndexer::WaitingChanged, this, &TMainForm::showWaitingDocuments);
+    connect(&DocumentText::TQueueNotifier::Instance(), &DocumentText::TQueueNotifier::Queued, this, [this] {
+        m_indexer->Wake();
+        showWaitingDocuments(DocumentText::WaitingCount(Engine::Database()));
+    });
 
     buildMenus();
     buildToolBar();
@@ -82,7 +95,25 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     };
 }
 
-TMainForm::~TMainForm() { delete m_picture; }
+TMainForm::~TMainForm()
+{
+    TMaintenanceJob::SetQuietHooks({}, {});
+    m_indexer->Stop();
+    delete m_picture;
+}
+
+void TMainForm::StartDocumentIndexer()
+{
+    m_indexer->Start(Engine::DatabaseFile(DataPath), AppPath, DocumentIndex::ReadSettings());
+    TMaintenanceJob::SetQuietHooks([this] { m_indexer->Pause(); }, [this] { m_indexer->Resume(); });
+    showWaitingDocuments(DocumentText::WaitingCount(Engine::Database()));
+}
+
+void TMainForm::showWaitingDocuments(int waiting)
+{
+    StatusDocumentIndex->setText(DocumentIndex::StatusText(waiting));
+    StatusDocumentIndex->setVisible(waiting > 0);
+}
 
 bool TMainForm::Create()
 {
@@ -384,16 +415,23 @@ void TMainForm::N_AboutClick()
     ExecModal(&about);
 }
 
+bool TMainForm::refusedWhileWindowsOpen()
+{
+    if (m_main->OpenCount() == 0)
+        return false;
+    ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    m_main->ReturnToDataWindow();
+    return true;
+}
+
 void TMainForm::N_NumberingClick()
 {
     if (!IsSystemUser) {
         ShowInfo(QStringLiteral("只有系统管理员才能有设置修改编号方式的权限"));
         return;
     }
-    if (m_main->OpenCount() > 0) {
-        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    if (refusedWhileWindowsOpen())
         return;
-    }
     TSetAutoIDForm::Execute(this);
 }
 
@@ -416,10 +454,8 @@ void TMainForm::N_BackupClick()
         ShowInfoOn(nullptr, NoRightMessage(program));
         return;
     }
-    if (m_main->OpenCount() > 0) {
-        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    if (refusedWhileWindowsOpen())
         return;
-    }
     if (FileMaintenanceHere())
         BackupCommands::RunBackup(BackupCommands::TBackupStart::Menu);
 }
@@ -430,10 +466,8 @@ void TMainForm::N_RestoreClick()
         ShowInfoOn(nullptr, QStringLiteral("只有系统管理员才能有恢复数据库的权限"));
         return;
     }
-    if (m_main->OpenCount() > 0) {
-        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    if (refusedWhileWindowsOpen())
         return;
-    }
     if (FileMaintenanceHere())
         BackupCommands::RunRestore();
 }
@@ -448,10 +482,8 @@ bool TMainForm::maintenanceRuns()
 
 void TMainForm::N_DeleteClick()
 {
-    if (m_main->OpenCount() > 0) {
-        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    if (refusedWhileWindowsOpen())
         return;
-    }
     const QString program = QStringLiteral("过时数据删除");
     if (!m_main->HasBrowseRight(QStringLiteral("系统管理"), program, UserID)) {
         ShowInfoOn(nullptr, NoRightMessage(program));
@@ -467,10 +499,8 @@ void TMainForm::N_DeleteClick()
 
 void TMainForm::N_RepairClick()
 {
-    if (m_main->OpenCount() > 0) {
-        ShowInfoOn(nullptr, QStringLiteral("请先关闭其它的窗口"));
+    if (refusedWhileWindowsOpen())
         return;
-    }
     if (!IsSystemUser) {
         ShowInfoOn(nullptr, NoRightMessage(QStringLiteral("数据修复")));
         return;
@@ -493,7 +523,10 @@ void TMainForm::N_FixityClick()
 void TMainForm::RunStartupOffers()
 {
     FixityCommands::HashOlderFiles();
-    if (RunBackup && StartupOffers::ShouldOfferBackup() && AskYesNo(QStringLiteral("是否备份数据")))
+    if (RunBackup
+        && StartupOffers::ShouldOfferBackup(
+            m_main->HasBrowseRight(QStringLiteral("系统管理"), QStringLiteral("数据备份管理"), UserID))
+        && AskYesNo(QStringLiteral("是否备份数据")))
         RunBackup();
     if (!OpenOverdueLendings)
         return;
@@ -508,10 +541,30 @@ void TMainForm::showEvent(QShowEvent *event)
 {
     RenewCaption();
     QMainWindow::showEvent(event);
-    if (!m_offersDone) {
-        m_offersDone = true;
-        RunStartupOffers();
+    if (!m_offersDone && !m_offersDue) {
+        // Not yet: the window manager has still to maximise the window, and the lending query
+        // the reminder opens is sized and placed from it (it covered the menu). The first
+        // activation comes after that; a window manager that does not activate is waited for
+        // a moment.
+        m_offersDue = true;
+        QTimer::singleShot(1500, this, &TMainForm::runOffersWhenSettled);
     }
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_offersDue)
+        QTimer::singleShot(0, this, &TMainForm::runOffersWhenSettled);
+}
+
+void TMainForm::runOffersWhenSettled()
+{
+    if (m_offersDone || !isVisible())
+        return;
+    m_offersDone = true;
+    m_offersDue = false;
+    RunStartupOffers();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

@@ -7,6 +7,7 @@
 #include "data/SchemaUnit.h"
 #include "framework/SingleInstanceUnit.h"
 
+#include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -16,26 +17,21 @@
 
 namespace {
 
-enum ExitCode { Done = 0, Failed = 1, Usage = 2 };
+using enum CommandLine::TExit;
 
 const QString kSource = QStringLiteral("kx_migrate_source");
 const QString kTarget = QStringLiteral("kx_migrate_target");
 
-int say(FILE *stream, const QString &text, int code)
-{
-    std::fputs((text + u'\n').toUtf8().constData(), stream);
-    std::fflush(stream);
-    return code;
-}
+int say(FILE *stream, const QString &text, int code) { return CommandLine::Say(stream, text, code); }
 
-int usage()
-{
-    return say(stderr,
-               QStringLiteral("用法: kxarchive migrate --to postgresql://用户@服务器:端口/数据库 [--switch]\n"
-                              "      kxarchive migrate --from postgresql://用户@服务器:端口/数据库 数据库文件\n"
-                              "服务器的口令从 libpq 的口令文件(~/.pgpass)或环境变量 PGPASSWORD 读取"),
-               Usage);
-}
+const QString kUsage = QStringLiteral("用法: kxarchive migrate --to postgresql://用户@服务器:端口/数据库 [--switch]\n"
+                                      "      kxarchive migrate --from postgresql://用户@服务器:端口/数据库 数据库文件");
+const QCommandLineOption kTo(QStringLiteral("to"), QStringLiteral("把本机数据库复制到这个空的服务器数据库"),
+                             QStringLiteral("postgresql://用户@服务器:端口/数据库"));
+const QCommandLineOption kFrom(QStringLiteral("from"), QStringLiteral("从这个服务器数据库写出新的本机数据库文件"),
+                               QStringLiteral("postgresql://用户@服务器:端口/数据库"));
+const QCommandLineOption kSwitch(QStringLiteral("switch"),
+                                 QStringLiteral("与 --to 一起: 复制成功后程序改用服务器数据库, 本机数据库文件改名保留"));
 
 void closeAll()
 {
@@ -144,23 +140,31 @@ int fromServer(const Engine::TServerAddress &server, const QString &file)
 
 } // namespace
 
-int RunMigrate(const QStringList &arguments)
+namespace {
+int runMigrate(const QCommandLineParser &parser)
 {
-    const QString direction = arguments.value(0);
+    const bool to = parser.isSet(kTo);
+    const QStringList files = parser.positionalArguments();
+    if (to ? !files.isEmpty() : (files.size() != 1 || parser.isSet(kSwitch)))
+        return say(stderr, QStringLiteral("参数不对\n") + kUsage, Usage);
     Engine::TServerAddress server;
     QString error;
-    if ((direction != u"--to" && direction != u"--from") || arguments.size() < 2)
-        return usage();
-    if (!Engine::TServerAddress::FromUrl(arguments.at(1), &server, &error)) {
-        say(stderr, error, Usage);
-        return usage();
-    }
-    if (direction == u"--to") {
-        if (arguments.size() > 3 || (arguments.size() == 3 && arguments.at(2) != u"--switch"))
-            return usage();
-        return toServer(server, arguments.size() == 3);
-    }
-    if (arguments.size() != 3)
-        return usage();
-    return fromServer(server, arguments.at(2));
+    if (!Engine::TServerAddress::FromUrl(parser.value(to ? kTo : kFrom), &server, &error))
+        return say(stderr, error + u'\n' + kUsage, Usage);
+    return to ? toServer(server, parser.isSet(kSwitch)) : fromServer(server, files.at(0));
+}
+} // namespace
+
+CommandLine::TCommand MigrateCommandRow()
+{
+    using Need = CommandLine::TNeed;
+    return {QStringLiteral("migrate"),
+            QStringLiteral("把档案数据库迁移到服务器数据库(PostgreSQL), 或从服务器迁移回本机数据库文件"),
+            {{QStringLiteral("数据库文件"), QStringLiteral("与 --from 一起: 要写出的新的本机数据库文件"), true}},
+            {{kTo, Need::OneOf}, {kFrom, Need::OneOf}, {kSwitch, Need::Optional}},
+            {QStringLiteral("每个表都比较行数和内容的校验值, 全部相同时才算成功。目标数据库必须是空的, "
+                            "目标文件必须还不存在。"),
+             QStringLiteral("服务器的口令从 libpq 的口令文件(~/.pgpass)或环境变量 PGPASSWORD 读取。")},
+            false,
+            runMigrate};
 }

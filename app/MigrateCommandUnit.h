@@ -5,9 +5,8 @@
 //       settings then name the server and the embedded file is kept under another name
 //   kxarchive migrate --from postgresql://USER@HOST:PORT/DB FILE
 //       writes a new embedded database file from a server database
-// Every table is checked by its row count and content hash; exit code 0 only when all match,
-// 1 with the reason, 2 for wrong arguments.
-#include <QStringList>
+// Every table is checked by its row count and content hash; exit code 0 only when all match.
+#include "app/CommandLineUnit.h"
 
-// The arguments after "migrate".
-int RunMigrate(const QStringList &arguments);
+// The command's row of the command table.
+CommandLine::TCommand MigrateCommandRow();

@@ -3,6 +3,7 @@
 #include "data/KXFun.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
@@ -28,9 +29,12 @@ void TShowForm::showEvent(QShowEvent *event)
 
 void TShowForm::ShowAndWait()
 {
+    // The loop sleeps until an event comes (a paint, the timer's tick), never polls.
+    QEventLoop hold;
+    connect(tmMainTimer, &QTimer::timeout, &hold, &QEventLoop::quit);
     show();
-    while (tmMainTimer->isActive())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (tmMainTimer->isActive())
+        hold.exec();
 }
 
 void TShowForm::paintEvent(QPaintEvent *)

@@ -7,9 +7,9 @@
 
 namespace StartupOffers {
 
-bool ShouldOfferBackup()
+bool ShouldOfferBackup(bool hasBackupRight)
 {
-    return Engine::HasFileMaintenance() && !IsSettingYes(SettingName::NoAutoBackup) && !FirstRun;
+    return Engine::HasFileMaintenance() && hasBackupRight && !IsSettingYes(SettingName::NoAutoBackup) && !FirstRun;
 }
 
 QString OverdueFilter()

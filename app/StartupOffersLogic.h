@@ -4,8 +4,8 @@
 
 namespace StartupOffers {
 
-// Unless switched off or right after first-run setup.
-bool ShouldOfferBackup();
+// To a user with the backup right, unless switched off or right after first-run setup.
+bool ShouldOfferBackup(bool hasBackupRight);
 // Lendings still out whose due date has passed (today is WorkDate).
 int OverdueCount();
 // The condition the lending query opens with to show those lendings.

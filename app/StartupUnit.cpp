@@ -6,33 +6,33 @@
 #include "app/MainFormUnit.h"
 #include "app/ShowFormUnit.h"
 #include "controls/ModalUnit.h"
+#include "controls/QtChineseUnit.h"
 #include "controls/WidgetUiSeam.h"
 #include "data/DMUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/ResourcesUnit.h"
 #include "data/SessionUnit.h"
+#include "printing/ReportDrawUnit.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 void PrepareApplication(QApplication &app)
 {
     InitKXResources();
     QApplication::setApplicationName(QStringLiteral("KXArchive"));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
-    QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"));
+    // Not the display name: the window system would add it to every caption, cutting them short.
+    ApplicationTitle = QString::fromUtf8(kApplicationTitle);
+    // The desktop entry the package installs: the desktop shows its name and icon for the windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("cn.kxzuze.KXArchive"));
+    MapSongFont();
     QFont font(QStringLiteral("宋体"), 9);
     QApplication::setFont(font);
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    auto *qt = new QTranslator(&app);
-    if (qt->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(qt);
+    InstallChineseTranslations(app);
     TempPath = GetTempDir();
+    // Copies handed to the desktop and exported workbooks an earlier run left behind.
+    RemoveLeftTempFolders();
     RefreshWorkDate();
 }
 
@@ -96,6 +96,9 @@ int RunApplication(QApplication &app)
     case TStartResult::LoggedOn:
         break;
     }
+    main.StartDocumentIndexer();
     main.showMaximized();
-    return app.exec();
+    const int result = app.exec();
+    RemovePrivateTempFolder();
+    return result;
 }

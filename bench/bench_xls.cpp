@@ -47,7 +47,7 @@ QString Fingerprint(const TSheet &s)
 {
     QString text = s.columns.join(u'|');
     for (int r = 0; r < s.rowCount(); ++r) {
-        for (int c = 0; c < s.rows.at(r).cells.size(); ++c)
+        for (int c = 0; c < s.cellCount(r); ++c)
             text += s.text(r, c) + u'|';
     }
     return text;

@@ -174,9 +174,22 @@ void TArchiveTypeForm::button_saveClick()
         KXTreeView->RenameNodes(code, name);
         return;
     }
-    KXTreeView->AddChildNode(KXTreeView->FindNode(m_parentCode), name, code);
+    // The new category shows at once, selected. A parent whose children were never read is
+    // opened, which reads them, the new one among them.
+    QTreeWidgetItem *parent = KXTreeView->FindNode(m_parentCode);
+    QTreeWidgetItem *node = nullptr;
+    if (parent && TKXTreeView::HoldsPlaceholder(parent)) {
+        parent->setExpanded(true);
+        node = KXTreeView->FindNode(code);
+    } else {
+        node = KXTreeView->AddChildNode(parent, name, code);
+    }
     if (m_parentCode == kRootCode)
         CreateTemplates(code);
+    if (node) {
+        KXTreeView->setCurrentItem(node);
+        KXTreeView->scrollToItem(node);
+    }
 }
 
 void TArchiveTypeForm::button_printClick()

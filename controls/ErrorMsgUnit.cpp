@@ -1,10 +1,10 @@
 #include "controls/ErrorMsgUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "data/KXFun.h"
 #include "data/UiSeam.h"
 
 #include <QFile>
-#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -18,20 +18,13 @@ TErrorMsgForm::TErrorMsgForm(const QStringList &lines, const QString &proposedFi
     Memo->setObjectName(QStringLiteral("Memo"));
     Memo->setReadOnly(true);
     Memo->setPlainText(lines.join(u'\n'));
-    button_save = new QPushButton(QStringLiteral("保存"), this);
-    button_save->setObjectName(QStringLiteral("button_save"));
-    button_close = new QPushButton(QStringLiteral("关闭"), this);
-    button_close->setObjectName(QStringLiteral("button_close"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(button_save);
-    buttons->addWidget(button_close);
+    auto *buttons = new TButtonRow(this);
+    button_save = buttons->Add("button_save", QStringLiteral("保存"), [this] { button_saveClick(); });
+    button_close = buttons->Add("button_close", QStringLiteral("关闭"), [this] { accept(); });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Memo);
     layout->addLayout(buttons);
     resize(560, 400);
-    connect(button_save, &QPushButton::clicked, this, &TErrorMsgForm::button_saveClick);
-    connect(button_close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void TErrorMsgForm::button_saveClick()

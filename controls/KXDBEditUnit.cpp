@@ -125,8 +125,14 @@ void showText(QLineEdit *edit, TKXFieldLink *link)
     const QString text = link->fieldText();
     if (const int width = link->textWidth(); width > 0 && !edit->validator())
         edit->setValidator(new TByteWidthValidator(width, edit));
-    if (edit->text() != text)
-        edit->setText(text);
+    if (edit->text() == text)
+        return;
+    edit->setText(text);
+    // A text longer than its box is read from its beginning (setting it shows its end) and
+    // whole in the tool tip.
+    if (!edit->hasFocus())
+        edit->setCursorPosition(0);
+    edit->setToolTip(edit->fontMetrics().horizontalAdvance(text) > edit->width() - 8 ? text : QString());
 }
 } // namespace
 

@@ -4,9 +4,12 @@
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -35,6 +38,27 @@ bool isRealMove(Qt::FocusReason reason)
 TKXInputControl *g_focusColoured = nullptr;
 
 } // namespace
+
+namespace {
+class TRoomyRows final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), RoomyRowHeight(option.fontMetrics)));
+        return size;
+    }
+};
+} // namespace
+
+int RoomyRowHeight(const QFontMetrics &metrics) { return metrics.lineSpacing() + 8; }
+
+void GiveRowsRoom(QAbstractItemView *view)
+{
+    if (view)
+        view->setItemDelegate(new TRoomyRows(view));
+}
 
 bool IsNumericKind(TEditTypes kind) { return kind == etInteger || kind == etFloat || kind == etDate; }
 
@@ -166,9 +190,17 @@ void TKXInputControl::showBackground(int rgb)
     QPalette p = m_self->palette();
     const QColor c = QColor::fromRgb(QRgb(rgb));
     p.setColor(QPalette::Base, c);
-    if (qobject_cast<QComboBox *>(m_self))
+    auto *combo = qobject_cast<QComboBox *>(m_self);
+    if (combo)
         p.setColor(QPalette::Button, c);
     m_self->setPalette(p);
+    // The combo hands its palette to its drop-down list; a list all in the focus colour reads as
+    // every row chosen.
+    if (combo && combo->view()) {
+        QPalette list = combo->view()->palette();
+        list.setColor(QPalette::Base, QApplication::palette(combo->view()).color(QPalette::Base));
+        combo->view()->setPalette(list);
+    }
 }
 
 void TKXInputControl::applyInputMethodAttribute()
@@ -335,6 +367,7 @@ void TKXMEdit::keyPressEvent(QKeyEvent *event)
 TKXListBox::TKXListBox(QWidget *parent)
     : QListWidget(parent), TKXInputControl(this, {false, ImeRule::Unchanged, false})
 {
+    GiveRowsRoom(this);
 }
 
 void TKXListBox::focusInEvent(QFocusEvent *event)
@@ -357,7 +390,10 @@ TKXComboBox::TKXComboBox(QWidget *parent) : TKXComboBox(parent, {true, ImeRule::
     setInsertPolicy(QComboBox::NoInsert);
 }
 
-TKXComboBox::TKXComboBox(QWidget *parent, Rules rules) : QComboBox(parent), TKXInputControl(this, rules) {}
+TKXComboBox::TKXComboBox(QWidget *parent, Rules rules) : QComboBox(parent), TKXInputControl(this, rules)
+{
+    GiveRowsRoom(view());
+}
 
 void TKXComboBox::applyReadOnly(bool readOnly)
 {

@@ -2,6 +2,7 @@
 // The data-entry family every window types into. Each member is the toolkit's ordinary control
 // plus three things the whole interface relies on: a background colour while focused, the
 // input-method rule (text on, numbers and dates off) and a key filter by value kind.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,11 @@ using TSelectEvent = std::function<void(bool &Value)>;
 
 inline constexpr int clAqua = 0x00FFFF;
 inline constexpr int clWhite = 0xFFFFFF;
+
+// Rows of lists, trees and drop-downs high enough for the Song font: at the style's own height
+// its characters lose their tops and underscores vanish ("old_root" reads "old root").
+void GiveRowsRoom(QAbstractItemView *view);
+int RoomyRowHeight(const QFontMetrics &metrics);
 
 // True for the kinds that take numbers or dates: no input method, filtered keys.
 bool IsNumericKind(TEditTypes kind);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 
 namespace {
@@ -22,7 +23,38 @@ bool takesTabFocus(const QWidget *w, const QWidget *window)
            && w->window() == window;
 }
 
+// Enter on a focused push button presses it, in every window. The buttons of the program are not
+// auto-default (Enter in an input moves on instead of pressing the window's default button), and
+// such a button leaves Enter alone.
+class TButtonEnterKey final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (!button || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat()
+            || button != QApplication::focusWidget() || !button->isEnabled())
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+// Whenever an application is made, the program's or a test's.
+void InstallButtonEnterKey()
+{
+    QCoreApplication::instance()->installEventFilter(new TButtonEnterKey(QCoreApplication::instance()));
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(InstallButtonEnterKey)
 
 TKXKeyMover::TKXKeyMover(QWidget *window, int options) : QObject(window), m_window(window), m_options(options)
 {

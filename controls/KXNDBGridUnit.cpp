@@ -47,6 +47,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
+        m_grid->ShowSelection(*option);
         if (m_grid->OnApplyCellAttr)
             m_grid->OnApplyCellAttr(index, m_grid->FieldNameAt(index.column()), *option);
     }
@@ -173,60 +174,52 @@ void TKXNDBGrid::SetDataSet(TKXQuery *query)
 
 // ---- look ----
 
-int TKXNDBGrid::color() const
-{
-    return m_focusColoured ? m_savedColor : int(palette().color(QPalette::Base).rgb() & 0xFFFFFF);
-}
+int TKXNDBGrid::color() const { return int(palette().color(QPalette::Base).rgb() & 0xFFFFFF); }
 
 void TKXNDBGrid::setColor(int rgb)
-{
-    if (m_focusColoured)
-        m_savedColor = rgb;
-    else
-        showBackground(rgb);
-}
-
-void TKXNDBGrid::setColorOnFocus(int rgb)
-{
-    m_colorOnFocus = rgb;
-    if (m_focusColoured)
-        showBackground(rgb);
-}
-
-void TKXNDBGrid::setFocusColorChange(bool on)
-{
-    if (!on && m_focusColoured) {
-        showBackground(m_savedColor);
-        m_focusColoured = false;
-    }
-    m_focusColorChange = on;
-}
-
-void TKXNDBGrid::showBackground(int rgb)
 {
     QPalette p = palette();
     p.setColor(QPalette::Base, QColor::fromRgb(QRgb(rgb)));
     setPalette(p);
 }
 
+void TKXNDBGrid::setColorOnFocus(int rgb)
+{
+    m_colorOnFocus = rgb;
+    viewport()->update();
+}
+
+void TKXNDBGrid::setFocusColorChange(bool on)
+{
+    m_focusColorChange = on;
+    viewport()->update();
+}
+
+QColor TKXNDBGrid::SelectionColor() const
+{
+    if (!m_focusColorChange)
+        return palette().color(QPalette::Highlight);
+    return hasFocus() ? QColor::fromRgb(QRgb(m_colorOnFocus)) : QColor(kUnfocusedRow);
+}
+
+void TKXNDBGrid::ShowSelection(QStyleOptionViewItem &option) const
+{
+    if (!m_focusColorChange || !(option.state & QStyle::State_Selected))
+        return;
+    option.palette.setColor(QPalette::Highlight, SelectionColor());
+    option.palette.setColor(QPalette::HighlightedText, Qt::black);
+}
+
 void TKXNDBGrid::focusInEvent(QFocusEvent *event)
 {
-    if (m_focusColorChange && !m_focusColoured) {
-        m_savedColor = color();
-        m_focusColoured = true;
-        showBackground(m_colorOnFocus);
-    }
     QTableView::focusInEvent(event);
+    viewport()->update();
 }
 
 void TKXNDBGrid::focusOutEvent(QFocusEvent *event)
 {
-    const bool realMove = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-    if (m_focusColoured && realMove) {
-        m_focusColoured = false;
-        showBackground(m_savedColor);
-    }
     QTableView::focusOutEvent(event);
+    viewport()->update();
 }
 
 // ---- rows ----
@@ -430,7 +423,7 @@ bool TKXNDBGrid::RestoreDefaultLayout()
         ShowError(QStringLiteral("恢复默认显示设置过程发生错误"));
         return false;
     }
-    ShowInfo(QStringLiteral("请关闭窗口后再重新打开"));
+    ShowDone(QStringLiteral("请关闭窗口后再重新打开"));
     return true;
 }
 

@@ -22,13 +22,22 @@ public:
     void SetDataSet(TKXQuery *query);
 
     // ---- look ----
-    // Background (0xRRGGBB) while the grid is not focused.
+    // Background (0xRRGGBB), focused or not: a grid filled with the focus colour reads as every
+    // row selected.
     int color() const;
     void setColor(int rgb);
+    // The current row takes the focus colour while the grid has the focus, a quiet grey while
+    // it has not; the text stays black on both. Without the focus colour change the palette's
+    // highlight serves.
     int colorOnFocus() const { return m_colorOnFocus; }
     void setColorOnFocus(int rgb);
     bool focusColorChange() const { return m_focusColorChange; }
     void setFocusColorChange(bool on);
+    QColor SelectionColor() const;
+    // Gives a selected cell's option the selection colours (the cell painter calls it before
+    // OnApplyCellAttr).
+    void ShowSelection(QStyleOptionViewItem &option) const;
+    static constexpr int kUnfocusedRow = 0xD4D8DE;
     // Whether the user's width changes are recorded.
     bool SetColWidthChange = true;
     // Raised for every cell before it is drawn; windows colour cells through it.
@@ -88,7 +97,6 @@ private:
     void recordColumns();
     void followQueryRow(int row);
     bool sameColumnsAsShown() const;
-    void showBackground(int rgb);
     void useDescription(const TFieldsDataArray &fields);
 
     QPointer<TKXQuery> m_query;
@@ -108,8 +116,6 @@ private:
     bool m_followingQuery = false;
     int m_colorOnFocus;
     bool m_focusColorChange = true;
-    bool m_focusColoured = false;
-    int m_savedColor = 0;
 
     friend class TKXGridFooter;
 };

@@ -1,18 +1,26 @@
 #include "controls/OpenDirFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/ModalUnit.h"
+#include "controls/KXEditUnit.h"
 #include "data/KXFun.h"
+#include "data/SettingNamesUnit.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStorageInfo>
+#include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 TDirOpenForm::TDirOpenForm(QWidget *parent, int dialogType) : QDialog(parent), m_model(new QFileSystemModel(this))
@@ -38,25 +46,24 @@ TDirOpenForm::TDirOpenForm(QWidget *parent, int dialogType) : QDialog(parent), m
         DirectoryListBox1->hideColumn(column);
     DirectoryListBox1->header()->hide();
 
+    GiveRowsRoom(DirectoryListBox1);
+
+    // Shows the folder chosen in the tree; a folder can also be typed or pasted here.
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setReadOnly(true);
+    Edit1->setMinimumHeight(RoomyRowHeight(Edit1->fontMetrics()));
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("上一级"));
-    button_ok = new QPushButton(QStringLiteral("确定"), this);
-    button_ok->setObjectName(QStringLiteral("button_ok"));
+    auto *buttons = new TButtonRow(this);
+    button_ok = buttons->Add("button_ok", QStringLiteral("确定"), [this] { confirm(); });
+    // Enter in the path accepts it.
     button_ok->setDefault(true);
-    button_close = new QPushButton(QStringLiteral("取消"), this);
-    button_close->setObjectName(QStringLiteral("button_close"));
+    button_close = buttons->Add("button_close", QStringLiteral("取消"), [this] { reject(); });
 
     auto *top = new QHBoxLayout;
     top->addWidget(DriveComboBox1, 1);
     top->addWidget(SpeedButton1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(button_ok);
-    buttons->addWidget(button_close);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(DirectoryListBox1, 1);
@@ -68,8 +75,12 @@ TDirOpenForm::TDirOpenForm(QWidget *parent, int dialogType) : QDialog(parent), m
     connect(DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this, &TDirOpenForm::showCurrent);
     connect(DirectoryListBox1, &QTreeView::clicked, this, &TDirOpenForm::showCurrent);
     connect(SpeedButton1, &QToolButton::clicked, this, &TDirOpenForm::goUp);
-    connect(button_ok, &QPushButton::clicked, this, &TDirOpenForm::confirm);
-    connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Edit1, &QLineEdit::textEdited, this, &TDirOpenForm::followTyped);
+    // The folders load in the background: the chosen one is brought into view once they are there.
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (DirectoryListBox1->currentIndex().isValid())
+            DirectoryListBox1->scrollTo(DirectoryListBox1->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
 }
 
 void TDirOpenForm::selectDirectory(const QString &path)
@@ -94,6 +105,20 @@ void TDirOpenForm::selectDirectory(const QString &path)
     showCurrent();
 }
 
+void TDirOpenForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Once shown (the dialog selects the focused input's text after this): the chosen folder in
+    // view, and the path ready to be typed on, not selected, since selected text hides its
+    // underscores in this font.
+    QTimer::singleShot(0, this, [this] {
+        if (DirectoryListBox1->currentIndex().isValid())
+            DirectoryListBox1->scrollTo(DirectoryListBox1->currentIndex(), QAbstractItemView::PositionAtCenter);
+        Edit1->deselect();
+        Edit1->end(false);
+    });
+}
+
 void TDirOpenForm::driveChanged(int index) { selectDirectory(DriveComboBox1->itemData(index).toString()); }
 
 void TDirOpenForm::goUp()
@@ -115,10 +140,42 @@ void TDirOpenForm::showCurrent()
     Edit1->setText(current.isValid() ? QDir::toNativeSeparators(m_model->filePath(current)) : QString());
 }
 
+QString TDirOpenForm::TypedDirectory() const
+{
+    QString text = Edit1->text().trimmed();
+    // A folder copied from a file manager comes as file:///…
+    if (text.startsWith(QStringLiteral("file:")))
+        text = QUrl(text).toLocalFile();
+    if (text == QStringLiteral("~") || text.startsWith(QStringLiteral("~/")))
+        text = QDir::homePath() + text.mid(1);
+    return text.isEmpty() ? QString() : QDir::cleanPath(text);
+}
+
+void TDirOpenForm::followTyped()
+{
+    const QString typed = TypedDirectory();
+    if (typed.isEmpty() || !QDir::isAbsolutePath(typed) || !QFileInfo(typed).isDir())
+        return;
+    const QModelIndex index = m_model->index(typed);
+    if (!index.isValid())
+        return;
+    // The tree follows without writing over what is being typed.
+    const QSignalBlocker quiet(DirectoryListBox1->selectionModel());
+    DirectoryListBox1->setCurrentIndex(index);
+    DirectoryListBox1->scrollTo(index);
+}
+
 void TDirOpenForm::confirm()
 {
-    if (Edit1->text().trimmed().isEmpty()) {
+    const QString typed = TypedDirectory();
+    if (typed.isEmpty()) {
         ShowInfo(QStringLiteral("必须选择一个目录"));
+        Edit1->setFocus();
+        return;
+    }
+    if (!QDir::isAbsolutePath(typed) || !QFileInfo(typed).isDir()) {
+        ShowInfo(QStringLiteral("目录“") + Edit1->text().trimmed() + QStringLiteral("”不存在,请选择或输入一个已有的目录"));
+        Edit1->setFocus();
         return;
     }
     accept();
@@ -139,14 +196,23 @@ void TOpenDirDialog::setCaption(const QString &caption)
 
 bool TOpenDirDialog::Execute()
 {
-    if (!m_initial.isEmpty())
-        m_form->selectDirectory(m_initial);
-    return ExecModal(m_form) == QDialog::Accepted && !m_form->Edit1->text().trimmed().isEmpty();
+    // Where the caller asks, else where the user chose last, else the home folder.
+    QString start = m_initial;
+    if (!QFileInfo(start).isDir())
+        start = ReadSetting(SettingName::LastFolder);
+    if (!QFileInfo(start).isDir())
+        start = QDir::homePath();
+    m_form->selectDirectory(start);
+    m_form->Edit1->setFocus();
+    if (ExecModal(m_form) != QDialog::Accepted || m_form->TypedDirectory().isEmpty())
+        return false;
+    WriteSetting(SettingName::LastFolder, m_form->TypedDirectory());
+    return true;
 }
 
 QString TOpenDirDialog::Directory() const
 {
-    QString directory = m_form->Edit1->text().trimmed();
+    QString directory = m_form->TypedDirectory();
     if (!directory.endsWith(QDir::separator()))
         directory += QDir::separator();
     return directory;

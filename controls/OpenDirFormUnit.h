@@ -18,6 +18,9 @@ public:
 
     // Shows path in the tree (and its drive in the drive list) and copies it into Edit1.
     void selectDirectory(const QString &path);
+    // The folder in Edit1, chosen in the tree or typed: cleaned, a pasted file:// address or a
+    // leading "~" read as a path; empty when nothing is there.
+    QString TypedDirectory() const;
 
     QComboBox *DriveComboBox1;
     QTreeView *DirectoryListBox1;
@@ -26,11 +29,15 @@ public:
     QPushButton *button_ok;
     QPushButton *button_close;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void driveChanged(int index);
     void goUp();
     void confirm();
     void showCurrent();
+    void followTyped();
 
     QFileSystemModel *m_model;
 };
@@ -43,12 +50,13 @@ public:
 
     // Window title; empty keeps the standard one.
     void setCaption(const QString &caption);
-    // The folder selected when the window opens (empty: the last one).
+    // The folder selected when the window opens; without one (or when it is gone) the folder
+    // chosen last, else the home folder.
     void setInitialDirectory(const QString &path) { m_initial = path; }
 
     // Shows the window modally; true when the user confirmed a directory.
     bool Execute();
-    // The chosen directory, trimmed, with a trailing separator.
+    // The chosen directory, cleaned, with a trailing separator.
     QString Directory() const;
 
     TDirOpenForm *form() const { return m_form; }

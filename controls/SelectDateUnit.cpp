@@ -1,5 +1,6 @@
 #include "controls/SelectDateUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/ModalUnit.h"
 #include "data/EngineUnit.h"
 
@@ -44,21 +45,16 @@ TDateForm::TDateForm(QWidget *parent) : QDialog(parent)
     Calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     Calendar->setGridVisible(true);
 
-    button_ok = new QPushButton(QStringLiteral("确定[F3]"), this);
-    button_ok->setObjectName(QStringLiteral("button_ok"));
-    button_close = new QPushButton(QStringLiteral("关闭[F4]"), this);
-    button_close->setObjectName(QStringLiteral("button_close"));
-
     auto *head = new QHBoxLayout;
     head->addWidget(SpeedButton1);
     head->addWidget(PrevMonthBtn);
     head->addWidget(TitleLabel, 1);
     head->addWidget(NextMonthBtn);
     head->addWidget(SpeedButton2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(button_ok);
-    buttons->addWidget(button_close);
+    // F3 and F4 press them through keyPressEvent.
+    auto *buttons = new TButtonRow(this);
+    button_ok = buttons->Add("button_ok", QStringLiteral("确定[F3]"), [this] { accept(); });
+    button_close = buttons->Add("button_close", QStringLiteral("关闭[F4]"), [this] { reject(); });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(head);
     layout->addWidget(Calendar);
@@ -71,8 +67,6 @@ TDateForm::TDateForm(QWidget *parent) : QDialog(parent)
     connect(NextMonthBtn, &QToolButton::clicked, this, [this] { step(0, 1); });
     connect(Calendar, &QCalendarWidget::selectionChanged, this, &TDateForm::showTitle);
     connect(Calendar, &QCalendarWidget::activated, button_ok, &QPushButton::click);
-    connect(button_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
 
     setDate(QDate::currentDate());
 }

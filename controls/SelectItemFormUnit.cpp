@@ -1,11 +1,11 @@
 #include "controls/SelectItemFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "data/KXFun.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -19,22 +19,15 @@ TSelectItemForm::TSelectItemForm(QWidget *parent) : QDialog(parent)
     RadioGroup->setMinimumWidth(220);
     m_options = new QGridLayout(RadioGroup);
     m_group = new QButtonGroup(this);
-    button_ok = new QPushButton(QStringLiteral("确定"), this);
-    button_ok->setObjectName(QStringLiteral("button_ok"));
-    button_ok->setAutoDefault(false);
+    m_buttons = new TButtonRow(this);
+    button_ok = m_buttons->Add("button_ok", QStringLiteral("确定"), [this] { button_okClick(); }, Qt::Key_F3);
     // Enter confirms: these choices come up often (the sort after every search), mouse or not.
     button_ok->setDefault(true);
-
-    m_buttons = new QHBoxLayout;
-    m_buttons->addStretch();
-    m_buttons->addWidget(button_ok);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(RadioGroup);
     layout->addLayout(m_buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(button_ok, &QPushButton::clicked, this, &TSelectItemForm::button_okClick);
-    new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { button_okClick(); });
     new QShortcut(QKeySequence(Qt::Key_F4), this, [this] { reject(); });
 }
 
@@ -100,9 +93,5 @@ void TSelectItemForm::showEvent(QShowEvent *event)
 TSelectItemQueryForm::TSelectItemQueryForm(QWidget *parent) : TSelectItemForm(parent)
 {
     setObjectName(QStringLiteral("SelectItemQueryForm"));
-    button_close = new QPushButton(QStringLiteral("关闭"), this);
-    button_close->setObjectName(QStringLiteral("button_close"));
-    button_close->setAutoDefault(false);
-    m_buttons->addWidget(button_close);
-    connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
+    button_close = m_buttons->Add("button_close", QStringLiteral("关闭"), [this] { reject(); });
 }

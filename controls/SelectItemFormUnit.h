@@ -6,8 +6,8 @@
 class QButtonGroup;
 class QGroupBox;
 class QGridLayout;
-class QHBoxLayout;
 class QPushButton;
+class TButtonRow;
 
 // One 确定 button; the result is the chosen option counted from 1, or 0 when closed.
 class TSelectItemForm : public QDialog {
@@ -33,7 +33,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    QHBoxLayout *m_buttons = nullptr;
+    TButtonRow *m_buttons = nullptr;
 
 private:
     QButtonGroup *m_group = nullptr;

@@ -5,6 +5,8 @@
 
 class TWidgetUiSeam final : public TUiSeam {
 public:
+    // Made once the application exists.
+    TWidgetUiSeam();
     void showMessage(Kind kind, const QString &caption, const QString &text, QObject *owner) override;
     bool askYesNo(const QString &caption, const QString &text, QObject *owner) override;
     bool askOkCancel(const QString &caption, const QString &text, QObject *owner) override;

@@ -17,25 +17,32 @@ namespace {
 
 const QString kNotes = QStringLiteral("KX_DATAFILE_REMOVE_TABLE");
 
-// The attachment tables and their key columns.
-const char *const kAttachments[][2] = {
-    {"KX_MARCHIVE_MASTER_FILE_TABLE", "FILE_RECORD_ID"},
-    {"KX_MARCHIVE_MASTER_PICTURE_TABLE", "PICTURE_RECORD_ID"},
-    {"KX_DARCHIVE_MASTER_FILE_TABLE", "FILE_RECORD_ID"},
-    {"KX_DARCHIVE_MASTER_PICTURE_TABLE", "PICTURE_RECORD_ID"},
-};
-
 // Noted keys that no attachment row names.
 QString UnusedNotesSql()
 {
     QString sql = QStringLiteral("SELECT N.RECORD_ID FROM ") + kNotes + QStringLiteral(" N WHERE 1 = 1");
-    for (const auto &[table, key] : kAttachments)
-        sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + QLatin1StringView(table) + QStringLiteral(" A WHERE A.")
-               + QLatin1StringView(key) + QStringLiteral(" = N.RECORD_ID)");
+    for (const TTable &t : Tables())
+        sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + t.table + QStringLiteral(" A WHERE A.") + t.keyColumn
+               + QStringLiteral(" = N.RECORD_ID)");
     return sql;
 }
 
 } // namespace
+
+const QList<TTable> &Tables()
+{
+    static const QList<TTable> tables{
+        {QStringLiteral("KX_MARCHIVE_MASTER_FILE_TABLE"), QStringLiteral("FILE_RECORD_ID"), QStringLiteral("FILE_TITLE_NAME"),
+         QStringLiteral("ARCHIVE_RECORD_ID"), false, false},
+        {QStringLiteral("KX_MARCHIVE_MASTER_PICTURE_TABLE"), QStringLiteral("PICTURE_RECORD_ID"),
+         QStringLiteral("PICTURE_TITLE_NAME"), QStringLiteral("ARCHIVE_RECORD_ID"), false, true},
+        {QStringLiteral("KX_DARCHIVE_MASTER_FILE_TABLE"), QStringLiteral("FILE_RECORD_ID"), QStringLiteral("FILE_TITLE_NAME"),
+         QStringLiteral("DETAIL_RECORD_ID"), true, false},
+        {QStringLiteral("KX_DARCHIVE_MASTER_PICTURE_TABLE"), QStringLiteral("PICTURE_RECORD_ID"),
+         QStringLiteral("PICTURE_TITLE_NAME"), QStringLiteral("DETAIL_RECORD_ID"), true, true},
+    };
+    return tables;
+}
 
 QString FileOf(const QString &key)
 {

@@ -7,6 +7,7 @@
 //   then FinishRemovals().
 #include "data/ProgressUnit.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,17 @@ inline const QString kFolder = QStringLiteral("DataFile");
 // The SHA-256 of each stored file (RECORD_ID, CONTENT_HASH, HASH_TIME), taken when it was filed
 // or replaced: what the fixity check compares the files with.
 inline const QString kHashTable = QStringLiteral("KX_DATAFILE_HASH_TABLE");
+
+// The four tables of attachment rows: files and pictures, of archives and of items.
+struct TTable {
+    QString table;
+    QString keyColumn;   // FILE_RECORD_ID or PICTURE_RECORD_ID
+    QString titleColumn; // FILE_TITLE_NAME or PICTURE_TITLE_NAME
+    QString ownerColumn; // ARCHIVE_RECORD_ID or DETAIL_RECORD_ID
+    bool item = false;   // owned by an item
+    bool picture = false;
+};
+const QList<TTable> &Tables();
 
 // The file of an attachment key; empty for a key that is not a plain file name (it could name a
 // file elsewhere).

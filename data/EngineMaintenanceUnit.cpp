@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -226,38 +226,116 @@ private:
 
 } // namespace
 
-bool Snapshot(const QString &file, QString *error)
+TFrozenDatabase::TFrozenDatabase(const QString &file)
+    : m_file(file), m_connection(QStringLiteral("KXFrozenConnection") + QString::number(quintptr(this)))
 {
-    sqlite3 *source = handleOf(Database());
-    if (!source)
-        return fail(error, QStringLiteral("数据库没有打开"));
-    QFile::remove(file);
-    sqlite3 *target = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr)
-        != SQLITE_OK) {
-        const QString text = QString::fromUtf8(sqlite3_errmsg(target));
-        sqlite3_close(target);
+}
+
+TFrozenDatabase::~TFrozenDatabase() { release(); }
+
+void TFrozenDatabase::release()
+{
+    // The check must end while the hold is kept.
+    if (m_check.joinable())
+        m_check.join();
+    close();
+    m_handle = nullptr;
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool TFrozenDatabase::Freeze(QString *error)
+{
+    release();
+    if (!QFileInfo(m_file).isFile())
+        return fail(error, QStringLiteral("数据库文件不存在"));
+    if (!OpenConnection(m_connection, m_file, error))
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    // The first read of a transaction takes the engine's shared lock, kept to its end.
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode")) || !q.next()) {
+        const QString text = q.lastError().text();
+        release();
         return fail(error, text);
     }
-    int rc = SQLITE_ERROR;
-    if (sqlite3_backup *copy = sqlite3_backup_init(target, "main", source, "main")) {
-        // Every page in one step, under one read lock: the copy is one moment of the database.
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            rc = sqlite3_backup_step(copy, -1);
-            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
-                break;
-            QThread::msleep(100);
+    // With a write-ahead log, committed pages live outside the file.
+    if (q.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) == 0) {
+        release();
+        return fail(error, QStringLiteral("数据库使用预写日志,不能单独读取数据库文件:") + m_file);
+    }
+    if (!db.transaction() || !q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
+        const QString text = q.lastError().isValid() ? q.lastError().text() : db.lastError().text();
+        release();
+        return fail(error, text);
+    }
+    q.finish();
+    sqlite3 *handle = handleOf(db);
+    sqlite3_int64 size = 0;
+    if (!handle || sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &m_handle) != SQLITE_OK || !m_handle
+        || !m_handle->pMethods || m_handle->pMethods->xFileSize(m_handle, &size) != SQLITE_OK) {
+        release();
+        return fail(error, QStringLiteral("不能读数据库文件:") + m_file);
+    }
+    m_size = size;
+    return open(QIODevice::ReadOnly);
+}
+
+void TFrozenDatabase::StartVerify()
+{
+    if (!isOpen() || m_check.joinable())
+        return;
+    m_checkReport = QStringLiteral("数据库没有检查");
+    // A connection of the thread's own: it begins while the hold is kept, so it sees the same file.
+    m_check = std::thread([this] {
+        sqlite3 *db = nullptr;
+        QStringList lines;
+        if (sqlite3_open_v2(QFile::encodeName(m_file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            // A writer waiting for the hold to end keeps new readers out until it gives up.
+            sqlite3_busy_timeout(db, 10000);
+            sqlite3_stmt *statement = nullptr;
+            if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK) {
+                int rc = SQLITE_ROW;
+                while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+                    lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+                if (rc != SQLITE_DONE)
+                    lines << QString::fromUtf8(sqlite3_errmsg(db));
+            } else {
+                lines << QString::fromUtf8(sqlite3_errmsg(db));
+            }
+            sqlite3_finalize(statement);
+        } else {
+            lines << QString::fromUtf8(sqlite3_errmsg(db));
         }
-        sqlite3_backup_finish(copy);
-    }
-    const QString text = QString::fromUtf8(sqlite3_errmsg(target));
-    sqlite3_close(target);
-    if (rc != SQLITE_DONE) {
-        QFile::remove(file);
-        return fail(error, text);
-    }
-    return true;
+        sqlite3_close(db);
+        m_checkReport = lines == QStringList{QStringLiteral("ok")} ? QString() : lines.join(u'\n');
+    });
+}
+
+bool TFrozenDatabase::Verified(QString *report)
+{
+    if (!m_check.joinable())
+        return fail(report, QStringLiteral("数据库没有检查"));
+    m_check.join();
+    if (report)
+        *report = m_checkReport;
+    return m_checkReport.isEmpty();
+}
+
+qint64 TFrozenDatabase::readData(char *data, qint64 maxSize)
+{
+    const qint64 count = std::min({maxSize, m_size - pos(), qint64(1) << 30});
+    if (!m_handle || count < 0)
+        return -1;
+    if (count == 0)
+        return 0;
+    return m_handle->pMethods->xRead(m_handle, data, int(count), pos()) == SQLITE_OK ? count : -1;
 }
 
 bool VerifyFile(const QString &file, QString *report)

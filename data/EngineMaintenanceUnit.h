@@ -4,14 +4,53 @@
 // fresh file and swaps it in.
 #include "data/ProgressUnit.h"
 
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <thread>
+
+struct sqlite3_file;
+
 namespace Engine {
 
-// A consistent copy of the open database (the engine's online backup), also while it is in use.
-bool Snapshot(const QString &file, QString *error = nullptr);
+// A database file held at one moment, to be read as it is: a connection of its own keeps a read
+// transaction open, so that no change reaches the file while this lives, and the bytes are read
+// through the engine's own handle of the file (closing a second handle in this process would drop
+// the engine's locks). The engine keeps a rollback journal: then the file alone is the database.
+class TFrozenDatabase : public QIODevice {
+public:
+    explicit TFrozenDatabase(const QString &file);
+    ~TFrozenDatabase() override;
+    TFrozenDatabase(const TFrozenDatabase &) = delete;
+    TFrozenDatabase &operator=(const TFrozenDatabase &) = delete;
+
+    // Takes the hold and opens the device for reading; false with the engine's message.
+    bool Freeze(QString *error = nullptr);
+    // Starts the engine's integrity check of the file as it is held, on a thread of its own, so
+    // that it runs while the bytes are read; Verified waits for its outcome (report receives what
+    // is wrong).
+    void StartVerify();
+    bool Verified(QString *report = nullptr);
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    void release();
+
+    QString m_file;
+    QString m_connection;
+    sqlite3_file *m_handle = nullptr;
+    qint64 m_size = 0;
+    std::thread m_check;
+    QString m_checkReport; // empty when the check found nothing wrong
+};
 // Integrity check of a database file other than the open one; report receives what is wrong.
 bool VerifyFile(const QString &file, QString *report = nullptr);
 // Integrity check of one table of the open database with its indexes.

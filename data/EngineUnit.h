@@ -206,7 +206,7 @@ QString ServerMaintenanceMessage();
 
 // Integrity check; report receives the engine's lines when something is wrong.
 bool Verify(QString *report = nullptr);
-// Reclaims free space; error receives the engine's text.
+// Reclaims free space (nothing to do when the file has none); error receives the engine's text.
 bool Pack(QString *error = nullptr);
 
 } // namespace Engine

@@ -1,5 +1,6 @@
 #include "data/FullTextIndexUnit.h"
 
+#include "data/DocumentTextIndexUnit.h"
 #include "data/EngineUnit.h"
 #include "data/FullTextUnit.h"
 
@@ -315,7 +316,7 @@ bool Create(QSqlDatabase db, QString *error)
         if (!Engine::Exec(q, sql, error))
             return false;
     }
-    return true;
+    return DocumentTextIndex::Create(db, error);
 }
 
 bool Fill(QSqlDatabase db, TProgress &progress, QString *error)
@@ -359,7 +360,7 @@ bool Fill(QSqlDatabase db, TProgress &progress, QString *error)
                 return fail(error, QStringLiteral("全文索引的建立已停止"));
         }
     }
-    return true;
+    return DocumentTextIndex::Fill(db, progress, error);
 }
 
 bool Rebuild(QSqlDatabase db, TProgress &progress, QString *error)
@@ -375,6 +376,7 @@ bool Rebuild(QSqlDatabase db, TProgress &progress, QString *error)
         drops << QStringLiteral("DROP TABLE IF EXISTS ") + s.indexTable;
     for (const TTrigger &t : triggers())
         drops << QStringLiteral("DROP TRIGGER IF EXISTS ") + t.name;
+    drops << DocumentTextIndex::DropStatements();
     QSqlQuery q(db);
     for (const QString &sql : drops) {
         if (!Engine::Exec(q, sql, error))
@@ -399,7 +401,7 @@ bool Optimize(QSqlDatabase db, QString *error)
                   error))
             return false;
     }
-    return true;
+    return !DocumentTextIndex::Exists(db) || DocumentTextIndex::Optimize(db, error);
 }
 
 bool Verify(QSqlDatabase db, QStringList *report)
@@ -416,6 +418,8 @@ bool Verify(QSqlDatabase db, QStringList *report)
                        + QStringLiteral(") VALUES('integrity-check')")))
             problems << QStringLiteral("全文索引损坏: ") + q.lastError().text();
     }
+    if (tokenizer && DocumentTextIndex::Exists(db))
+        DocumentTextIndex::Verify(db, &problems);
     if (report)
         *report = problems;
     return problems.isEmpty();

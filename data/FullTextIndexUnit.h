@@ -4,7 +4,8 @@
 // an archive) the names of its borrowers. Triggers keep it in the transaction of every write.
 // The index holds no copy of the text (the rows hold it) and is keyed by the rows' rowids, which
 // SQLite keeps through VACUUM for tables with an index of their own, as both tables have. An item
-// is in the index while its archive exists.
+// is in the index while its archive exists. The index of the pages of attached files
+// (DocumentTextIndexUnit) is made, filled, dropped, checked and packed with this one.
 #include "data/ProgressUnit.h"
 
 #include <QList>

@@ -274,6 +274,13 @@ QList<TUnit> Units(const QString &text)
     return units;
 }
 
+QString QueryString(const QString &text, bool prefix)
+{
+    QString escaped = text;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + escaped + u'"' + (prefix ? QStringLiteral("*") : QString());
+}
+
 bool Register(QSqlDatabase db, QString *error)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();

@@ -25,6 +25,9 @@ struct TUnit {
 };
 QList<TUnit> Units(const QString &text);
 
+// A text as one string of the index's query language; prefix: it may begin a longer word.
+QString QueryString(const QString &text, bool prefix = false);
+
 // Registers the tokenizer and the ranking on the connection's own SQLite handle. Every connection
 // that opens a database holding the index must do this before reading or writing archives,
 // items, attachments or lendings: the index's triggers run the tokenizer.

@@ -5,21 +5,26 @@
 #include "data/SettingNamesUnit.h"
 #include "data/UiSeam.h"
 
-#include <algorithm>
-#include <cmath>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
 
 namespace {
 const QString kInfoCaption = QStringLiteral("提示信息");
@@ -144,6 +149,11 @@ void ShowInfoOn(QObject *owner, const QString &text)
     ++g_messages;
     Ui().showMessage(TUiSeam::Kind::Info, kInfoCaption, text, owner);
 }
+void ShowDone(const QString &text)
+{
+    ++g_messages;
+    Ui().showMessage(TUiSeam::Kind::Done, kInfoCaption, text, nullptr);
+}
 void ShowWarning(const QString &text)
 {
     ++g_messages;
@@ -213,13 +223,14 @@ QString GetBackupFolder(const QString &name, bool ask)
     QString value = store->value(name).toString();
     store.reset();
     if (ask) {
+        // Another folder than the stored one: the chooser starts at the stored one.
         if (!value.isEmpty() && !AskYesNo(QStringLiteral("是否备份文件保存到:\r") + value))
-            value.clear();
-        if (value.isEmpty())
-            value = chooseAndStoreFolder(name, AppPath);
+            value = chooseAndStoreFolder(name, value);
+        else if (value.isEmpty())
+            value = chooseAndStoreFolder(name, QString());
     } else if (value.isEmpty()) {
         ShowInfoOn(nullptr, QStringLiteral("必须选择数据备份保存位置"));
-        value = chooseAndStoreFolder(name, AppPath);
+        value = chooseAndStoreFolder(name, QString());
     }
     return value;
 }
@@ -240,7 +251,7 @@ QString CheckBackupFolder(const QString &name, const QString &path, bool canChoo
     }
     QString chosen;
     if (AskYesNo(head + QStringLiteral("此路径不存在,是否选择新的保存数据备份文件的路径")))
-        chosen = Ui().chooseFolder(QStringLiteral("选择要保存的目录"), AppPath);
+        chosen = Ui().chooseFolder(QStringLiteral("选择要保存的目录"), QString());
     if (chosen.isEmpty()) {
         ShowInfo(QStringLiteral("没有指定新的保存数据备份文件的路径\n\r不能备份数据"));
         return {};
@@ -458,33 +469,95 @@ bool IsInsideFolder(const QString &path, const QString &folder)
     return p == f || p.startsWith(f.endsWith(u'/') ? f : f + u'/');
 }
 
-void RemoveOldTempFolders(const QString &prefix)
+namespace {
+
+const QString kTempPrefix = QStringLiteral("kxarchive-");
+QString g_privateTempFolder;
+
+QDir tempBase() { return QDir(TempPath.isEmpty() ? QDir::tempPath() : TempPath); }
+
+bool processRuns(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
+
+// Written beside the target and renamed over it when complete, so that a copy that fails leaves
+// the file that was there.
+bool CopyBesideAndRename(const QString &from, const QString &to)
 {
-    const QDir base(TempPath.isEmpty() ? QDir::tempPath() : TempPath);
-    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
-    const QFileInfoList old = base.entryInfoList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QFileInfo &info : old) {
-        if (!info.isSymLink() && info.isWritable() && info.lastModified() < dayAgo)
-            QDir(info.absoluteFilePath()).removeRecursively();
+    QFile source(from);
+    QSaveFile target(to);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(kSaveFileMode))
+        return false;
+    for (QByteArray piece; !(piece = source.read(1 << 20)).isEmpty();) {
+        if (target.write(piece) != piece.size())
+            return false;
+    }
+    return source.error() == QFileDevice::NoError && target.commit();
+}
+
+} // namespace
+
+void RemoveLeftTempFolders()
+{
+    // kxarchive-<process>-XXXXXX; earlier versions made kxarchive-XXXXXX and, for exported
+    // workbooks, KXExcel-XXXXXX.
+    static const QRegularExpression own(QStringLiteral("^kxarchive-(?:(\\d+)-)?[A-Za-z0-9]{6}$"));
+    static const QRegularExpression workbooks(QStringLiteral("^KXExcel-[A-Za-z0-9]{6}$"));
+    const QFileInfoList folders = tempBase().entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &info : folders) {
+        if (info.isSymLink() || info.absoluteFilePath() == g_privateTempFolder || !info.isWritable())
+            continue;
+        const QRegularExpressionMatch match = own.match(info.fileName());
+        if (!match.hasMatch() && !workbooks.match(info.fileName()).hasMatch())
+            continue;
+        const qint64 pid = match.captured(1).toLongLong();
+        if (pid != 0 && pid != QCoreApplication::applicationPid() && processRuns(pid))
+            continue;
+        QDir(info.absoluteFilePath()).removeRecursively();
     }
 }
 
 QString PrivateTempFolder()
 {
-    static const QString prefix = QStringLiteral("kxarchive-");
-    static QString folder;
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        return folder;
-    RemoveOldTempFolders(prefix);
-    // Made with the owner's rights only; kept after the run, since a program opened on one of its
-    // files may still be reading it.
-    const QDir base(TempPath.isEmpty() ? QDir::tempPath() : TempPath);
-    QTemporaryDir made(base.filePath(prefix + QStringLiteral("XXXXXX")));
+    if (!g_privateTempFolder.isEmpty() && QFileInfo(g_privateTempFolder).isDir())
+        return g_privateTempFolder;
+    // Made with the owner's rights only.
+    QTemporaryDir made(tempBase().filePath(kTempPrefix + QString::number(QCoreApplication::applicationPid())
+                                           + QStringLiteral("-XXXXXX")));
     if (!made.isValid())
         return {};
     made.setAutoRemove(false);
-    folder = made.path();
-    return folder;
+    g_privateTempFolder = made.path();
+    return g_privateTempFolder;
+}
+
+void RemovePrivateTempFolder()
+{
+    if (!g_privateTempFolder.isEmpty())
+        QDir(g_privateTempFolder).removeRecursively();
+    g_privateTempFolder.clear();
+}
+
+TDesktopOpen OpenWithDesktop(const QString &path)
+{
+    if (Ui().openWithDesktop(path))
+        return TDesktopOpen::Opened;
+    const QString suffix = QFileInfo(path).suffix();
+    const QString kind = suffix.isEmpty() ? QStringLiteral("此类文件") : QStringLiteral("此类文件(.") + suffix + u')';
+    return AskYesNo(QStringLiteral("本机没有可以打开") + kind + QStringLiteral("的程序。\r\n是否将文件另存到您选择的位置"))
+               ? TDesktopOpen::SaveCopy
+               : TDesktopOpen::Declined;
+}
+
+bool SaveCopyAs(const QString &source, const QString &name, const QString &filter)
+{
+    const QString target = Ui().chooseSaveFile(QStringLiteral("另存为"), name, filter);
+    if (target.isEmpty())
+        return false;
+    if (!CopyBesideAndRename(source, target)) {
+        ShowInfo(QStringLiteral("文件保存过程发生错误：") + QDir::toNativeSeparators(target));
+        return false;
+    }
+    ShowDone(QStringLiteral("文件已保存到：") + QDir::toNativeSeparators(target));
+    return true;
 }
 
 bool SaveFileWhole(const QString &path, const QByteArray &bytes)

@@ -30,6 +30,9 @@ void ShowError(const QString &text);
 void ShowErrorOn(QObject *owner, const QString &text);
 void ShowInfo(const QString &text);
 void ShowInfoOn(QObject *owner, const QString &text);
+// Work that succeeded ("口令改变成功"): the same caption, with the sign of information, not of a
+// warning.
+void ShowDone(const QString &text);
 // An information box captioned "警告".
 void ShowWarning(const QString &text);
 // How many messages and questions were shown so far. A message put off until a focus change has
@@ -87,12 +90,24 @@ QString GetToken(const QString &text, const QString &separator, int index);
 QString FormatRounded(int decimals, const QString &rule, double value, bool *ok = nullptr);
 bool DirectoryExists(const QString &path);
 QString GetTempDir();
-// The program's own temporary folder inside TempPath, readable by this user only, made once per
-// run (folders of earlier runs older than a day are removed then); empty when it cannot be made.
+// The program's own temporary folder inside TempPath (copies handed to the desktop's programs,
+// exported workbooks), readable by this user only, made once per run; empty when it cannot be
+// made. Its name carries the run's process number.
 QString PrivateTempFolder();
-// Removes the folders inside TempPath whose names start with prefix and that were last changed
-// more than a day ago: copies handed to the desktop's programs, long read by now.
-void RemoveOldTempFolders(const QString &prefix);
+// Removes this run's temporary folder (the program ends).
+void RemovePrivateTempFolder();
+// Removes the temporary folders earlier runs left in TempPath: only names of the program's own
+// form, and not those of a run that still goes on.
+void RemoveLeftTempFolders();
+
+// ---- Files handed to the desktop ----
+enum class TDesktopOpen { Opened, SaveCopy, Declined };
+// Opens a file with the desktop's program for its kind. When no program opens that kind, says
+// so and asks whether to save a copy where the user chooses: SaveCopy when the answer is yes.
+TDesktopOpen OpenWithDesktop(const QString &path);
+// The save dialog proposing name, then a copy of source there (written beside the target and
+// renamed over it when complete), confirmed or refused with a word; false when not saved.
+bool SaveCopyAs(const QString &source, const QString &name, const QString &filter);
 // True when path is folder itself or lies below it.
 bool IsInsideFolder(const QString &path, const QString &folder);
 // Writes bytes beside path and renames them over it only when every byte is on disk: a failed

@@ -241,12 +241,6 @@ const QStringList &LoggedTables()
     return names;
 }
 
-bool IsLogTable(const QString &name)
-{
-    return name.compare(kLogTable, Qt::CaseInsensitive) == 0 || name.compare(kPendingTable, Qt::CaseInsensitive) == 0
-           || name.compare(kHeadTable, Qt::CaseInsensitive) == 0;
-}
-
 bool CreateTriggers(QSqlDatabase db, QString *error)
 {
     const Engine::TBackend &engine = Engine::BackendOf(db);

@@ -19,8 +19,6 @@ inline const QString kHeadTable = QStringLiteral("SYS_OPERATION_LOG_HEAD_TABLE")
 
 // Tables whose every change is logged.
 const QStringList &LoggedTables();
-// The log's tables: no window, deletion or clean-up writes them.
-bool IsLogTable(const QString &name);
 
 // The triggers that note changes and keep the log from being changed; made anew.
 bool CreateTriggers(QSqlDatabase db, QString *error = nullptr);

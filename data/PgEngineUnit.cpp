@@ -104,6 +104,7 @@ public:
         dialect.nullsOrder = true;
         dialect.nameSubSelects = true;
         dialect.likeOnText = true;
+        dialect.likeAsEmbedded = true;
         dialect.extractFromDate = true;
         return SqlTranslate::Translate(sql, dialect);
     }

@@ -1,18 +1,21 @@
 #pragma once
-// The report templates a category starts with: five shipped source files in the data folder,
-// copied to a file per category and registered in SYS_PRINT_NAME_TABLE.
+// The report templates a category starts with: shipped source files in the data folder, copied
+// to a file per category and registered in SYS_PRINT_NAME_TABLE.
 #include <QSqlDatabase>
 #include <QString>
 
 struct TDefaultTemplate {
-    QString suffix;
+    QString suffix; // of the list's PRINT_INDEX
     QString sourceFile;
     QString name;
     QString type;
+    // A second template of a list: its PRINT_ID is the index + this; it is made when the list
+    // holds no template of its own id or title (the first of a list only when the list is empty).
+    QString idSuffix = {};
 };
 
-// The five kinds, in the order they are created.
-const TDefaultTemplate (&DefaultTemplateKinds())[5];
+// The kinds, in the order they are created.
+const QList<TDefaultTemplate> &DefaultTemplateKinds();
 
 // True for the names of the shipped source files.
 bool IsTemplateSource(const QString &fileName);
@@ -27,8 +30,11 @@ bool CreateReportTemplates(const QString &index);
 bool CreateReportTemplates(QSqlDatabase db, const QString &dataPath, const QString &index);
 
 // Templates for the first-level categories made before the templates were shipped: each
-// category that has no template row at all gets the five.
+// category that has no template row at all gets them all.
 bool CreateMissingCategoryTemplates(QSqlDatabase db, const QString &dataPath);
+// A template shipped later (a second template of a list) for every first-level category that
+// lacks it; its source is installed first.
+bool AddShippedTemplate(QSqlDatabase db, const QString &dataPath, const QString &sourceFile);
 
 // A name that stays inside its folder: no separator, not "." or "..".
 bool IsPlainFileName(const QString &name);

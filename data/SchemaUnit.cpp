@@ -1,5 +1,7 @@
 #include "data/SchemaUnit.h"
 
+#include "data/DocumentTextIndexUnit.h"
+#include "data/DocumentTextUnit.h"
 #include "data/EngineBackend.h"
 #include "data/FullTextIndexUnit.h"
 #include "data/OperationLogUnit.h"
@@ -134,6 +136,14 @@ QList<Table> BuildTables()
     // The SHA-256 of each stored file (AttachmentFilesUnit).
     t << Table{"KX_DATAFILE_HASH_TABLE", {Text("RECORD_ID", 16), Text("CONTENT_HASH", 64), Text("HASH_TIME", 19)},
                {"RECORD_ID"}};
+    // The text read from attached files and pictures, and the queue of those waiting (DocumentTextUnit).
+    t << Table{"KX_DOCTEXT_FILE_TABLE",
+               {Text("RECORD_ID", 16), Text("STATE", 1), Integer("QUEUE_NO"), Integer("TRIES"), Integer("DOC_NO"),
+                Integer("PAGE_COUNT"), Text("NOTE", 0), Text("ROOT_TEXT", 16), Date("INDEX_DATE")},
+               {"RECORD_ID"}};
+    t << Table{"KX_DOCTEXT_PAGE_TABLE",
+               {Integer("PAGE_ID"), Integer("DOC_NO"), Integer("PAGE_NO"), Text("PAGE_TEXT", 0)},
+               {"PAGE_ID"}};
 
     // ---- field configuration and pick lists ----
     t << Table{"SYS_ARCHIVE_FIELD_TABLE", FieldDefinitionColumns(), {"ARCHIVE_TYPE_ID", "FIELD_NAME"}};
@@ -321,6 +331,32 @@ bool AddMissingShippedRows(QSqlDatabase db, QString *error)
     return true;
 }
 
+// The example sheet the import windows show while no workbook is open: a first row naming the
+// columns and three archives below it. The windows select its rows by the mark in TEXT_FIELD1;
+// a table holding rows of its own (the user's) is left as it is.
+bool AddImportExample(QSqlDatabase db, QString *error)
+{
+    QSqlQuery q(db);
+    if (!Exec(q, "SELECT COUNT(*) FROM KX_INTO_ARCHIVE_SHOW_TABLE", error))
+        return false;
+    if (q.next() && q.value(0).toInt() > 0)
+        return true;
+    static const QList<QStringList> rows = {
+        {"档案编号", "档案名称", "档案日期", "保密等级", "存放位置", "页数", "备注"},
+        {"WS-2024-0001", "关于年度工作计划的通知", "2024-01-15", "内部", "1号柜", "12", "原件"},
+        {"WS-2024-0002", "办公会议纪要", "2024-02-20", "秘密", "1号柜", "5", ""},
+        {"WS-2024-0003", "年度工作总结", "2024-12-30", "内部", "2号柜", "30", "复印件"}};
+    for (const QStringList &row : rows) {
+        q.prepare("INSERT INTO KX_INTO_ARCHIVE_SHOW_TABLE (TEXT_FIELD1, TEXT_FIELD2, TEXT_FIELD3, TEXT_FIELD4, "
+                  "TEXT_FIELD5, TEXT_FIELD6, TEXT_FIELD7, TEXT_NOTE) VALUES ('TEXT_FIELD1', ?, ?, ?, ?, ?, ?, ?)");
+        for (const QString &value : row)
+            q.addBindValue(value);
+        if (!ExecPrepared(q, error))
+            return false;
+    }
+    return true;
+}
+
 // Runs work inside one transaction; everything is rolled back when it fails.
 template <typename Work> bool InTransaction(QSqlDatabase db, QString *error, Work work)
 {
@@ -370,6 +406,10 @@ bool CreateLookupIndexes(QSqlDatabase db, QSqlQuery &q, QString *error)
         {"KX_DARCHIVE_MASTER_PICTURE_TABLE", {"DETAIL_RECORD_ID", "PICTURE_ORDER"}},
         {"SYS_OPERATION_LOG_TABLE", {"ARCHIVE_RECORD_ID"}},
         {"SYS_OPERATION_LOG_TABLE", {"LOG_TIME"}},
+        {"KX_DOCTEXT_FILE_TABLE", {"STATE", "QUEUE_NO"}},
+        {"KX_DOCTEXT_FILE_TABLE", {"QUEUE_NO"}},
+        {"KX_DOCTEXT_FILE_TABLE", {"DOC_NO"}},
+        {"KX_DOCTEXT_PAGE_TABLE", {"DOC_NO"}},
     };
     for (const auto &[table, columns] : lookups) {
         const QString name = QLatin1StringView(table);
@@ -391,6 +431,17 @@ void AddCategoryTemplates(QSqlDatabase db)
     CreateMissingCategoryTemplates(db, file.absolutePath());
 }
 
+// The version that shipped the box-label template; older databases' categories get it.
+constexpr int kBoxLabelVersion = 8;
+const QString kBoxLabelSource = QStringLiteral("200700000012");
+
+void AddBoxLabelTemplates(QSqlDatabase db)
+{
+    const QFileInfo file(db.databaseName());
+    if (file.isFile())
+        AddShippedTemplate(db, file.absolutePath(), kBoxLabelSource);
+}
+
 // A database from before the full-text index gets it, filled from the rows it holds.
 bool AddFullTextIndex(QSqlDatabase db, TProgress &progress, QString *error)
 {
@@ -400,8 +451,20 @@ bool AddFullTextIndex(QSqlDatabase db, TProgress &progress, QString *error)
     return FullTextIndex::Create(db, error) && FullTextIndex::Fill(db, progress, error);
 }
 
+// A database from before the text of attached files gets its index, and every attachment with
+// content waits for its text to be read.
+bool AddDocumentText(QSqlDatabase db, QString *error)
+{
+    if (!DocumentTextIndex::Exists(db) && !DocumentTextIndex::Create(db, error))
+        return false;
+    return DocumentText::QueueUnqueued(db, error);
+}
+
+constexpr int kDocumentTextVersion = 9;
+
 // The version that brought the lending program ("档案借阅管理", program 7 of group 1).
 constexpr int kLendingProgramVersion = 5;
+constexpr int kImportExampleVersion = 10;
 
 // Lendings used to be kept under the register's rights: whoever had them keeps them for lendings.
 bool GrantLendingLikeRegister(QSqlQuery &q, QString *error)
@@ -419,9 +482,12 @@ bool GrantLendingLikeRegister(QSqlQuery &q, QString *error)
 
 // 6 brought the attachment removal journal (a table only, made by the upgrade).
 // 7: the indexes of the lists' orders (CreateLookupIndexes).
-// 8: every row carries its version (Engine::kRowVersionColumn), which a save compares.
-// 9: the operations log, its triggers (OperationLogUnit); the stored files' hashes.
-int Version() { return 9; }
+// 8: the box-label template of every first-level category (AddBoxLabelTemplates).
+// 9: the text of attached files, its queue and its index (AddDocumentText).
+// 10: the import windows' example sheet (AddImportExample).
+// 11: every row carries its version (Engine::kRowVersionColumn), which a save compares.
+// 12: the operations log, its triggers (OperationLogUnit); the stored files' hashes.
+int Version() { return 12; }
 
 const QList<Table> &Tables()
 {
@@ -488,8 +554,9 @@ bool Create(QSqlDatabase db, QString *error)
             if (!CreateTable(db, q, t, error))
                 return false;
         }
-        return CreateLookupIndexes(db, q, error) && (!FullTextIndex::Available(db) || FullTextIndex::Create(db, error)) && AddMissingShippedRows(db, error)
-               && OperationLog::CreateTriggers(db, error) && SetVersion(db, error);
+        return CreateLookupIndexes(db, q, error) && (!FullTextIndex::Available(db) || FullTextIndex::Create(db, error))
+               && AddMissingShippedRows(db, error) && AddImportExample(db, error) && OperationLog::CreateTriggers(db, error)
+               && SetVersion(db, error);
     });
 }
 
@@ -543,9 +610,16 @@ bool Upgrade(QSqlDatabase db, TProgress &progress, QString *error)
         }
         if (current < 3)
             AddCategoryTemplates(db);
+        // A convenience like the others: the upgrade goes on without it.
+        if (current < kBoxLabelVersion)
+            AddBoxLabelTemplates(db);
+        // The text of attached files is indexed on the embedded engine only, as the archives' text is.
         return CreateLookupIndexes(db, alter, error) && AddFullTextIndex(db, progress, error)
-               && AddMissingShippedRows(db, error)
+               && (current >= kDocumentTextVersion || !FullTextIndex::Available(db) || AddDocumentText(db, error))
+               && AddMissingShippedRows(db, error) && (current >= kImportExampleVersion || AddImportExample(db, error))
                && (current >= kLendingProgramVersion || GrantLendingLikeRegister(alter, error))
+               // Last, and made anew: they name every column of the logged tables, which the steps
+               // above may have added, and an older database's steps are no changes to log.
                && OperationLog::CreateTriggers(db, error) && SetVersion(db, error);
     });
     if (server) {

@@ -18,6 +18,7 @@ QString WorkDate;
 QString DetailName = QStringLiteral("档案明细资料");
 int TypeDigits = 0;
 bool FirstRun = false;
+QString ApplicationTitle;
 
 int EditColor = BgrToRgb(16645614);
 int FocusColor = BgrToRgb(16316359);

@@ -14,6 +14,8 @@ extern QString WorkDate;   // today as YYYY-MM-DD
 extern QString DetailName; // caption word for detail records
 extern int TypeDigits;
 extern bool FirstRun;
+// The program's title, by which a second start finds the running one (empty: the executable's name).
+extern QString ApplicationTitle;
 
 // Colours as 0xRRGGBB.
 extern int EditColor;

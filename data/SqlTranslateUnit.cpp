@@ -31,25 +31,6 @@ qsizetype skipLiteral(const QString &sql, qsizetype i)
     return i;
 }
 
-// Index of the ')' matching the '(' at open, or -1.
-qsizetype matchParen(const QString &sql, qsizetype open)
-{
-    int depth = 0;
-    for (qsizetype i = open; i < sql.size();) {
-        const QChar c = sql[i];
-        if (c == u'\'' || c == u'"') {
-            i = skipLiteral(sql, i);
-            continue;
-        }
-        if (c == u'(')
-            ++depth;
-        else if (c == u')' && --depth == 0)
-            return i;
-        ++i;
-    }
-    return -1;
-}
-
 // The word starting at i (letters, digits, '_'), upper case; empty when none starts there.
 QString wordAt(const QString &sql, qsizetype i)
 {
@@ -61,8 +42,9 @@ QString wordAt(const QString &sql, qsizetype i)
     return sql.mid(i, j - i).toUpper();
 }
 
-// Position of the keyword at parenthesis depth 0 inside [from, to), or -1.
-qsizetype findKeyword(const QString &sql, qsizetype from, qsizetype to, QLatin1StringView word)
+// Calls stop(i, depth) at every character of [from, to) outside literals and quoted names, with
+// the depth of parentheses before it, until stop says so; returns that index, or -1.
+template <typename F> qsizetype scanDepth(const QString &sql, qsizetype from, qsizetype to, F stop)
 {
     int depth = 0;
     for (qsizetype i = from; i < to;) {
@@ -71,17 +53,31 @@ qsizetype findKeyword(const QString &sql, qsizetype from, qsizetype to, QLatin1S
             i = skipLiteral(sql, i);
             continue;
         }
+        if (stop(i, depth))
+            return i;
         if (c == u'(')
             ++depth;
         else if (c == u')')
             --depth;
-        else if (depth == 0 && (i == from || !isWordChar(sql[i - 1]))
-                 && QStringView(sql).mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0
-                 && (i + word.size() >= to || !isWordChar(sql[i + word.size()])))
-            return i;
         ++i;
     }
     return -1;
+}
+
+// Index of the ')' matching the '(' at open, or -1.
+qsizetype matchParen(const QString &sql, qsizetype open)
+{
+    return scanDepth(sql, open, sql.size(), [&sql](qsizetype i, int depth) { return sql[i] == u')' && depth == 1; });
+}
+
+// Position of the keyword at parenthesis depth 0 inside [from, to), or -1.
+qsizetype findKeyword(const QString &sql, qsizetype from, qsizetype to, QLatin1StringView word)
+{
+    return scanDepth(sql, from, to, [&](qsizetype i, int depth) {
+        return depth == 0 && (i == from || !isWordChar(sql[i - 1]))
+               && QStringView(sql).mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0
+               && (i + word.size() >= to || !isWordChar(sql[i + word.size()]));
+    });
 }
 
 // If a function call name( starts at i, returns the index of its '('.
@@ -438,6 +434,35 @@ QString likeOnText(const QString &sql)
     return insertAll(sql, inserts);
 }
 
+// LIKE as the embedded engine reads it: ASCII letters of either case match (the text columns
+// compare bytes, so only those fold), and a backslash in the pattern is a plain character. A
+// pattern without ASCII letters keeps the plain LIKE, which matches the same and costs less.
+QString likeAsEmbedded(const QString &sql)
+{
+    static const QRegularExpression asciiLetter(QStringLiteral("[A-Za-z]"));
+    QList<std::pair<qsizetype, QString>> inserts;
+    forEachWord(sql, [&](qsizetype i, const QString &word) {
+        if (word != u"LIKE")
+            return;
+        qsizetype k = i + word.size();
+        while (k < sql.size() && sql[k].isSpace())
+            ++k;
+        if (k >= sql.size() || sql[k] != u'\'') {
+            inserts.append({i, QStringLiteral("I")});
+            return;
+        }
+        const qsizetype end = skipLiteral(sql, k);
+        if (QStringView(sql).mid(k, end - k).contains(asciiLetter))
+            inserts.append({i, QStringLiteral("I")});
+        qsizetype n = end;
+        while (n < sql.size() && sql[n].isSpace())
+            ++n;
+        if (wordAt(sql, n) != u"ESCAPE")
+            inserts.append({end, QStringLiteral(" ESCAPE ''")});
+    });
+    return insertAll(sql, inserts);
+}
+
 } // namespace
 
 QString Translate(const QString &sql, const TDialect &dialect)
@@ -445,6 +470,8 @@ QString Translate(const QString &sql, const TDialect &dialect)
     QString out = rewriteFunctions(sql, dialect);
     if (dialect.likeOnText)
         out = likeOnText(out);
+    if (dialect.likeAsEmbedded)
+        out = likeAsEmbedded(out);
     if (dialect.nameSubSelects)
         out = nameSubSelects(out);
     if (dialect.nullsOrder)

@@ -15,6 +15,8 @@ struct TDialect {
     bool nameSubSelects = false;
     // LIKE on a column that holds no text compares its text form.
     bool likeOnText = false;
+    // LIKE folds ASCII case and has no escape character unless the statement names one.
+    bool likeAsEmbedded = false;
     // EXTRACT reads its value as a date (the program writes dates as 'YYYY-MM-DD' text).
     bool extractFromDate = false;
 };

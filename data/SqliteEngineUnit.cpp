@@ -263,6 +263,10 @@ public:
         if (!FullTextIndex::Optimize(db, error))
             return false;
         QSqlQuery q(db);
+        // Without free pages there is no space to give back, and the whole file would be rewritten.
+        if (q.exec(QStringLiteral("PRAGMA freelist_count")) && q.next() && q.value(0).toLongLong() == 0)
+            return true;
+        q.finish();
         if (q.exec(QStringLiteral("VACUUM")))
             return true;
         if (error)

@@ -10,7 +10,8 @@ class QObject;
 
 class TUiSeam {
 public:
-    enum class Kind { Info, Error, Question };
+    // Info: a refusal or a notice; Done: work that succeeded.
+    enum class Kind { Info, Error, Question, Done };
     virtual ~TUiSeam() = default;
     // owner may be null: the active window, else the application window.
     virtual void showMessage(Kind kind, const QString &caption, const QString &text, QObject *owner) = 0;

@@ -259,10 +259,10 @@ TImportRow TExcelImport::Convert(int row) const
 {
     TImportRow out;
     out.values.resize(m_fields.size());
-    const auto at = [&] { return QStringLiteral("第") + QString::number(m_sheet.rows.at(row).sheetRow) + QStringLiteral("行: "); };
+    const auto at = [&] { return QStringLiteral("第") + QString::number(m_sheet.sheetRow(row)) + QStringLiteral("行: "); };
     for (const Binding &b : m_bindings) {
         const FieldInfo &f = m_fields.at(b.field);
-        const TSheetCell &cell = m_sheet.cell(row, b.column);
+        const TSheetCell cell = m_sheet.cell(row, b.column);
         QVariant &value = out.values[b.field];
         value = QVariant();
         if (cell.isBlank())
@@ -316,7 +316,7 @@ QList<int> TExcelImport::rowsToTake(bool *cutShort) const
     *cutShort = false;
     for (int r = 0; r < m_sheet.rowCount(); ++r) {
         // A row of blank cells comes from the reader without cells.
-        if (!m_sheet.rows.at(r).cells.isEmpty()) {
+        if (m_sheet.cellCount(r) > 0) {
             rows << r;
             continue;
         }
@@ -324,7 +324,7 @@ QList<int> TExcelImport::rowsToTake(bool *cutShort) const
             continue;
         // The run ends here; say so when rows with data follow.
         for (int rest = r + 1; rest < m_sheet.rowCount() && !*cutShort; ++rest)
-            *cutShort = !m_sheet.rows.at(rest).cells.isEmpty();
+            *cutShort = m_sheet.cellCount(rest) > 0;
         break;
     }
     return rows;
@@ -350,7 +350,7 @@ TImportPreview TExcelImport::Preview(int rows) const
             for (const QVariant &v : row.values)
                 texts << (v.typeId() == QMetaType::Double ? Workbook::NumberText(v.toDouble()) : v.toString());
             preview.rows << texts;
-            preview.sheetRows << m_sheet.rows.at(r).sheetRow;
+            preview.sheetRows << m_sheet.sheetRow(r);
             preview.failed << !row.errors.isEmpty();
         }
     }
@@ -449,11 +449,11 @@ TImportResult TExcelImport::Run(TProgress &progress) const
         if (row.errors.isEmpty() && number.isEmpty() && numbers) {
             number = numbers->next();
             if (number.isEmpty())
-                row.errors << QStringLiteral("第") + QString::number(m_sheet.rows.at(rows.at(i)).sheetRow)
+                row.errors << QStringLiteral("第") + QString::number(m_sheet.sheetRow(rows.at(i)))
                                   + QStringLiteral("行: ") + title(numberField) + QStringLiteral("的自动编号已用完");
         }
         if (m_target.Detail && row.errors.isEmpty() && !number.isEmpty() && itemNumbers.contains(number))
-            row.errors << QStringLiteral("第") + QString::number(m_sheet.rows.at(rows.at(i)).sheetRow)
+            row.errors << QStringLiteral("第") + QString::number(m_sheet.sheetRow(rows.at(i)))
                               + QStringLiteral("行: ") + title(numberField) + Quoted(number) + QStringLiteral("重复");
         if (!row.errors.isEmpty()) {
             result.lines << rowNoun + m_sheet.text(rows.at(i), 1).trimmed() << row.errors << rowFailure

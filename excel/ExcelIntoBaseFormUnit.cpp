@@ -1,5 +1,6 @@
 #include "excel/ExcelIntoBaseFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/ErrorMsgUnit.h"
 #include "controls/KXComboEditUnit.h"
 #include "controls/KXNDBGridUnit.h"
@@ -13,11 +14,9 @@
 #include "excel/SheetModelUnit.h"
 
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <memory>
@@ -41,19 +40,25 @@ TExcelIntoBaseForm::TExcelIntoBaseForm(const TTexts &texts, QWidget *parent) : Q
     DBGridShow = new TKXNDBGrid(this);
     DBGridShow->setObjectName(QStringLiteral("DBGridShow"));
     DBGridShow->SetDataSet(m_example);
+    // The mark its rows are chosen by stays out of sight.
+    TFieldsDataArray shown;
+    for (int i = 1; i <= 12; ++i) {
+        TFieldsData column;
+        column.FieldName = QStringLiteral("TEXT_FIELD") + QString::number(i);
+        column.DisplayWidth = i == 1 ? -1 : 12;
+        shown << column;
+    }
+    TFieldsData note;
+    note.FieldName = QStringLiteral("TEXT_NOTE");
+    note.DisplayWidth = 12;
+    DBGridShow->SetColumnDescription(shown << note);
     DBGridShow->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridShow->horizontalHeader()->hide();
     m_example->OpenQuery();
 
-    Button_ok = new QPushButton(QStringLiteral("开始导入"), this);
-    Button_ok->setObjectName(QStringLiteral("Button_ok"));
-    Button_Close = new QPushButton(QStringLiteral("关闭"), this);
-    Button_Close->setObjectName(QStringLiteral("Button_Close"));
-    for (QPushButton *b : {Button_ok, Button_Close})
-        b->setAutoDefault(false);
-    connect(Button_ok, &QPushButton::clicked, this, &TExcelIntoBaseForm::Button_okClick);
-    connect(Button_Close, &QPushButton::clicked, this, &TExcelIntoBaseForm::Button_CloseClick);
-    new QShortcut(QKeySequence(Qt::Key_F4), this, [this] { Button_CloseClick(); });
+    auto *buttons = new TButtonRow(this);
+    Button_ok = buttons->Add("Button_ok", QStringLiteral("开始导入"), [this] { Button_okClick(); });
+    Button_Close = buttons->Add("Button_Close", QStringLiteral("关闭"), [this] { Button_CloseClick(); }, Qt::Key_F4);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
@@ -62,10 +67,6 @@ TExcelIntoBaseForm::TExcelIntoBaseForm(const TTexts &texts, QWidget *parent) : Q
     layout->addLayout(Fields);
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(DBGridShow, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button_ok);
-    buttons->addWidget(Button_Close);
     layout->addLayout(buttons);
     showSheet(false);
 }

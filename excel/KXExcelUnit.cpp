@@ -4,22 +4,17 @@
 #include "data/KXFun.h"
 #include "data/KXQueryModel.h"
 #include "data/KXQueryUnit.h"
-#include "data/SessionUnit.h"
-#include "data/UiSeam.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <xlsxwriter.h>
 
 namespace {
 
-const QString kFolderPrefix = QStringLiteral("KXExcel-");
 
 // A cell of the title or footer block.
 struct BlockCell {
@@ -52,21 +47,6 @@ QString WithoutTrailingBlanks(const QString &text)
     while (end > 0 && text.at(end - 1).isSpace())
         --end;
     return text.left(end);
-}
-
-// The workbook copied where the user chose: written beside the target and renamed over it when
-// complete, so that a copy that fails leaves the file that was there.
-bool KeepCopy(const QString &from, const QString &to)
-{
-    QFile source(from);
-    QSaveFile target(to);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(kSaveFileMode))
-        return false;
-    for (QByteArray piece; !(piece = source.read(1 << 20)).isEmpty();) {
-        if (target.write(piece) != piece.size())
-            return false;
-    }
-    return source.error() == QFileDevice::NoError && target.commit();
 }
 
 class SheetWriter {
@@ -316,34 +296,24 @@ bool TKXExcel::Export(const TExcelFieldArray &columns, const TExcelFieldArray &t
         ShowInfo(refusal);
         return false;
     }
-    const QString tempPath = TempPath.isEmpty() ? QDir::tempPath() : TempPath;
-    // Workbooks of earlier exports the spreadsheet program has long read.
-    RemoveOldTempFolders(kFolderPrefix);
-    // Only this user may read the list while it waits for the spreadsheet program.
-    QTemporaryDir folder(QDir(tempPath).filePath(kFolderPrefix + QStringLiteral("XXXXXX")));
-    if (!folder.isValid()) {
+    // In the program's own folder, which only this user may read and which goes when the
+    // program ends: the spreadsheet program reads it after this returns.
+    const QString folder = PrivateTempFolder();
+    if (folder.isEmpty()) {
         ShowInfo(QStringLiteral("Excel打开过程发生错误"));
         return false;
     }
-    const QString file = folder.filePath(SheetName(ReportName) + QStringLiteral(".xlsx"));
+    const QString name = SheetName(ReportName) + QStringLiteral(".xlsx");
+    const QString file = QDir(folder).filePath(name);
     if (!WriteFile(file, columns, titles, footers, progress)) {
         if (!progress.StopPressed())
             ShowInfo(QStringLiteral("Excel打开过程发生错误"));
         return false;
     }
-    if (Ui().openWithDesktop(file)) {
-        // The spreadsheet program reads it after this returns.
-        folder.setAutoRemove(false);
+    const TDesktopOpen opened = OpenWithDesktop(file);
+    if (opened == TDesktopOpen::Opened)
         return true;
-    }
-    const QString target = Ui().chooseSaveFile(QStringLiteral("保存Excel文件"), SheetName(ReportName)
-                                                   + QStringLiteral(".xlsx"),
-                                               QStringLiteral("Excel|*.xlsx"));
-    if (target.isEmpty())
-        return false;
-    if (!KeepCopy(file, target)) {
-        ShowInfo(QStringLiteral("Excel文件保存过程发生错误"));
-        return false;
-    }
-    return true;
+    const bool saved = opened == TDesktopOpen::SaveCopy && SaveCopyAs(file, name, QStringLiteral("Excel|*.xlsx"));
+    QFile::remove(file);
+    return saved;
 }

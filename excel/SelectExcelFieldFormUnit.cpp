@@ -1,35 +1,21 @@
 #include "excel/SelectExcelFieldFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/KXEditUnit.h"
 #include "data/KXFun.h"
 
 #include <QColor>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShortcut>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kPreviewRows = 10;
-
-// Drop-down rows with room above and below the characters, which the default rows clip.
-class TallRows : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(std::max(size.height(), option.fontMetrics.height() + 8));
-        return size;
-    }
-};
 
 } // namespace
 
@@ -54,16 +40,11 @@ TSelectExcelFieldForm::TSelectExcelFieldForm(const TImportMapping &mapping, cons
     KXComboBox2 = static_cast<TKXComboBox *>(named(new TKXComboBox(this), "KXComboBox2"));
     KXListBox1 = static_cast<TKXListBox *>(named(new TKXListBox(this), "KXListBox1"));
     KXListBox2 = static_cast<TKXListBox *>(named(new TKXListBox(this), "KXListBox2"));
-    auto button = [this](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1StringView(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    Button_Right1 = button("Button_Right1", QStringLiteral("增加导入字段"));
-    SpeedButton1 = button("SpeedButton1", QStringLiteral("删除导入字段"));
-    Button_ok = button("Button_ok", QStringLiteral("确定"));
-    Button_Close = button("Button_Close", QStringLiteral("关闭"));
+    auto *buttons = new TButtonRow(this);
+    Button_Right1 = buttons->AddLeft("Button_Right1", QStringLiteral("增加导入字段"), [this] { Button_Right1Click(); });
+    SpeedButton1 = buttons->AddLeft("SpeedButton1", QStringLiteral("删除导入字段"), [this] { SpeedButton1Click(); });
+    Button_ok = buttons->Add("Button_ok", QStringLiteral("确定"), [this] { Button_okClick(); }, Qt::Key_F3);
+    Button_Close = buttons->Add("Button_Close", QStringLiteral("关闭"), [this] { Button_CloseClick(); });
     Label_Preview = static_cast<QLabel *>(named(new QLabel(this), "Label_Preview"));
     Grid_Preview = static_cast<QTableWidget *>(named(new QTableWidget(this), "Grid_Preview"));
     Grid_Preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -73,8 +54,6 @@ TSelectExcelFieldForm::TSelectExcelFieldForm(const TImportMapping &mapping, cons
     QSizePolicy keepRoom = List_Errors->sizePolicy();
     keepRoom.setRetainSizeWhenHidden(true);
     List_Errors->setSizePolicy(keepRoom);
-    for (TKXComboBox *box : {KXComboBox1, KXComboBox2})
-        box->setItemDelegate(new TallRows(box));
 
     auto *pairs = new QGridLayout;
     pairs->addWidget(Label1, 0, 0);
@@ -83,12 +62,6 @@ TSelectExcelFieldForm::TSelectExcelFieldForm(const TImportMapping &mapping, cons
     pairs->addWidget(KXComboBox2, 1, 1);
     pairs->addWidget(KXListBox1, 2, 0);
     pairs->addWidget(KXListBox2, 2, 1);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {Button_Right1, SpeedButton1})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    for (QPushButton *b : {Button_ok, Button_Close})
-        buttons->addWidget(b);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(pairs, 2);
     layout->addWidget(Label_Note);
@@ -97,11 +70,6 @@ TSelectExcelFieldForm::TSelectExcelFieldForm(const TImportMapping &mapping, cons
     layout->addWidget(Grid_Preview, 2);
     layout->addWidget(List_Errors);
 
-    connect(Button_Right1, &QPushButton::clicked, this, &TSelectExcelFieldForm::Button_Right1Click);
-    connect(SpeedButton1, &QPushButton::clicked, this, &TSelectExcelFieldForm::SpeedButton1Click);
-    connect(Button_ok, &QPushButton::clicked, this, &TSelectExcelFieldForm::Button_okClick);
-    connect(Button_Close, &QPushButton::clicked, this, &TSelectExcelFieldForm::Button_CloseClick);
-    new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { Button_okClick(); });
     // The two lists move together.
     connect(KXListBox1, &QListWidget::currentRowChanged, this, &TSelectExcelFieldForm::selectPair);
     connect(KXListBox2, &QListWidget::currentRowChanged, this, &TSelectExcelFieldForm::selectPair);

@@ -30,5 +30,5 @@ QVariant TSheetModel::headerData(int section, Qt::Orientation orientation, int r
         return {};
     if (orientation == Qt::Horizontal)
         return m_sheet->columns.value(section);
-    return section < m_sheet->rowCount() ? QVariant(m_sheet->rows.at(section).sheetRow) : QVariant();
+    return section < m_sheet->rowCount() ? QVariant(m_sheet->sheetRow(section)) : QVariant();
 }

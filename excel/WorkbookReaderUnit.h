@@ -47,7 +47,7 @@ struct TXlsxParts {
 bool ReadXlsxParts(const QString &fileName, TXlsxParts &parts, QString *why);
 // The sheet's rows cut into about n pieces, each a well-formed document of whole rows, so that
 // the pieces parse side by side (without namespace processing). One piece, the whole part,
-// when it cannot be cut.
+// when it cannot be cut or holds no row.
 QList<QByteArray> RowPieces(const QByteArray &sheet, int n);
 
 // Who reads .xls files, and under which limits.

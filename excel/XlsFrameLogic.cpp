@@ -80,9 +80,8 @@ bool WellFormed(const QString &text)
 void TXlsFrameWriter::Head(bool date1904)
 {
     m_out.append(kMagic.data(), kMagic.size());
-    m_out.append('H');
-    Put<quint32>(m_out, 1);
-    Put<quint8>(m_out, date1904 ? 1 : 0);
+    const char head = date1904 ? 1 : 0;
+    ChildProcess::AppendFrame(m_out, 'H', QByteArrayView(&head, 1));
 }
 
 void TXlsFrameWriter::Row(int sheetRow, const QList<TSheetCell> &cells)
@@ -122,76 +121,29 @@ void TXlsFrameWriter::Row(int sheetRow, const QList<TSheetCell> &cells)
 
 void TXlsFrameWriter::End()
 {
-    m_out.append('E');
-    Put<quint32>(m_out, 4);
-    Put<quint32>(m_out, m_rows);
+    char rows[4];
+    qToLittleEndian<quint32>(m_rows, rows);
+    ChildProcess::AppendFrame(m_out, 'E', QByteArrayView(rows, 4));
 }
 
-bool TXlsFrameReader::fail(const QString &why)
+TXlsFrameReader::TXlsFrameReader()
+    : m_frames(kMagic, [](char tag) -> qint64 { return tag == 'H' ? 1 : tag == 'E' ? 4 : tag == 'R' ? kMaxRowPayload : -1; })
 {
-    if (m_state != TState::Broken)
-        m_error = why;
-    m_state = TState::Broken;
-    return false;
 }
+
+bool TXlsFrameReader::fail(const QString &why) { return m_frames.Fail(why); }
 
 bool TXlsFrameReader::Feed(QByteArrayView bytes)
 {
-    if (m_state == TState::Broken)
-        return false;
-    if (m_pending.isEmpty()) {
-        const qsizetype used = frames(bytes);
-        m_pending = bytes.sliced(used).toByteArray();
-    } else {
-        m_pending.append(bytes.data(), bytes.size());
-        m_pending.remove(0, frames(m_pending));
-    }
-    return m_state != TState::Broken;
-}
-
-qsizetype TXlsFrameReader::frames(QByteArrayView bytes)
-{
-    qsizetype pos = 0;
-    if (m_state == TState::Magic) {
-        const qsizetype n = std::min(bytes.size(), kMagic.size());
-        if (bytes.first(n) != kMagic.first(n)) {
-            fail(QStringLiteral("no frame stream"));
-            return 0;
-        }
-        if (n < kMagic.size())
-            return 0;
-        pos = kMagic.size();
-        m_state = TState::Head;
-    }
-    while (pos < bytes.size() && m_state != TState::Broken) {
-        if (m_state == TState::Ended) {
-            fail(QStringLiteral("bytes after the end frame"));
-            break;
-        }
-        const char tag = bytes.at(pos);
-        const qsizetype limit = tag == 'H' ? 1 : tag == 'E' ? 4 : tag == 'R' ? kMaxRowPayload : -1;
-        if (limit < 0) {
-            fail(QStringLiteral("unknown frame"));
-            break;
-        }
-        if (bytes.size() - pos < kFrameHeader)
-            break;
-        const quint32 length = Get<quint32>(bytes, pos + 1);
-        if (length > limit || (tag != 'R' && length != limit)) {
-            fail(QStringLiteral("frame length out of bounds"));
-            break;
-        }
-        if (bytes.size() - pos - kFrameHeader < qsizetype(length))
-            break;
-        if (!frame(tag, bytes.sliced(pos + kFrameHeader, length)))
-            break;
-        pos += kFrameHeader + length;
-    }
-    return pos;
+    return m_frames.Feed(bytes, [this](char tag, QByteArrayView payload) { return frame(tag, payload); });
 }
 
 bool TXlsFrameReader::frame(char tag, QByteArrayView payload)
 {
+    if (m_state == TState::Ended)
+        return fail(QStringLiteral("bytes after the end frame"));
+    if (tag != 'R' && payload.size() != (tag == 'H' ? 1 : 4))
+        return fail(QStringLiteral("frame length out of bounds"));
     switch (tag) {
     case 'H':
         if (m_state != TState::Head || quint8(payload.at(0)) > 1)
@@ -275,9 +227,9 @@ bool TXlsFrameReader::row(QByteArrayView p)
 
 bool TXlsFrameReader::Finish(TSheet &sheet)
 {
-    if (m_state == TState::Broken)
+    if (m_frames.Broken())
         return false;
-    if (m_state != TState::Ended || !m_pending.isEmpty())
+    if (m_state != TState::Ended || !m_frames.AtFrameBoundary())
         return fail(QStringLiteral("stream cut short"));
     sheet = m_builder.finish(m_date1904);
     return true;

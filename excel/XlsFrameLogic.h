@@ -15,6 +15,7 @@
 //           kind 2 number:        f64, finite
 //     'E' end, last:              u32 number of row frames
 // Nothing may follow the end frame.
+#include "data/ChildProcessUnit.h"
 #include "excel/SheetLogic.h"
 
 #include <QByteArray>
@@ -44,29 +45,28 @@ class TXlsFrameReader {
 public:
     static constexpr qint64 kMaxTextUnits = 128LL * 1024 * 1024;
 
+    TXlsFrameReader();
+
     // False from the first byte that breaks the layout or a bound on.
     bool Feed(QByteArrayView bytes);
     // The sheet, when the stream ended with its end frame and nothing after it.
     bool Finish(TSheet &sheet);
     // Why the stream was refused, for the developer.
-    const QString &Error() const { return m_error; }
+    const QString &Error() const { return m_frames.Error(); }
 
 private:
-    // The frames complete in bytes; returns how many bytes they took.
-    qsizetype frames(QByteArrayView bytes);
     bool frame(char tag, QByteArrayView payload);
     bool row(QByteArrayView payload);
     bool fail(const QString &why);
 
-    enum class TState { Magic, Head, Rows, Ended, Broken };
-    TState m_state = TState::Magic;
-    QByteArray m_pending; // a frame not yet complete
+    enum class TState { Head, Rows, Ended };
+    TState m_state = TState::Head;
+    ChildProcess::TFrameSplitter m_frames;
     TSheetBuilder m_builder;
     bool m_date1904 = false;
     quint32 m_rows = 0;
     quint32 m_lastRow = 0;
     qint64 m_textUnits = 0;
-    QString m_error;
 };
 
 // A whole stream at once; why receives the reason when it is refused.

@@ -1,21 +1,14 @@
 // The program's side of the .xls reader: kxarchive-xls runs with the workbook as its standard
 // input, in a process with bounded memory and time that holds nothing of the program's, and its
 // frames are checked as they arrive.
+#include "data/ChildProcessUnit.h"
 #include "excel/WorkbookReaderUnit.h"
 #include "excel/XlsFrameLogic.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
-#include <csignal>
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace Workbook {
 
@@ -27,30 +20,6 @@ TXlsReaderCommand &Command()
 {
     static TXlsReaderCommand command;
     return command;
-}
-
-// Runs in the reader's process before it becomes the reader: async-signal-safe calls only.
-void LimitReader(rlim_t memory, rlim_t seconds)
-{
-    const rlimit space{memory, memory};
-    setrlimit(RLIMIT_AS, &space);
-    // The clock limit is kept by the program; this one ends a reader that spins by itself.
-    const rlimit cpu{seconds, seconds + 1};
-    setrlimit(RLIMIT_CPU, &cpu);
-    const rlimit none{0, 0};
-    setrlimit(RLIMIT_CORE, &none);  // no core file of a crash
-    setrlimit(RLIMIT_FSIZE, &none); // no file written
-    // Nothing the program holds open, the database among it, reaches the reader.
-    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-        rlimit files{};
-        getrlimit(RLIMIT_NOFILE, &files);
-        const int last = int(std::min<rlim_t>(files.rlim_cur, 65536));
-        for (int fd = 3; fd < last; ++fd)
-            fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-    // The reader goes when the program goes.
-    prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
 }
 
 int Milliseconds(const QDeadlineTimer &deadline, int most)
@@ -67,16 +36,7 @@ TXlsReaderCommand SetXlsReaderCommand(const TXlsReaderCommand &command)
 
 QString XlsReaderProgram()
 {
-    // A program path relative to the working folder is never run.
-    if (!QCoreApplication::instance())
-        return {};
-    const QDir folder(QCoreApplication::applicationDirPath());
-    for (const QString &name : {QStringLiteral("kxarchive-xls"), QStringLiteral(KX_XLS_READER_INSTALLED)}) {
-        const QFileInfo program(QDir::cleanPath(folder.filePath(name)));
-        if (program.isAbsolute() && program.isFile() && program.isExecutable())
-            return program.filePath();
-    }
-    return {};
+    return ChildProcess::HelperProgram(QStringLiteral("kxarchive-xls"), QStringLiteral(KX_XLS_READER_INSTALLED));
 }
 
 bool ReadXls(const QString &fileName, TSheet &sheet, QString *why, TProgress &progress)
@@ -92,9 +52,7 @@ bool ReadXls(const QString &fileName, TSheet &sheet, QString *why, TProgress &pr
     reader.setArguments(command.Arguments);
     reader.setStandardInputFile(fileName);
     reader.setStandardErrorFile(QProcess::nullDevice());
-    const rlim_t memory = rlim_t(command.MemoryLimit);
-    const rlim_t seconds = rlim_t(command.TimeLimit);
-    reader.setChildProcessModifier([memory, seconds] { LimitReader(memory, seconds); });
+    ChildProcess::Limit(reader, {command.MemoryLimit, command.TimeLimit});
     const QDeadlineTimer deadline(std::chrono::seconds(command.TimeLimit));
     reader.start(QIODevice::ReadOnly);
     if (!reader.waitForStarted(Milliseconds(deadline, command.TimeLimit * 1000))) {

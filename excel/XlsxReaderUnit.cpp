@@ -2,16 +2,19 @@
 // lead to the sheet's part, to the shared strings and to the styles (which tell dates from
 // numbers). Every part is read with a size bound and parsed as a stream.
 #include "excel/WorkbookReaderUnit.h"
+#include "excel/officezip/OfficeZipUnit.h"
 
 #include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
-#include <zip.h>
 
 #include <QThread>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -21,73 +24,14 @@ namespace Workbook {
 
 namespace {
 
-// No part of a sheet a clerk imports comes near this; a zip bomb stops here.
-constexpr qint64 kMaxPartSize = 1024LL * 1024 * 1024;
+using OfficeZip::HasPart;
+using OfficeZip::kMaxPartSize;
+using OfficeZip::LocalName;
+using OfficeZip::ReadPart;
+using OfficeZip::ReadSharedStrings;
+using OfficeZip::RichText;
 
-struct ZipCloser {
-    void operator()(zip_t *zip) const { zip_discard(zip); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
-
-// A part's bytes; false when it is missing, damaged or too large.
-bool ReadPart(zip_t *zip, const QString &name, QByteArray *out, QString *why)
-{
-    const QByteArray path = name.toUtf8();
-    const zip_int64_t index = zip_name_locate(zip, path.constData(), ZIP_FL_NOCASE);
-    if (index < 0) {
-        *why = QStringLiteral("missing part ") + name;
-        return false;
-    }
-    zip_file_t *file = zip_fopen_index(zip, zip_uint64_t(index), 0);
-    if (!file) {
-        *why = QStringLiteral("cannot open part ") + name;
-        return false;
-    }
-    out->clear();
-    char buffer[1 << 16];
-    bool ok = true;
-    for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-        if (n < 0) {
-            *why = QStringLiteral("damaged part ") + name;
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (out->size() + n > kMaxPartSize) {
-            *why = QStringLiteral("part too large ") + name;
-            ok = false;
-            break;
-        }
-        out->append(buffer, qsizetype(n));
-    }
-    zip_fclose(file);
-    return ok;
-}
-
-bool Fail(QXmlStreamReader &xml, const QString &part, QString *why)
-{
-    *why = part + QStringLiteral(": ") + xml.errorString();
-    return false;
-}
-
-// A relation's target as a package path: relative to the folder of the part holding the
-// relations, or absolute from the package root.
-QString ResolveTarget(const QString &folder, const QString &target)
-{
-    QString path = target.startsWith(u'/') ? target.mid(1) : folder + target;
-    QStringList parts;
-    for (const QString &piece : path.split(u'/')) {
-        if (piece == u"..") {
-            if (!parts.isEmpty())
-                parts.removeLast();
-        } else if (!piece.isEmpty() && piece != u".") {
-            parts << piece;
-        }
-    }
-    return parts.join(u'/');
-}
+bool Fail(QXmlStreamReader &xml, const QString &part, QString *why) { return OfficeZip::XmlFailure(xml, part, why); }
 
 struct WorkbookParts {
     QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
@@ -95,14 +39,6 @@ struct WorkbookParts {
     QString styles;
     bool date1904 = false;
 };
-
-// An element's name without its namespace prefix (pieces are parsed without namespaces).
-QStringView LocalName(const QXmlStreamReader &xml)
-{
-    const QStringView name = xml.qualifiedName();
-    const qsizetype colon = name.lastIndexOf(u':');
-    return colon < 0 ? name : name.mid(colon + 1);
-}
 
 bool IsTrue(QStringView value) { return value == u"1" || value == u"true"; }
 
@@ -132,63 +68,15 @@ bool ReadWorkbookParts(zip_t *zip, WorkbookParts *parts, QString *why)
             return Fail(xml, QStringLiteral("workbook"), why);
     }
 
-    QByteArray rels;
-    QString ignored;
-    if (!ReadPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), &rels, &ignored))
+    OfficeZip::TRelations rels;
+    if (!HasPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels")))
         return true; // the usual part names serve
-    QXmlStreamReader xml(rels);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship")
-            continue;
-        const QXmlStreamAttributes a = xml.attributes();
-        const QString target = ResolveTarget(QStringLiteral("xl/"), a.value(QStringLiteral("Target")).toString());
-        const QStringView type = a.value(QStringLiteral("Type"));
-        if (!firstSheetRel.isEmpty() && a.value(QStringLiteral("Id")) == firstSheetRel)
-            parts->sheet = target;
-        else if (type.endsWith(u"/sharedStrings"))
-            parts->sharedStrings = target;
-        else if (type.endsWith(u"/styles"))
-            parts->styles = target;
-    }
-    if (xml.hasError())
-        return Fail(xml, QStringLiteral("relations"), why);
-    return true;
-}
-
-// The text of an <si> or <is> element: its <t> and its runs' <t>, without the phonetic guides.
-QString RichText(QXmlStreamReader &xml)
-{
-    const QString endName = LocalName(xml).toString();
-    QString text;
-    int phonetic = 0;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (LocalName(xml) == u"rPh")
-                ++phonetic;
-            else if (LocalName(xml) == u"t" && phonetic == 0)
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (LocalName(xml) == u"rPh")
-                --phonetic;
-            else if (LocalName(xml) == endName)
-                break;
-        }
-    }
-    return text;
-}
-
-bool ReadSharedStrings(const QByteArray &data, QStringList *strings, QString *why)
-{
-    if (data.isEmpty())
-        return true; // no cell may then refer to one
-    QXmlStreamReader xml(data);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
-            strings->append(RichText(xml));
-    }
-    if (xml.hasError())
-        return Fail(xml, QStringLiteral("shared strings"), why);
+    if (!OfficeZip::ReadRelations(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl/"), &rels, why))
+        return false;
+    if (!firstSheetRel.isEmpty() && !rels.Target(firstSheetRel).isEmpty())
+        parts->sheet = rels.Target(firstSheetRel);
+    parts->sharedStrings = rels.OfType(u"/sharedStrings");
+    parts->styles = rels.OfType(u"/styles");
     return true;
 }
 
@@ -290,25 +178,31 @@ bool ParseReference(QStringView ref, int *column, int *row)
     return true;
 }
 
-// What one piece of rows holds; shared strings are looked up once every piece is read.
-struct PieceRows {
-    QList<TSheetRow> rows;
-    QList<std::pair<int, int>> shared; // (row in rows, column) of cells holding a string index
+// What one piece of rows holds; the shared strings its cells name are in the builder already.
+struct TPieceRow {
+    int sheetRow = 0;
+    QList<TSheetCell> cells;
+    QList<int> shared; // columns holding the number of a shared string
+};
+struct TPieceRows {
+    QList<TPieceRow> rows;
     bool ok = true;
     QString why;
 };
 
 class PieceParser {
 public:
-    explicit PieceParser(const QList<TCellKind> &styles) : m_styles(styles) {}
+    // cells: the cells (blank ones between included) that every piece of the sheet has made so
+    // far, against TSheetBuilder's bound: a small part of few bytes per cell stops here.
+    PieceParser(const QList<TCellKind> &styles, std::atomic<qint64> &cells) : m_styles(styles), m_cells(cells) {}
 
-    PieceRows parse(const QByteArray &piece)
+    TPieceRows parse(const QByteArray &piece)
     {
-        PieceRows out;
+        TPieceRows out;
         QXmlStreamReader xml(piece);
         xml.setNamespaceProcessing(false);
         int row = 0;
-        TSheetRow *current = nullptr;
+        TPieceRow *current = nullptr;
         while (!xml.atEnd() && out.ok) {
             if (xml.readNext() != QXmlStreamReader::StartElement)
                 continue;
@@ -319,7 +213,10 @@ public:
                 if (next <= row || next > TSheetBuilder::kMaxRows)
                     return failed(out, QStringLiteral("rows out of order"));
                 row = next;
-                out.rows.append(TSheetRow{row, {}});
+                // A new row is given the room the last one took, as rows of a sheet are alike.
+                if (current)
+                    m_width = int(current->cells.size());
+                out.rows.append(TPieceRow{row, {}, {}});
                 current = &out.rows.last();
             } else if (name == u"c") {
                 if (!current)
@@ -333,14 +230,14 @@ public:
     }
 
 private:
-    static PieceRows failed(PieceRows &out, const QString &why)
+    static TPieceRows failed(TPieceRows &out, const QString &why)
     {
         out.ok = false;
         out.why = why;
         return std::move(out);
     }
 
-    void cell(QXmlStreamReader &xml, PieceRows &out, TSheetRow &row)
+    void cell(QXmlStreamReader &xml, TPieceRows &out, TPieceRow &row)
     {
         const QXmlStreamAttributes a = xml.attributes();
         const QStringView ref = a.value(QStringLiteral("r"));
@@ -398,7 +295,7 @@ private:
                 return;
             }
             c.kind = TCellKind::Text;
-            out.shared.append({int(out.rows.size()) - 1, column});
+            row.shared.append(column);
         } else if (type == u"inlineStr") {
             c.text = hasInline ? inlineText : value;
             c.kind = TCellKind::Text;
@@ -424,87 +321,252 @@ private:
             }
             c.kind = style >= 0 && style < m_styles.size() ? m_styles.at(style) : TCellKind::Number;
         }
+        const qint64 added = column + 1 - row.cells.size();
+        if (m_cells.fetch_add(added) + added > TSheetBuilder::kMaxCells) {
+            out.ok = false;
+            out.why = QStringLiteral("sheet too large");
+            return;
+        }
         if (row.cells.isEmpty())
-            row.cells.reserve(m_width);
+            row.cells.reserve(std::max(m_width, column + 1));
         row.cells.resize(column + 1);
         row.cells[column] = std::move(c);
-        m_width = std::max(m_width, column + 1);
     }
 
     const QList<TCellKind> &m_styles;
+    std::atomic<qint64> &m_cells;
     QString m_value;
-    int m_width = 0; // the widest row so far: the room a new row is given
+    int m_width = 0; // the cells of the last row
 };
 
-// Where the rows of a sheet part lie: after the sheetData start tag, up to its end tag.
-struct RowsSpan {
-    qsizetype begin = -1;
-    qsizetype end = -1;
-    QByteArray rowTag; // "<row" or "<x:row" when the writer uses a prefix
+// Cuts a part into pieces of whole items (the rows of sheetData, the strings of sst) as its bytes
+// come, each a document of its own that parses without the rest: the items between "<d>" and
+// "</d>", or (ownTag) between the container's own start and end tags, which carry its namespace.
+// A part that cannot be cut (not UTF-8, no container) is one piece, all of it.
+class TPieceCutter {
+public:
+    TPieceCutter(const QByteArray &container, const QByteArray &item, qsizetype pieceSize, bool ownTag)
+        : m_container(container), m_item(item), m_pieceSize(pieceSize), m_ownTag(ownTag)
+    {
+    }
+
+    void feed(QByteArrayView bytes) { m_buffer.append(bytes); }
+    // The next piece complete (at the end: every piece left); false when there is none yet.
+    bool take(QByteArray &piece, bool atEnd)
+    {
+        if (m_state == TState::Search && !findContainer(atEnd)) {
+            if (!atEnd)
+                return false;
+            m_state = TState::Done;
+            piece = std::move(m_buffer);
+            return true;
+        }
+        if (m_state != TState::Items)
+            return false;
+        const qsizetype close = m_buffer.indexOf(m_close, m_closeFrom);
+        const qsizetype end = close >= 0 ? close : m_buffer.size();
+        // A piece ends where the first item after its size begins.
+        const qsizetype cut = end > m_pieceSize ? nextItem(m_pieceSize, end) : -1;
+        if (cut > 0) {
+            piece = wrap(QByteArrayView(m_buffer).first(cut));
+            m_buffer = m_buffer.mid(cut);
+            m_closeFrom = 0;
+            return true;
+        }
+        if (close >= 0) {
+            piece = wrap(QByteArrayView(m_buffer).first(close));
+            m_buffer.clear();
+            m_state = TState::Done;
+            return true;
+        }
+        m_closeFrom = std::max<qsizetype>(0, m_buffer.size() - m_close.size());
+        m_cutShort = atEnd;
+        return false;
+    }
+    // The container was begun and the part ended before its end tag.
+    bool cutShort() const { return m_cutShort; }
+
+private:
+    enum class TState { Search, Items, Done };
+
+    static bool endsName(char c) { return c == ' ' || c == '>' || c == '/' || c == '\t' || c == '\r' || c == '\n'; }
+    static bool nameChar(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+    }
+
+    // Finds the container's start tag; after it the buffer holds only items.
+    bool findContainer(bool atEnd)
+    {
+        // Only a UTF-8 (or plain ASCII) part can be cut by its bytes.
+        if (m_buffer.startsWith("\xFF\xFE") || m_buffer.startsWith("\xFE\xFF"))
+            return false;
+        for (qsizetype at = m_buffer.indexOf(m_container, m_searchFrom); at > 0; at = m_buffer.indexOf(m_container, at + 1)) {
+            const qsizetype after = at + m_container.size();
+            if (after >= m_buffer.size())
+                break;
+            const qsizetype open = m_buffer.lastIndexOf('<', at);
+            if (open < 0 || at - open > 16 || !endsName(m_buffer.at(after)))
+                continue;
+            const QByteArray prefix = m_buffer.mid(open + 1, at - open - 1); // "" or "x:"
+            if (!prefix.isEmpty() && (!prefix.endsWith(':') || !std::all_of(prefix.begin(), prefix.end() - 1, nameChar)))
+                continue;
+            const qsizetype tagEnd = m_buffer.indexOf('>', after);
+            if (tagEnd < 0) {
+                m_searchFrom = at;
+                return false;
+            }
+            if (m_buffer.at(tagEnd - 1) == '/') {
+                m_state = TState::Done; // no items
+                m_buffer.clear();
+                return true;
+            }
+            m_open = m_ownTag ? m_buffer.mid(open, tagEnd + 1 - open) : QByteArray("<d>");
+            m_close = "</" + prefix + m_container + ">";
+            m_itemTag = "<" + prefix + m_item;
+            m_buffer = m_buffer.mid(tagEnd + 1);
+            m_state = TState::Items;
+            return true;
+        }
+        if (!atEnd)
+            m_searchFrom = std::max<qsizetype>(0, m_buffer.size() - m_container.size() - 1);
+        return false;
+    }
+
+    // The start of the first item tag from from on, before end (not a longer name such as
+    // rowBreaks); -1 when there is none.
+    qsizetype nextItem(qsizetype from, qsizetype end) const
+    {
+        for (qsizetype at = m_buffer.indexOf(m_itemTag, from); at >= 0 && at < end; at = m_buffer.indexOf(m_itemTag, at + 1)) {
+            const qsizetype after = at + m_itemTag.size();
+            if (after < m_buffer.size() && endsName(m_buffer.at(after)))
+                return at;
+        }
+        return -1;
+    }
+
+    QByteArray wrap(QByteArrayView items) const
+    {
+        const QByteArray close = m_ownTag ? m_close : QByteArray("</d>");
+        QByteArray piece;
+        piece.reserve(m_open.size() + items.size() + close.size());
+        return piece.append(m_open).append(items).append(close);
+    }
+
+    QByteArray m_container;
+    QByteArray m_item;
+    qsizetype m_pieceSize;
+    bool m_ownTag;
+    TState m_state = TState::Search;
+    QByteArray m_buffer;
+    qsizetype m_searchFrom = 0;
+    qsizetype m_closeFrom = 0;
+    QByteArray m_open;
+    QByteArray m_close;
+    QByteArray m_itemTag;
+    bool m_cutShort = false;
 };
 
-RowsSpan FindRows(const QByteArray &sheet)
+// Pieces of about this size are parsed side by side; a few are in hand at a time, so that the
+// reading takes little memory however large the sheet.
+constexpr qsizetype kPieceSize = 512 * 1024;
+constexpr qint64 kReadBlock = 256 * 1024;
+
+int ParseThreads() { return std::clamp(QThread::idealThreadCount(), 1, 4); }
+
+// Inflates part as it is read, cuts it with cutter, parses the pieces on up to ParseThreads()
+// threads and hands what each gives to take, in the order of the part.
+template <typename TResult>
+bool ParsePieces(zip_t *zip, const QString &part, TPieceCutter cutter, const std::function<TResult(QByteArray)> &parse,
+                 const std::function<bool(TResult &)> &take, QString *why)
 {
-    RowsSpan span;
-    // Only a UTF-8 (or plain ASCII) part can be cut by its bytes.
-    if (sheet.startsWith("\xFF\xFE") || sheet.startsWith("\xFE\xFF"))
-        return span;
-    const qsizetype at = sheet.indexOf("sheetData");
-    if (at <= 0)
-        return span;
-    const qsizetype open = sheet.lastIndexOf('<', at);
-    if (open < 0 || at - open > 16)
-        return span;
-    const QByteArray prefix = sheet.mid(open + 1, at - open - 1); // "" or "x:"
-    const qsizetype tagEnd = sheet.indexOf('>', at);
-    if (tagEnd < 0 || sheet.at(tagEnd - 1) == '/')
-        return span;
-    const qsizetype close = sheet.indexOf("</" + prefix + "sheetData>", tagEnd);
-    if (close < 0)
-        return span;
-    span.begin = tagEnd + 1;
-    span.end = close;
-    span.rowTag = "<" + prefix + "row";
-    return span;
+    const zip_int64_t index = zip_name_locate(zip, part.toUtf8().constData(), ZIP_FL_NOCASE);
+    zip_file_t *file = index < 0 ? nullptr : zip_fopen_index(zip, zip_uint64_t(index), 0);
+    if (!file) {
+        *why = QStringLiteral("missing part ") + part;
+        return false;
+    }
+    std::deque<std::future<TResult>> parsing;
+    bool ok = true;
+    auto takeFirst = [&] {
+        TResult result = parsing.front().get();
+        parsing.pop_front();
+        ok = ok && take(result);
+    };
+    const size_t inHand = size_t(ParseThreads()) + 1;
+    QByteArray block(kReadBlock, Qt::Uninitialized);
+    qint64 total = 0;
+    for (bool atEnd = false; ok && !atEnd;) {
+        const zip_int64_t n = zip_fread(file, block.data(), zip_uint64_t(block.size()));
+        if (n < 0 || (total += n) > kMaxPartSize) {
+            *why = (n < 0 ? QStringLiteral("damaged part ") : QStringLiteral("part too large ")) + part;
+            ok = false;
+            break;
+        }
+        atEnd = n == 0;
+        cutter.feed(QByteArrayView(block).first(qsizetype(n)));
+        for (QByteArray piece; ok && cutter.take(piece, atEnd);) {
+            if (parsing.size() >= inHand)
+                takeFirst();
+            parsing.push_back(std::async(std::launch::async, parse, std::move(piece)));
+        }
+    }
+    zip_fclose(file);
+    while (!parsing.empty())
+        takeFirst();
+    if (ok && cutter.cutShort()) {
+        *why = QStringLiteral("part cut short ") + part;
+        ok = false;
+    }
+    return ok;
 }
 
-// The start of the first row tag at or after from (a row tag, not a longer name such as rowBreaks).
-qsizetype NextRow(const QByteArray &sheet, const RowsSpan &span, qsizetype from)
+struct TPieceStrings {
+    QStringList strings;
+    bool ok = true;
+    QString why;
+};
+
+bool ReadSharedStringPieces(zip_t *zip, const QString &part, TSheetBuilder &builder, QString *why)
 {
-    for (qsizetype at = sheet.indexOf(span.rowTag, from); at >= 0 && at < span.end;
-         at = sheet.indexOf(span.rowTag, at + 1)) {
-        const char after = sheet.at(at + span.rowTag.size());
-        if (after == ' ' || after == '>' || after == '/' || after == '\t' || after == '\r' || after == '\n')
-            return at;
-    }
-    return span.end;
+    return ParsePieces<TPieceStrings>(
+        zip, part, TPieceCutter("sst", "si", kPieceSize, true),
+        [](QByteArray piece) {
+            TPieceStrings out;
+            out.ok = ReadSharedStrings(piece, &out.strings, &out.why);
+            return out;
+        },
+        [&](TPieceStrings &piece) {
+            if (!piece.ok) {
+                *why = piece.why;
+                return false;
+            }
+            for (const QString &text : std::as_const(piece.strings)) {
+                if (!builder.addShared(text)) {
+                    *why = QStringLiteral("too much text");
+                    return false;
+                }
+            }
+            return true;
+        },
+        why);
 }
 
 } // namespace
 
 QList<QByteArray> RowPieces(const QByteArray &sheet, int n)
 {
-    const RowsSpan span = FindRows(sheet);
-    if (span.begin < 0)
-        return {sheet};
+    TPieceCutter cutter("sheetData", "row", std::max<qsizetype>(1, sheet.size() / std::max(1, n)), false);
+    cutter.feed(sheet);
     QList<QByteArray> pieces;
-    qsizetype from = NextRow(sheet, span, span.begin);
-    const qsizetype size = span.end - from;
-    for (int i = 1; i <= n && from < span.end; ++i) {
-        const qsizetype to = i == n ? span.end : NextRow(sheet, span, from + std::max<qsizetype>(1, size / n));
-        QByteArray piece;
-        piece.reserve(to - from + 7);
-        piece.append("<d>").append(QByteArrayView(sheet).sliced(from, to - from)).append("</d>");
+    for (QByteArray piece; cutter.take(piece, true);)
         pieces << piece;
-        from = to;
-    }
-    return pieces;
+    return cutter.cutShort() ? QList<QByteArray>{sheet} : pieces;
 }
 
 bool ReadXlsxParts(const QString &fileName, TXlsxParts &parts, QString *why)
 {
-    int error = 0;
-    ZipPtr zip(zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &error));
+    const OfficeZip::TZip zip = OfficeZip::Open(fileName);
     if (!zip) {
         *why = QStringLiteral("not a zip package");
         return false;
@@ -526,61 +588,54 @@ bool ReadXlsxParts(const QString &fileName, TXlsxParts &parts, QString *why)
     return true;
 }
 
+// The shared strings, then the sheet, each read and parsed as it is inflated.
 bool ReadXlsx(const QString &fileName, TSheet &sheet, QString *why)
 {
-    TXlsxParts parts;
-    if (!ReadXlsxParts(fileName, parts, why))
+    const OfficeZip::TZip zip = OfficeZip::Open(fileName);
+    if (!zip) {
+        *why = QStringLiteral("not a zip package");
+        return false;
+    }
+    WorkbookParts names;
+    if (!ReadWorkbookParts(zip.get(), &names, why))
+        return false;
+    // Parts a workbook may do without when they are not named.
+    QByteArray styleBytes;
+    QString ignored;
+    if (names.styles.isEmpty())
+        ReadPart(zip.get(), QStringLiteral("xl/styles.xml"), &styleBytes, &ignored);
+    else if (!ReadPart(zip.get(), names.styles, &styleBytes, why))
         return false;
     QList<TCellKind> styles;
-    if (!ReadStyles(parts.styles, &styles, why))
+    if (!ReadStyles(styleBytes, &styles, why))
         return false;
-
-    // Large sheets are parsed in pieces side by side, the shared strings beside them.
-    const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
-    const QList<QByteArray> pieces = RowPieces(parts.sheet, parts.sheet.size() < (1 << 20) ? 1 : threads);
-    QStringList strings;
-    QString stringsWhy;
-    auto sharedStrings = std::async(std::launch::async, [&] {
-        return ReadSharedStrings(parts.sharedStrings, &strings, &stringsWhy);
-    });
-    std::vector<std::future<PieceRows>> jobs;
-    for (const QByteArray &piece : pieces) {
-        jobs.push_back(std::async(std::launch::async, [&styles, &piece] {
-            return PieceParser(styles).parse(piece);
-        }));
-    }
-    QList<PieceRows> results;
-    for (auto &job : jobs)
-        results << job.get();
-    if (!sharedStrings.get()) {
-        *why = stringsWhy;
-        return false;
-    }
-
     TSheetBuilder builder;
-    for (PieceRows &piece : results) {
-        if (!piece.ok) {
-            *why = piece.why;
-            return false;
-        }
-        for (const auto &[row, column] : std::as_const(piece.shared)) {
-            TSheetCell &cell = piece.rows[row].cells[column];
-            const qsizetype index = qsizetype(cell.number);
-            if (index >= strings.size()) {
-                *why = QStringLiteral("shared string out of range");
+    const QString strings = names.sharedStrings.isEmpty() ? QStringLiteral("xl/sharedStrings.xml") : names.sharedStrings;
+    const bool named = !names.sharedStrings.isEmpty();
+    if ((named || zip_name_locate(zip.get(), strings.toUtf8().constData(), ZIP_FL_NOCASE) >= 0)
+        && !ReadSharedStringPieces(zip.get(), strings, builder, why))
+        return false;
+    std::atomic<qint64> cells{0};
+    const bool ok = ParsePieces<TPieceRows>(
+        zip.get(), names.sheet, TPieceCutter("sheetData", "row", kPieceSize, false),
+        [&styles, &cells](QByteArray piece) { return PieceParser(styles, cells).parse(piece); },
+        [&](TPieceRows &piece) {
+            if (!piece.ok) {
+                *why = piece.why;
                 return false;
             }
-            cell.text = strings.at(index);
-            cell.number = 0;
-        }
-        for (TSheetRow &row : piece.rows) {
-            if (!builder.add(row.sheetRow, std::move(row.cells))) {
-                *why = QStringLiteral("sheet too large or rows out of order");
-                return false;
+            for (TPieceRow &row : piece.rows) {
+                if (!builder.add(row.sheetRow, std::move(row.cells), row.shared)) {
+                    *why = QStringLiteral("sheet too large, rows out of order or a shared string out of range");
+                    return false;
+                }
             }
-        }
-    }
-    sheet = builder.finish(parts.date1904);
+            return true;
+        },
+        why);
+    if (!ok)
+        return false;
+    sheet = builder.finish(names.date1904);
     return true;
 }
 

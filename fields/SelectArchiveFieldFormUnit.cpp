@@ -1,5 +1,6 @@
 #include "fields/SelectArchiveFieldFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/KXEditUnit.h"
 #include "data/KXFun.h"
 
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 using namespace FieldDefinitions;
@@ -43,12 +43,6 @@ TSelectArchiveFieldForm::TSelectArchiveFieldForm(const QString &rootCode, int sl
     Label_Hint = new QLabel(kHint, this);
     Label_Hint->setObjectName(QStringLiteral("Label_Hint"));
     Label_Hint->setWordWrap(true);
-    button_ok = new QPushButton(QStringLiteral("确定"), this);
-    button_ok->setObjectName(QStringLiteral("button_ok"));
-    button_close = new QPushButton(QStringLiteral("关闭"), this);
-    button_close->setObjectName(QStringLiteral("button_close"));
-    for (QPushButton *b : {button_ok, button_close})
-        b->setAutoDefault(false);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("字段名称"), KXEdit1);
@@ -58,10 +52,9 @@ TSelectArchiveFieldForm::TSelectArchiveFieldForm(const QString &rootCode, int sl
     checks->addWidget(CheckBox1);
     checks->addWidget(CheckBox2);
     checks->addStretch();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(button_ok);
-    buttons->addWidget(button_close);
+    auto *buttons = new TButtonRow(this);
+    button_ok = buttons->Add("button_ok", QStringLiteral("确定"), [this] { button_okClick(); }, Qt::Key_F3);
+    button_close = buttons->Add("button_close", QStringLiteral("关闭"), [this] { reject(); }, Qt::Key_F4);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(checks);
@@ -69,11 +62,7 @@ TSelectArchiveFieldForm::TSelectArchiveFieldForm(const QString &rootCode, int sl
     layout->addLayout(buttons);
     setFixedWidth(360);
 
-    connect(button_ok, &QPushButton::clicked, this, &TSelectArchiveFieldForm::button_okClick);
-    connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
     connect(KXComboBox1, &QComboBox::activated, this, [this] { KXComboBox1Change(); });
-    new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { button_okClick(); });
-    new QShortcut(QKeySequence(Qt::Key_F4), this, [this] { reject(); });
 
     showDefinition(current);
 }

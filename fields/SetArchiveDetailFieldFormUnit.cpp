@@ -1,21 +1,17 @@
 #include "fields/SetArchiveDetailFieldFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/ModalUnit.h"
 #include "fields/SelectArchiveDetailFieldFormUnit.h"
 #include "fields/SetTitleNameFormUnit.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 
 TSetArchiveDetailFieldForm::TSetArchiveDetailFieldForm(const QString &rootCode, QWidget *parent)
     : TSetArchiveFieldForm(rootCode, true, parent)
 {
     setObjectName(QStringLiteral("SetArchiveDetailFieldForm"));
-    BitBtn1 = new QPushButton(QStringLiteral("修改标题"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setAutoDefault(false);
-    m_buttons->insertWidget(m_buttons->count() - 1, BitBtn1);
-    connect(BitBtn1, &QPushButton::clicked, this, &TSetArchiveDetailFieldForm::BitBtn1Click);
+    BitBtn1 = m_buttons->AddBefore(button_close, "BitBtn1", QStringLiteral("修改标题"), [this] { BitBtn1Click(); });
 }
 
 bool TSetArchiveDetailFieldForm::ShowFor(QWidget *owner, const QString &rootCode)

@@ -1,5 +1,6 @@
 #include "fields/SetArchiveFieldFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/ModalUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
@@ -7,11 +8,9 @@
 #include "fields/SelectArchiveFieldFormUnit.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -50,19 +49,13 @@ TSetArchiveFieldForm::TSetArchiveFieldForm(const QString &rootCode, bool detail,
     }
     auto *hint = new QLabel(kHint, this);
     hint->setObjectName(QStringLiteral("Label_Hint"));
-    button_close = new QPushButton(QStringLiteral("关闭"), this);
-    button_close->setObjectName(QStringLiteral("button_close"));
-    button_close->setAutoDefault(false);
-    m_buttons = new QHBoxLayout;
-    m_buttons->addStretch();
-    m_buttons->addWidget(button_close);
+    m_buttons = new TButtonRow(this);
+    button_close = m_buttons->Add("button_close", QStringLiteral("关闭"), [this] { accept(); }, Qt::Key_F4);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(hint);
     layout->addLayout(m_buttons);
 
-    connect(button_close, &QPushButton::clicked, this, &QDialog::accept);
-    new QShortcut(QKeySequence(Qt::Key_F4), this, [this] { accept(); });
     ShowSlots();
 }
 

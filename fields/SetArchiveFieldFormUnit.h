@@ -5,9 +5,9 @@
 #include <QString>
 
 class QGridLayout;
-class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
+class TButtonRow;
 class TSelectArchiveFieldForm;
 struct TFieldDefinition;
 
@@ -36,7 +36,7 @@ protected:
     virtual TSelectArchiveFieldForm *CreateSlotForm(int slot, const TFieldDefinition &current);
     // Shows every slot's title and column again from the stored definitions.
     void ShowSlots();
-    QHBoxLayout *m_buttons;
+    TButtonRow *m_buttons;
 
 private:
     QString m_rootCode;

@@ -1,15 +1,14 @@
 #include "fields/SetAutoIDFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/ModalUnit.h"
 #include "data/SessionUnit.h"
 #include "fields/NumberingLogic.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 TSetAutoIDForm::TSetAutoIDForm(QWidget *parent) : QDialog(parent)
@@ -36,22 +35,14 @@ TSetAutoIDForm::TSetAutoIDForm(QWidget *parent) : QDialog(parent)
         radios->addWidget(item);
         RadioItems << item;
     }
-    button_ok = new QPushButton(QStringLiteral("确定"), this);
-    button_ok->setObjectName(QStringLiteral("button_ok"));
-    button_ok->setAutoDefault(false);
-
     auto *layout = new QVBoxLayout(this);
     for (QCheckBox *box : {CheckBox1, CheckBox2, CheckBox3, CheckBox5, CheckBox4})
         layout->addWidget(box);
     layout->addWidget(RadioGroup1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(button_ok);
+    auto *buttons = new TButtonRow(this);
+    button_ok = buttons->Add("button_ok", QStringLiteral("确定"), [this] { button_okClick(); }, Qt::Key_F3);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    connect(button_ok, &QPushButton::clicked, this, &TSetAutoIDForm::button_okClick);
-    new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { button_okClick(); });
 
     const TNumberingScheme scheme = TNumberingScheme::Load();
     CheckBox1->setChecked(scheme.AutoArchiveId);

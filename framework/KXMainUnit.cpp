@@ -1,6 +1,7 @@
 #include "framework/KXMainUnit.h"
 
 #include "data/KXFun.h"
+#include "data/SessionUnit.h"
 #include "framework/SingleInstanceUnit.h"
 
 #include <QAction>
@@ -32,6 +33,10 @@ TKXMain::TKXMain(QWidget *mainWindow) : QObject(mainWindow), m_mainWindow(mainWi
     if (managers.size() > 1)
         throw std::logic_error("TKXMain");
     mainWindow->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && indexOf(now->window()) >= 0)
+            m_lastActive = now->window();
+    });
 }
 
 TKXMain::~TKXMain() = default;
@@ -46,7 +51,7 @@ bool TKXMain::Start()
 {
     if (m_instance)
         return true;
-    auto *instance = new TSingleInstance(QApplication::applicationDisplayName(), this);
+    auto *instance = new TSingleInstance(ApplicationTitle.isEmpty() ? QApplication::applicationName() : ApplicationTitle, this);
     if (!instance->Acquire()) {
         delete instance;
         ShowInfoOn(qApp, QStringLiteral("程序已经运行"));
@@ -152,11 +157,20 @@ bool TKXMain::eventFilter(QObject *watched, QEvent *event)
             if (e.window) {
                 ShowInfoOn(qApp, QStringLiteral("请先关闭打开的全部子程序后,才能退出系统"));
                 event->ignore();
+                ReturnToDataWindow();
                 return true;
             }
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TKXMain::ReturnToDataWindow()
+{
+    QWidget *window = indexOf(m_lastActive) >= 0 ? m_lastActive.data() : nullptr;
+    for (int i = 0; !window && i < m_entries.size(); ++i)
+        window = m_entries[i].window;
+    BringForward(window);
 }
 
 int TKXMain::indexOf(const QObject *window) const

@@ -51,6 +51,9 @@ public:
                    const QString &userId);
 
     int OpenCount() const { return int(m_entries.size()); }
+    // After a refusal from the main window: the data window that had the focus last comes
+    // forward again with its focus, so that its keys (F12) work without a click.
+    void ReturnToDataWindow();
     // Form names, newest first.
     QStringList OpenForms() const;
 
@@ -77,4 +80,5 @@ private:
     QPointer<QMenu> m_menu;
     QList<Entry> m_entries; // newest first
     TSingleInstance *m_instance = nullptr;
+    QPointer<QWidget> m_lastActive; // the data window that had the focus last
 };

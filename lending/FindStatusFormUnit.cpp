@@ -1,5 +1,6 @@
 #include "lending/FindStatusFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/KXEditUnit.h"
 #include "controls/ModalUnit.h"
 #include "data/KXFun.h"
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 TFindStatusForm::TFindStatusForm(QWidget *parent) : QDialog(parent)
@@ -19,29 +19,17 @@ TFindStatusForm::TFindStatusForm(QWidget *parent) : QDialog(parent)
     KXComboBox1->setObjectName(QStringLiteral("KXComboBox1"));
     KXComboBox1->addItems({LendQuery::kReturned, LendQuery::kOut});
     KXComboBox1->setCurrentIndex(-1);
-    button_ok = new QPushButton(QStringLiteral("确定"), this);
-    button_ok->setObjectName(QStringLiteral("button_ok"));
-    button_close = new QPushButton(QStringLiteral("关闭"), this);
-    button_close->setObjectName(QStringLiteral("button_close"));
-    for (QPushButton *b : {button_ok, button_close})
-        b->setAutoDefault(false);
-
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("状态"), this));
     row->addWidget(KXComboBox1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(button_ok);
-    buttons->addWidget(button_close);
+    auto *buttons = new TButtonRow(this);
+    button_ok = buttons->Add("button_ok", QStringLiteral("确定"), [this] { button_okClick(); }, Qt::Key_F3);
+    button_close = buttons->Add("button_close", QStringLiteral("关闭"), [this] { reject(); }, Qt::Key_F4);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addLayout(buttons);
     setFixedWidth(260);
 
-    connect(button_ok, &QPushButton::clicked, this, &TFindStatusForm::button_okClick);
-    connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
-    new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { button_okClick(); });
-    new QShortcut(QKeySequence(Qt::Key_F4), this, [this] { reject(); });
 }
 
 void TFindStatusForm::button_okClick()

@@ -17,9 +17,12 @@ const QString kLendDate = QStringLiteral("LEND_DATE");
 
 // The colours of the lending list as 0xRRGGBB.
 constexpr int kOpenEndedBackground = 0xFFD2FF;
-constexpr int kOpenEndedSelectedText = 0xFFACFF;
 constexpr int kOverdue = 0xFFCACA;
 constexpr int kBlack = 0x000000;
+// On a selected row the pale colours would fade into the selection: the same hues, deep enough
+// to read there.
+constexpr int kOpenEndedSelectedText = 0x9C009C;
+constexpr int kOverdueSelectedText = 0xB00000;
 
 TFieldsData Column(const QString &field, const QString &label, const QString &type = QStringLiteral("C"),
                    const QString &search = QString())
@@ -52,7 +55,7 @@ TCellColours CellColours(TLendState state, bool selected)
         c.Background = kOpenEndedBackground;
     } else if (state == TLendState::Overdue) {
         c.HasText = true;
-        c.Text = selected ? kOverdue : kBlack;
+        c.Text = selected ? kOverdueSelectedText : kBlack;
         c.HasBackground = !selected;
         c.Background = kOverdue;
     }

@@ -19,7 +19,7 @@ TLendState StateOf(const QString &returnDate, const QString &limitDate, const QS
 
 // How a cell of a lending is drawn: the background and text colours (0xRRGGBB) to use, where
 // HasBackground / HasText say whether they change at all. A selected cell keeps its highlight
-// and only its text takes the colour.
+// and only its text takes the colour, a deep one that reads on the selection.
 struct TCellColours {
     bool HasBackground = false;
     int Background = 0;

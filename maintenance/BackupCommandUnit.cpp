@@ -71,10 +71,14 @@ bool RunBackup(TBackupStart start)
             TProgressScope progress(QStringLiteral("正在备份数据....."));
             copied = CopyFiles(attachments, BackupLogic::AttachmentCopyName(folder, CompanyName, stamp, offer));
         }
-        if (!copied)
-            message += QStringLiteral("\r\n") + (offer ? QStringLiteral("zuze单机版") : QStringLiteral("zuze")) + kManualCopy;
+        if (!copied) {
+            // The database went; the files wait for a hand: a notice, not a success.
+            ShowInfo(message + QStringLiteral("\r\n") + (offer ? QStringLiteral("zuze单机版") : QStringLiteral("zuze"))
+                     + kManualCopy);
+            return true;
+        }
     }
-    ShowInfo(message);
+    ShowDone(message);
     return true;
 }
 
@@ -84,7 +88,7 @@ bool RunRestore()
     if (refused(job))
         return false;
     Engine::Disconnect();
-    const QString fileName = Ui().chooseOpenFile(QStringLiteral("选择备份文件"), AppPath,
+    const QString fileName = Ui().chooseOpenFile(QStringLiteral("选择备份文件"), BackupLogic::BackupFolderToRestoreFrom(),
                                                  QStringLiteral("备份文件|*备份文件|所有文件|*"));
     bool restored = false;
     QString error;
@@ -96,7 +100,7 @@ bool RunRestore()
             restored = BackupLogic::RestoreDatabase(fileName, progress, &error);
         }
         if (restored) {
-            ShowInfo(QStringLiteral("备份的数据库文件已成功恢复,请关闭软件再打开软件\r\n"
+            ShowDone(QStringLiteral("备份的数据库文件已成功恢复,请关闭软件再打开软件\r\n"
                                     "zuze电子文档需要手工恢复,如果要恢复档案电子文档请将备份的档案电子文档复制到软件安装目录下的DataFile目录里"));
             // No user of the restored database matches this session any more.
             UserName = UserID = QStringLiteral("XWBVosqlt.Ydzqp");

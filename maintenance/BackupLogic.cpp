@@ -52,6 +52,11 @@ QString uncheckedParts(const TKXBackupFile &backup)
     return text;
 }
 
+QString damagedDatabase(const QString &report)
+{
+    return QStringLiteral("备份文件里的数据库文件已损坏") + QStringLiteral("\r\n") + report;
+}
+
 // Unpacks fileName into folder, each file under the name the program opens it by (names are
 // stored in lower case; liveFolder holds the names in use), and checks the database there: sound,
 // and of a version this program reads. Returns the unpacked database file, or empty.
@@ -88,7 +93,7 @@ QString unpackAndCheck(const QString &fileName, const QString &folder, const QSt
     }
     QString report;
     if (!Engine::VerifyFile(database, &report)) {
-        *error = QStringLiteral("备份文件里的数据库文件已损坏") + QStringLiteral("\r\n") + report;
+        *error = damagedDatabase(report);
         return {};
     }
     // Refused now, not at the next start, when the live database would already be gone.
@@ -133,6 +138,14 @@ QString FolderRefusal(const QString &folder)
            + QStringLiteral("此路径在数据库目录里,不能保存数据备份文件");
 }
 
+QString BackupFolderToRestoreFrom()
+{
+    QString folder = ReadSetting(SettingName::BackupFolder);
+    if (!folder.isEmpty() && QDir::cleanPath(folder) == QDir::cleanPath(DataPath))
+        folder = AppPath;
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
 qint64 VolumeSize()
 {
     auto store = OpenSettingsStore();
@@ -143,7 +156,35 @@ qint64 VolumeSize()
     return ok && megabytes > 0 ? megabytes * 1024 * 1024 : 0;
 }
 
-TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgress &progress)
+namespace {
+
+// The database goes into the backup as one moment of it, never as a file being written.
+void writeBackup(const QString &fileName, qint64 volumeSize, TProgress &progress, bool check, TBackupOutcome &outcome)
+{
+    const QString live = QDir(DataPath).absoluteFilePath(kDatabaseFileName);
+    Engine::TFrozenDatabase frozen(live);
+    QString error;
+    if (!frozen.Freeze(&error)) {
+        outcome.error = TKXBackupFile::ErrorText(TKXBackupFile::WriteBackupError) + QStringLiteral("\r\n") + error;
+        return;
+    }
+    if (check)
+        frozen.StartVerify();
+    TKXBackupFile backup;
+    backup.CompressionLevel = clFastest;
+    backup.MaxSize = volumeSize;
+    backup.VerifyChunks = check;
+    backup.ReadFrom.insert(live.toLower(), &frozen);
+    for (const QString &companion : Engine::CompanionFiles(live))
+        backup.LeaveOut.insert(companion.toLower());
+    outcome.ok = backup.Backup(DataPath, fileName, true, progress);
+    if (check && !frozen.Verified(&error))
+        outcome.checkError = damagedDatabase(error);
+}
+
+} // namespace
+
+TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgress &progress, bool check)
 {
     TBackupOutcome outcome;
     const QString folder = QFileInfo(fileName).absolutePath();
@@ -151,30 +192,15 @@ TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgr
     if (!outcome.error.isEmpty())
         return outcome;
     Leftovers::RemoveInFolder(folder);
-    QString error;
     if (!TKXPackTable().PackAll(progress, &outcome.packError) && outcome.packError.isEmpty())
         outcome.packError = QStringLiteral("数据库操作错误");
-    // The backup's own entry goes into it: written before the copy, or, while another program's
-    // reading keeps it out of the live database, into the copy alone.
+    // The backup's own entry goes into it: written before the database is held; while another
+    // program keeps it out then, it is written after the backup, into the live database alone.
     const QString entry = QStringLiteral("数据备份到 ") + QDir::toNativeSeparators(fileName);
     const bool noted = OperationLog::Note(QStringLiteral("备份"), entry);
-    // The database goes into the backup as one moment of it, never as a file being written.
-    QTemporaryDir scratch(QDir(folder).filePath(Leftovers::kSnapshotPrefix + QStringLiteral("XXXXXX")));
-    const QString snapshot = scratch.filePath(kDatabaseFileName);
-    if (!scratch.isValid() || !Engine::Snapshot(snapshot, &error)) {
-        outcome.error = TKXBackupFile::ErrorText(TKXBackupFile::WriteBackupError) + QStringLiteral("\r\n") + error;
-        return outcome;
-    }
-    if (!noted)
-        NoteIn(snapshot, QStringLiteral("备份"), entry);
-    const QString live = QDir(DataPath).absoluteFilePath(kDatabaseFileName);
-    TKXBackupFile backup;
-    backup.CompressionLevel = clFastest;
-    backup.MaxSize = volumeSize;
-    backup.ReadFrom.insert(live.toLower(), snapshot);
-    for (const QString &companion : Engine::CompanionFiles(live))
-        backup.LeaveOut.insert(companion.toLower());
-    outcome.ok = backup.Backup(DataPath, fileName, true, progress);
+    writeBackup(fileName, volumeSize, progress, check, outcome);
+    if (!noted && outcome.ok)
+        OperationLog::Note(QStringLiteral("备份"), entry);
     return outcome;
 }
 

@@ -22,20 +22,28 @@ QString AttachmentCopyName(const QString &folder, const QString &company, const 
 // backup from reading itself); empty when the folder may take backups.
 QString FolderRefusal(const QString &folder);
 
+// Where the program writes its backups (the stored backup folder; beside the data folder when
+// that is the one stored), when it exists; else the home folder. The restore's file window
+// opens there.
+QString BackupFolderToRestoreFrom();
+
 // The volume size the user set ("KXBArchivesVolume", in MB, beside the backup folder); 0 for one file.
 qint64 VolumeSize();
 
 struct TBackupOutcome {
     bool ok = false;
-    QString error;     // an engine message to show; empty when the backup component showed its own
-    QString packError; // why the pack did not run (the database in use elsewhere); the backup went on
+    QString error;      // an engine message to show; empty when the backup component showed its own
+    QString packError;  // why the pack did not run (the database in use elsewhere); the backup went on
+    QString checkError; // with the check: what is wrong with the database that went into the backup
 };
-// Packs the database and writes the database folder, with the database taken from a consistent
-// snapshot, into fileName, after clearing the folder of what killed runs left. The caller holds
-// the maintenance job lock. A failed or stopped run leaves no file under that name. A pack the
-// engine refuses (another program reading the database) does not stop the backup: the snapshot
-// needs no exclusive use.
-TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgress &progress);
+// Packs the database when it has space to give back and writes the database folder into
+// fileName, the database read as one moment of it, after clearing the folder of what killed runs
+// left. The caller holds the maintenance job lock. A failed or stopped run leaves no file under
+// that name. A pack the engine refuses (another program reading the database) does not stop the
+// backup: the reading needs no exclusive use. With check, the backup is known sound when it is
+// written: the database passes the engine's integrity check as it is read, and every packed
+// chunk is unpacked and compared with its bytes as it is written.
+TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgress &progress, bool check = false);
 
 // Unpacks the whole backup into a scratch folder beside it, holds it against its check and
 // checks the database it holds. unchecked receives, for a backup without the check, what could

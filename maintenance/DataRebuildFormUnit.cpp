@@ -1,5 +1,6 @@
 #include "maintenance/DataRebuildFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/ModalUnit.h"
 #include "data/KXFun.h"
 #include "data/ProgressUnit.h"
@@ -56,26 +57,19 @@ TDataRebuildForm::TDataRebuildForm(QWidget *parent) : TMaintenanceDialog(parent)
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->hide();
-    button_repair = new QPushButton(QStringLiteral("修复"), this);
-    button_repair->setObjectName(QStringLiteral("button_repair"));
-    button_close = new QPushButton(QStringLiteral("关闭"), this);
-    button_close->setObjectName(QStringLiteral("button_close"));
+    auto *buttons = new TButtonRow(this);
+    button_repair = buttons->Add("button_repair", QStringLiteral("修复"), [this] { button_repairClick(); });
+    button_close = buttons->Add("button_close", QStringLiteral("关闭"), [this] { reject(); });
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(Label_Progress);
     bar->addWidget(ProgressBar1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(button_repair);
-    buttons->addWidget(button_close);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Label_Notice);
     layout->addLayout(bar);
     layout->addStretch();
     layout->addLayout(buttons);
     resize(460, 200);
-    connect(button_repair, &QPushButton::clicked, this, &TDataRebuildForm::button_repairClick);
-    connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TDataRebuildForm::button_repairClick() { RunJob(MaintenanceJob::Repair, [this] { repair(); }); }
@@ -83,7 +77,7 @@ void TDataRebuildForm::button_repairClick() { RunJob(MaintenanceJob::Repair, [th
 void TDataRebuildForm::repair()
 {
     ShowInfo(QStringLiteral("修复前需要备份一下数据库文件,请选择保存备份文件的位置"));
-    const QString folder = Ui().chooseFolder(QStringLiteral("选择要保存的目录"), AppPath);
+    const QString folder = Ui().chooseFolder(QStringLiteral("选择要保存的目录"), QString());
     if (folder.isEmpty())
         return;
     const QString copy = RepairLogic::SafetyCopyName(folder, QDateTime::currentDateTime());
@@ -93,7 +87,7 @@ void TDataRebuildForm::repair()
         ShowInfo(QStringLiteral("数据库文件备份失败"));
         return;
     }
-    ShowInfo(QStringLiteral("数据库文件成功备份到：") + copy);
+    ShowDone(QStringLiteral("数据库文件成功备份到：") + copy);
 
     Label_Notice->hide();
     Label_Progress->show();
@@ -109,7 +103,7 @@ void TDataRebuildForm::repair()
         messages.raise();
         ExecModal(&messages);
     } else if (outcome.error.isEmpty()) {
-        ShowInfo(QStringLiteral("数据库文件修复完成"));
+        ShowDone(QStringLiteral("数据库文件修复完成"));
     }
     update();
 }

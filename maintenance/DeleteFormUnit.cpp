@@ -1,5 +1,6 @@
 #include "maintenance/DeleteFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/ModalUnit.h"
 #include "controls/ProgressScopeUnit.h"
 #include "data/EngineUnit.h"
@@ -12,7 +13,6 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -32,23 +32,13 @@ TDeleteDataForm::TDeleteDataForm(QWidget *parent) : TMaintenanceDialog(parent)
         options->addWidget(option);
         RadioGroup1Items->addButton(option, i);
     }
-    Button_ok = new QPushButton(QStringLiteral("确定"), this);
-    Button_ok->setObjectName(QStringLiteral("Button_ok"));
-    Button_Close = new QPushButton(QStringLiteral("关闭"), this);
-    Button_Close->setObjectName(QStringLiteral("Button_Close"));
-    for (QPushButton *b : {Button_ok, Button_Close})
-        b->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button_ok);
-    buttons->addWidget(Button_Close);
+    auto *buttons = new TButtonRow(this);
+    Button_ok = buttons->Add("Button_ok", QStringLiteral("确定"), [this] { Button_okClick(); });
+    Button_Close = buttons->Add("Button_Close", QStringLiteral("关闭"), [this] { reject(); });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(RadioGroup1);
     layout->addLayout(buttons);
     setFixedWidth(380);
-
-    connect(Button_ok, &QPushButton::clicked, this, &TDeleteDataForm::Button_okClick);
-    connect(Button_Close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TDeleteDataForm::Button_okClick()
@@ -120,7 +110,7 @@ void TDeleteDataForm::run(const std::function<bool(TProgress &)> &deletion)
             deleted = deletion(progress);
         }
         if (deleted)
-            ShowInfo(QStringLiteral("数据成功删除"));
+            ShowDone(QStringLiteral("数据成功删除"));
         else
             ShowError(QStringLiteral("数据删除过程发生错误"));
     });

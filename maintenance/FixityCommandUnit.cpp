@@ -32,7 +32,7 @@ void RunCheck(QWidget *owner)
         return;
     }
     if (report.problems.isEmpty()) {
-        ShowInfo(report.Summary());
+        ShowDone(report.Summary());
         return;
     }
     TErrorMsgForm list(report.Lines() << report.Summary(), QStringLiteral("文件检查信息.txt"), owner);
@@ -43,7 +43,8 @@ void HashOlderFiles()
 {
     if (IsSettingYes(SettingName::FilesHashed))
         return;
-    TProgressScope progress(QStringLiteral("正在登记文件的SHA-256....."), true);
+    // The window only when there are files to read.
+    TProgressOnDemand progress(QStringLiteral("正在登记文件的SHA-256....."), true);
     Remember(Fixity::HashUnrecorded(progress));
 }
 

@@ -27,18 +27,41 @@ QString plainFileName(const QString &storedName)
 
 } // namespace
 
+qint32 TInflater::unpack(const QByteArray &packed, QByteArray &out)
+{
+    if (!m_ok || inflateReset(&m_stream) != Z_OK)
+        return kZlibFailed;
+    out.resize(kChunk);
+    m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+    m_stream.avail_in = uInt(packed.size());
+    m_stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    m_stream.avail_out = kChunk;
+    const int result = inflate(&m_stream, Z_NO_FLUSH);
+    if (result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_STREAM_ERROR || result == Z_NEED_DICT)
+        return kZlibFailed;
+    // The stream must end exactly where the chunk ends.
+    if (result != Z_STREAM_END || m_stream.avail_in != 0)
+        return kNotOneStream;
+    out.resize(kChunk - qsizetype(m_stream.avail_out));
+    return qint32(out.size());
+}
+
 TBackupReader::TBackupReader(TKXBackupFile &owner, const QString &fileName, TProgress &progress)
     : m_owner(owner), m_fileName(fileName), m_progress(progress), m_stop(progress)
 {
-    m_inflateOk = inflateInit2(&m_inflate, 15) == Z_OK;
+    const int threads = std::max(1, owner.Threads);
+    for (int i = 0; i < threads; ++i)
+        m_inflaters.push_back(std::make_unique<TInflater>());
+    m_pipeline = std::make_unique<TChunkPipeline>(threads, [this](const QByteArray &packed, QByteArray &out, int thread) {
+        return m_inflaters[size_t(thread)]->unpack(packed, out);
+    });
 }
 
 TBackupReader::~TBackupReader()
 {
+    m_pipeline.reset();
     // A file cut short and files never put in place go with their temporary folders.
     m_out.close();
-    if (m_inflateOk)
-        inflateEnd(&m_inflate);
 }
 
 bool TBackupReader::run(const QString &targetDirectory)
@@ -53,7 +76,13 @@ bool TBackupReader::run(const QString &targetDirectory)
     return true;
 }
 
-bool TBackupReader::invalid() { return m_owner.fail(TKXBackupFile::InvalidBackup); }
+bool TBackupReader::invalid()
+{
+    // What was read before the fault is unpacked first: a fault there is the one to report.
+    if (m_pipeline)
+        writeQueued(true);
+    return m_owner.fail(TKXBackupFile::InvalidBackup);
+}
 
 // Every byte of the backup is read through here, so that the check sees it.
 bool TBackupReader::take(char *data, qint64 size)
@@ -123,14 +152,20 @@ bool TBackupReader::readEntries()
 
 bool TBackupReader::nextVolume(const QByteArray &entry)
 {
+    if (!writeQueued(true))
+        return false;
     const QByteArray digits = entry.mid(kNextDisk.size());
     bool ok = false;
     const int disk = digits.toInt(&ok);
-    if (digits.size() != 3 || !ok || disk < 1)
+    // Volumes follow one another: a volume that names an earlier one (itself among them) would
+    // lead the restore round for ever.
+    if (digits.size() != 3 || !ok || disk != m_disk + 1)
         return invalid();
+    m_disk = disk;
     // What is left of this volume belongs to what the check covers.
-    for (qint64 rest = left(); rest > 0; rest = left()) {
-        if (!take(reinterpret_cast<char *>(m_packed), std::min<qint64>(rest, kChunk)))
+    char rest[kChunk];
+    for (qint64 size = left(); size > 0; size = left()) {
+        if (!take(rest, std::min<qint64>(size, kChunk)))
             return invalid();
     }
     m_in.close();
@@ -226,7 +261,8 @@ bool TBackupReader::modeAllows(const QString &target, quint32 stored) const
     return false;
 }
 
-// The marker, then chunks up to the end-of-data 0.
+// The marker, then chunks up to the end-of-data 0. The chunks of a file being written are
+// unpacked by the pipeline's threads and written in order as they come out of it.
 bool TBackupReader::readData()
 {
     char marker[4];
@@ -244,46 +280,52 @@ bool TBackupReader::readData()
         if (length == std::numeric_limits<qint32>::min())
             return invalid();
         const qint32 size = length < 0 ? -length : length;
-        if (size > kChunk || size > left() || !take(reinterpret_cast<char *>(m_packed), size))
+        if (size > kChunk || size > left())
+            return invalid();
+        QByteArray bytes(size, Qt::Uninitialized);
+        if (!take(bytes.data(), size))
             return invalid();
         m_listChunkSeen = true;
-        const bool unpack = m_writing || m_listEntry;
         // zlib's own check covers a packed chunk once it is unpacked; the rest only the backup's check.
-        if (!m_currentName.isEmpty() && (length < 0 || !unpack))
+        if (!m_currentName.isEmpty() && (length < 0 || !(m_writing || m_listEntry)))
             ++m_owner.m_uncheckedChunks[m_currentName];
-        if (unpack) {
-            const char *data = reinterpret_cast<const char *>(m_packed);
-            qint64 produced = size;
-            if (length > 0) {
-                if (!inflateChunk(size, produced))
-                    return false;
-                data = reinterpret_cast<const char *>(m_buffer);
-            }
-            if (m_writing && !writeOut(data, produced))
+        if (m_writing) {
+            m_pipeline->push({length > 0 ? kPacked : kStored, -1, std::move(bytes), {}, size, 0}, length > 0);
+            if (m_pipeline->full() && !writeQueued(false))
                 return false;
-            if (m_listEntry)
-                m_listData.append(data, std::min<qint64>(produced, kMaxCheckData + 1 - m_listData.size()));
+        } else if (m_listEntry) {
+            QByteArray data = bytes;
+            if (length > 0) {
+                const qint32 produced = m_inflaters.front()->unpack(bytes, data);
+                if (produced < 0)
+                    return unpackFailed(produced);
+            }
+            m_listData.append(data.left(kMaxCheckData + 1 - m_listData.size()));
         }
         if (m_stop.stopped())
             return false;
     }
 }
 
-bool TBackupReader::inflateChunk(qint32 size, qint64 &produced)
+bool TBackupReader::unpackFailed(qint32 result)
 {
-    if (!m_inflateOk || inflateReset(&m_inflate) != Z_OK)
-        return m_owner.fail(TKXBackupFile::CompressError);
-    m_inflate.next_in = m_packed;
-    m_inflate.avail_in = uInt(size);
-    m_inflate.next_out = m_buffer;
-    m_inflate.avail_out = kChunk;
-    const int result = inflate(&m_inflate, Z_NO_FLUSH);
-    if (result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_STREAM_ERROR || result == Z_NEED_DICT)
-        return m_owner.fail(TKXBackupFile::CompressError);
-    // The stream must end exactly where the chunk ends.
-    if (result != Z_STREAM_END || m_inflate.avail_in != 0)
-        return invalid();
-    produced = kChunk - qint64(m_inflate.avail_out);
+    return m_owner.fail(result == TInflater::kNotOneStream ? TKXBackupFile::InvalidBackup : TKXBackupFile::CompressError);
+}
+
+// Writes the chunks queued for the current file in order: all of them, or (all false) the oldest.
+bool TBackupReader::writeQueued(bool all)
+{
+    while (!m_pipeline->empty()) {
+        const TChunkJob &job = m_pipeline->front();
+        if (job.result < 0)
+            return unpackFailed(job.result);
+        const QByteArray &data = job.kind == kPacked ? job.output : job.input;
+        if (!writeOut(data.constData(), data.size()))
+            return false;
+        m_pipeline->pop();
+        if (!all)
+            break;
+    }
     return true;
 }
 
@@ -310,6 +352,8 @@ bool TBackupReader::finishPending()
     m_havePending = m_writing = m_listEntry = false;
     if (!writing)
         return true;
+    if (!writeQueued(true))
+        return false;
     bool ok = m_out.flush();
     const QDateTime stored = FromDosDateTime(m_pending.date);
     if (ok && stored.isValid())

@@ -3,6 +3,7 @@
 // taken into the check, the volumes found and followed. The restored files stay under temporary
 // names until the whole backup was read and its check held; then they take their names together.
 #include "maintenance/KXbackupLayoutUnit.h"
+#include "maintenance/KXbackupPipelineUnit.h"
 #include "maintenance/KXbackupUnit.h"
 
 #include <QDateTime>
@@ -12,8 +13,34 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 #include <zlib.h>
+
+// One inflate state, reset for every chunk: the same as a fresh stream.
+class TInflater {
+public:
+    // What unpack gives back for a chunk that zlib cannot unpack, or that is not one stream
+    // ending where the chunk ends (within 16384 bytes).
+    static constexpr qint32 kZlibFailed = -1;
+    static constexpr qint32 kNotOneStream = -2;
+
+    TInflater() { m_ok = inflateInit2(&m_stream, 15) == Z_OK; }
+    ~TInflater()
+    {
+        if (m_ok)
+            inflateEnd(&m_stream);
+    }
+    TInflater(const TInflater &) = delete;
+    TInflater &operator=(const TInflater &) = delete;
+
+    // The size of the bytes unpacked into out, or one of the failures above.
+    qint32 unpack(const QByteArray &packed, QByteArray &out);
+
+private:
+    z_stream m_stream{};
+    bool m_ok = false;
+};
 
 class TBackupReader {
 public:
@@ -41,7 +68,8 @@ private:
     bool beginFile(const QByteArray &storedName, quint32 date);
     bool modeAllows(const QString &target, quint32 stored) const;
     bool readData();
-    bool inflateChunk(qint32 size, qint64 &produced);
+    bool unpackFailed(qint32 result);
+    bool writeQueued(bool all);
     bool writeOut(const char *data, qint64 size);
     QString partialFor(const QString &target);
     bool finishPending();
@@ -73,10 +101,11 @@ private:
     // can meet one; the folders go with the reader.
     QHash<QString, std::shared_ptr<QTemporaryDir>> m_partFolders;
     int m_parts = 0;
-    z_stream m_inflate{};
-    bool m_inflateOk = false;
-    Bytef m_packed[BackupLayout::kChunk];
-    Bytef m_buffer[BackupLayout::kChunk];
+    int m_disk = 0; // the volume being read, from 0 (the backup file itself)
+    // The chunks of the file being written, packed (unpacked by the pipeline) or stored.
+    enum { kStored, kPacked };
+    std::vector<std::unique_ptr<TInflater>> m_inflaters; // one for each thread of the pipeline
+    std::unique_ptr<TChunkPipeline> m_pipeline;
     qint64 m_total = 0;
     qint64 m_processed = 0;
 };

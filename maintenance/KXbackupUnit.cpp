@@ -75,12 +75,10 @@ bool TKXBackupFile::Backup(const QString &source, const QString &destination, bo
         if (seen.contains(name) || own.contains(name) || LeaveOut.contains(name))
             continue;
         seen.insert(name);
-        const QString readFrom = ReadFrom.value(name, file.absoluteFilePath());
-        const QFileInfo data(readFrom);
-        if (!data.exists())
-            continue;
-        sources.append({name, readFrom, {}, DosDateTime(file.lastModified()), data.size()});
-        total += data.size();
+        QIODevice *device = ReadFrom.value(name);
+        const qint64 size = device ? device->size() : file.size();
+        sources.append({name, file.absoluteFilePath(), {}, device, DosDateTime(file.lastModified()), size});
+        total += size;
     }
     const int fileCount = int(sources.size());
     // The program's own entries carry the newest file's date, so the same files give the same bytes.
@@ -95,7 +93,7 @@ bool TKXBackupFile::Backup(const QString &source, const QString &destination, bo
             list += TBackupWriter::encodeName(s.name) + '\t' + QByteArray::number(qint32(s.date)) + '='
                     + QByteArray::number(s.size) + "\r\n";
         total += list.size();
-        sources.prepend({QString::fromLatin1(BackupLayout::kFileList), {}, list, listDate, list.size()});
+        sources.prepend({QString::fromLatin1(BackupLayout::kFileList), {}, list, nullptr, listDate, list.size()});
     }
     TBackupWriter writer(*this, target, progress);
     return writer.run(sources, total, fileCount, listDate);

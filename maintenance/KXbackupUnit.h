@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QIODevice>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -45,9 +46,12 @@ public:
     bool SaveFileID = false;
     // Threads that compress chunks; the file comes out the same for any count.
     int Threads;
-    // Files read from another place than their own, keyed by their lower-case full path: a live
-    // database is backed up from a consistent snapshot under its own name.
-    QHash<QString, QString> ReadFrom;
+    // Every packed chunk is unpacked again and compared with the bytes it was made from as it is
+    // written, so that the backup needs no second reading to be known sound.
+    bool VerifyChunks = false;
+    // Files whose bytes are read from a device of the caller's (open for reading, and read from its
+    // start), keyed by their lower-case full path: a live database is read as one moment of it.
+    QHash<QString, QIODevice *> ReadFrom;
     // Lower-case full paths that are never backed up.
     QSet<QString> LeaveOut;
 

@@ -3,30 +3,18 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 
-#include <condition_variable>
+#include <cstring>
 #include <limits>
-#include <mutex>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
 using namespace BackupLayout;
 
-// What the writer meets, in file order: a file starts, its chunks, its end, or a failure.
-struct TBackupItem {
-    enum Kind { Start, Chunk, End, Fail } kind;
-    int file = -1;
-    QByteArray raw;
-    QByteArray packed;
-    qint32 length = 0; // the chunk's length field once packed
-    int error = TKXBackupFile::NoError;
-};
-
 namespace {
 
-// Chunks read and compressed together; the workers pack one batch while the caller writes the last.
-constexpr int kBatchChunks = 128;
+// What the writer meets, in file order: a file starts, its chunks, its end, or a failure.
+enum TItemKind { Start, Chunk, End, Fail };
 
 int zlibLevel(TCompressionLevel level)
 {
@@ -43,107 +31,31 @@ int zlibLevel(TCompressionLevel level)
     return Z_DEFAULT_COMPRESSION;
 }
 
-// Runs one batch of independent jobs on threads - 1 workers while the caller goes on with other
-// work; the caller takes its share of what is left when it waits. When the workers get no time
-// (a busy machine), the caller does the whole batch itself: never slower than one thread.
-class TWorkPool {
-public:
-    TWorkPool(int threads, std::function<void(size_t index, int worker)> work)
-        : m_work(std::move(work)), m_caller(threads - 1)
-    {
-        for (int i = 0; i < threads - 1; ++i)
-            m_threads.emplace_back([this, i] { run(i); });
-    }
-    ~TWorkPool()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_quit = true;
-        }
-        m_wake.notify_all();
-        for (std::thread &t : m_threads)
-            t.join();
-    }
-    TWorkPool(const TWorkPool &) = delete;
-    TWorkPool &operator=(const TWorkPool &) = delete;
-
-    void start(size_t count)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_count = count;
-            m_next = 0;
-            m_finished = 0;
-            ++m_generation;
-        }
-        m_wake.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        takeJobs(lock, m_caller);
-        m_done.wait(lock, [this] { return m_finished == m_count; });
-    }
-
-private:
-    void run(int worker)
-    {
-        quint64 seen = 0;
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [&] { return m_quit || m_generation != seen; });
-            if (m_quit)
-                return;
-            seen = m_generation;
-            takeJobs(lock, worker);
-        }
-    }
-
-    void takeJobs(std::unique_lock<std::mutex> &lock, int worker)
-    {
-        while (m_next < m_count) {
-            const size_t index = m_next++;
-            lock.unlock();
-            m_work(index, worker);
-            lock.lock();
-            if (++m_finished == m_count)
-                m_done.notify_all();
-        }
-    }
-
-    std::function<void(size_t, int)> m_work;
-    int m_caller; // the caller's worker number
-    std::vector<std::thread> m_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    size_t m_count = 0;
-    size_t m_next = 0;
-    size_t m_finished = 0;
-    quint64 m_generation = 0;
-    bool m_quit = false;
-};
-
-// One deflate state per worker, reset for every chunk: the same bytes as a fresh stream.
+// One deflate state per thread, reset for every chunk: the same bytes as a fresh stream. With
+// verify, every packed chunk is unpacked again and compared with what it was made from.
 class TDeflater {
 public:
-    explicit TDeflater(int level)
+    TDeflater(int level, bool verify) : m_verify(verify)
     {
         m_ok = deflateInit2(&m_stream, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        m_inflateOk = !verify || inflateInit2(&m_inflate, 15) == Z_OK;
     }
     ~TDeflater()
     {
         if (m_ok)
             deflateEnd(&m_stream);
+        if (m_verify && m_inflateOk)
+            inflateEnd(&m_inflate);
     }
     TDeflater(const TDeflater &) = delete;
     TDeflater &operator=(const TDeflater &) = delete;
 
     // The chunk's length field and bytes: positive when the stream fits the 16384-byte buffer,
-    // negative with the bytes as they are otherwise. Length 0 means zlib failed.
+    // negative with the bytes as they are otherwise. Length 0 means zlib failed or the stream did
+    // not give back the chunk.
     qint32 pack(const QByteArray &raw, QByteArray &out)
     {
-        if (!m_ok || deflateReset(&m_stream) != Z_OK)
+        if (!m_ok || !m_inflateOk || deflateReset(&m_stream) != Z_OK)
             return 0;
         out.resize(kChunk);
         m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.constData()));
@@ -153,7 +65,7 @@ public:
         const int result = deflate(&m_stream, Z_FINISH);
         if (result == Z_STREAM_END) {
             out.resize(kChunk - qsizetype(m_stream.avail_out));
-            return qint32(out.size());
+            return !m_verify || unpacksTo(out, raw) ? qint32(out.size()) : 0;
         }
         if (result != Z_OK && result != Z_BUF_ERROR)
             return 0;
@@ -162,45 +74,60 @@ public:
     }
 
 private:
+    bool unpacksTo(const QByteArray &packed, const QByteArray &raw)
+    {
+        if (inflateReset(&m_inflate) != Z_OK)
+            return false;
+        m_inflate.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+        m_inflate.avail_in = uInt(packed.size());
+        m_inflate.next_out = m_check;
+        m_inflate.avail_out = uInt(kChunk);
+        return inflate(&m_inflate, Z_FINISH) == Z_STREAM_END && m_inflate.avail_in == 0
+               && kChunk - qsizetype(m_inflate.avail_out) == raw.size() && memcmp(m_check, raw.constData(), raw.size()) == 0;
+    }
+
     z_stream m_stream{};
+    z_stream m_inflate{};
+    bool m_verify;
     bool m_ok = false;
+    bool m_inflateOk = false;
+    Bytef m_check[kChunk];
 };
 
-// Reads the sources in order into batches of items; the pool packs the chunks of a batch.
+// Reads the sources in order, one item at a time.
 class TChunkProducer {
 public:
-    TChunkProducer(const QList<TBackupSource> &sources) : m_sources(sources) {}
+    explicit TChunkProducer(const QList<TBackupSource> &sources) : m_sources(sources) {}
 
-    bool finished() const { return m_finished; }
-
-    std::vector<TBackupItem> readBatch()
+    // False when the list has ended (or ended in a failure).
+    bool next(TChunkJob &item)
     {
-        std::vector<TBackupItem> batch;
-        int chunks = 0;
-        while (!m_finished && chunks < kBatchChunks) {
-            if (m_current < 0 && !openNext(batch))
+        while (!m_finished) {
+            if (m_current < 0) {
+                if (openNext(item))
+                    return true;
                 continue;
+            }
             QByteArray raw;
             if (!readChunk(raw)) {
-                batch.push_back({TBackupItem::Fail, m_current, {}, {}, 0, TKXBackupFile::ReadFileError});
+                item = {Fail, m_current, {}, {}, 0, TKXBackupFile::ReadFileError};
                 m_finished = true;
-                break;
-            }
-            if (raw.isEmpty()) {
-                batch.push_back({TBackupItem::End, m_current, {}, {}, 0});
+            } else if (raw.isEmpty()) {
+                item = {End, m_current, {}, {}, 0, 0};
                 m_file.close();
                 m_current = -1;
-                continue;
+            } else {
+                item = {Chunk, m_current, std::move(raw), {}, 0, 0};
             }
-            batch.push_back({TBackupItem::Chunk, m_current, std::move(raw), {}, 0});
-            ++chunks;
+            return true;
         }
-        return batch;
+        return false;
     }
 
 private:
-    // False when there was nothing to open (the list ended, or the file has vanished).
-    bool openNext(std::vector<TBackupItem> &batch)
+    // True with the item that starts the next source, or with the failure to open it; false
+    // when there was nothing to open (the list ended, or the file has vanished).
+    bool openNext(TChunkJob &item)
     {
         if (m_next >= m_sources.size()) {
             m_finished = true;
@@ -208,35 +135,42 @@ private:
         }
         const int index = int(m_next++);
         const TBackupSource &source = m_sources[index];
-        m_inlineAt = 0;
-        if (!source.readFrom.isEmpty()) {
+        m_at = 0;
+        m_device = source.device;
+        if (!m_device && !source.readFrom.isEmpty()) {
             // A file that vanished since the list was made is left out.
             if (!QFileInfo::exists(source.readFrom))
                 return false;
             m_file.setFileName(source.readFrom);
             if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-                batch.push_back({TBackupItem::Fail, index, {}, {}, 0, TKXBackupFile::ReadFileError});
+                item = {Fail, index, {}, {}, 0, TKXBackupFile::ReadFileError};
                 m_finished = true;
-                return false;
+                return true;
             }
+            m_device = &m_file;
+        }
+        if (m_device && !m_device->seek(0)) {
+            item = {Fail, index, {}, {}, 0, TKXBackupFile::ReadFileError};
+            m_finished = true;
+            return true;
         }
         m_current = index;
-        batch.push_back({TBackupItem::Start, index, {}, {}, 0});
+        item = {Start, index, {}, {}, 0, 0};
         return true;
     }
 
     bool readChunk(QByteArray &raw)
     {
         const TBackupSource &source = m_sources[m_current];
-        if (source.readFrom.isEmpty()) {
-            raw = source.data.mid(m_inlineAt, kChunk);
-            m_inlineAt += raw.size();
+        if (!m_device) {
+            raw = source.data.mid(m_at, kChunk);
+            m_at += raw.size();
             return true;
         }
         raw.resize(kChunk);
         qint64 got = 0;
         while (got < kChunk) {
-            const qint64 n = m_file.read(raw.data() + got, kChunk - got);
+            const qint64 n = m_device->read(raw.data() + got, kChunk - got);
             if (n < 0)
                 return false;
             if (n == 0)
@@ -251,7 +185,8 @@ private:
     qsizetype m_next = 0;
     int m_current = -1;
     QFile m_file;
-    qsizetype m_inlineAt = 0;
+    QIODevice *m_device = nullptr;
+    qsizetype m_at = 0;
     bool m_finished = false;
 };
 
@@ -283,38 +218,28 @@ bool TBackupWriter::run(const QList<TBackupSource> &sources, qint64 total, int f
              + Int32Bytes(qint32(std::min<qint64>(total, std::numeric_limits<qint32>::max()))) + Int32Bytes(fileCount)))
         return false;
 
-    const int level = zlibLevel(m_owner.CompressionLevel);
     const int threads = std::max(1, m_owner.Threads);
     std::vector<std::unique_ptr<TDeflater>> deflaters;
     for (int i = 0; i < threads; ++i)
-        deflaters.push_back(std::make_unique<TDeflater>(level));
-    // The workers hold the batch's buffer, which moving the vector leaves where it is.
-    TBackupItem *packing = nullptr;
-    TWorkPool pool(threads, [&packing, &deflaters](size_t index, int worker) {
-        TBackupItem &item = packing[index];
-        if (item.kind == TBackupItem::Chunk)
-            item.length = deflaters[worker]->pack(item.raw, item.packed);
+        deflaters.push_back(std::make_unique<TDeflater>(zlibLevel(m_owner.CompressionLevel), m_owner.VerifyChunks));
+    TChunkPipeline pipeline(threads, [&deflaters](const QByteArray &raw, QByteArray &packed, int thread) {
+        return deflaters[size_t(thread)]->pack(raw, packed);
     });
-
     TChunkProducer producer(sources);
-    std::vector<TBackupItem> current = producer.readBatch();
-    std::vector<TBackupItem> next;
-    packing = current.data();
-    pool.start(current.size());
     bool ok = true;
     for (;;) {
-        next = producer.readBatch(); // read while the workers pack the current batch
-        pool.wait();
-        if (!next.empty()) {
-            packing = next.data();
-            pool.start(next.size());
+        TChunkJob item;
+        while (!pipeline.full() && producer.next(item)) {
+            const bool chunk = item.kind == Chunk;
+            pipeline.push(std::move(item), chunk);
         }
-        ok = writeBatch(current, sources); // written while the workers pack the next one
-        if (!ok || next.empty())
+        if (pipeline.empty())
             break;
-        current = std::move(next);
+        ok = writeItem(pipeline.front(), sources);
+        if (!ok)
+            break;
+        pipeline.pop();
     }
-    pool.wait();
     if (!ok || !writeCheck(checkDate) || !put(Int32Bytes(0)) || !closeVolume())
         return false;
     // Later volumes first: a complete first volume means every other one is in place.
@@ -334,40 +259,32 @@ QByteArray TBackupWriter::encodeName(const QString &name)
     return gbk.hasError() ? QByteArray() : bytes;
 }
 
-bool TBackupWriter::writeBatch(const std::vector<TBackupItem> &batch, const QList<TBackupSource> &sources)
+bool TBackupWriter::writeItem(const TChunkJob &item, const QList<TBackupSource> &sources)
 {
-    for (const TBackupItem &item : batch) {
-        switch (item.kind) {
-        case TBackupItem::Start: {
-            const QByteArray name = encodeName(sources[item.file].name);
-            if (name.isEmpty())
-                return m_owner.fail(TKXBackupFile::ReadFileError);
-            if (!put(Int32Bytes(qint32(name.size())) + name + Int32Bytes(qint32(sources[item.file].date))
-                     + QByteArray(kMarker, 4)))
-                return false;
-            break;
-        }
-        case TBackupItem::Chunk:
-            if (item.length == 0)
-                return m_owner.fail(TKXBackupFile::CompressError);
-            if (volumeFull() && !nextVolume())
-                return false;
-            if (!put(Int32Bytes(item.length)) || !put(item.packed))
-                return false;
-            m_processed += item.raw.size();
-            m_progress.SetPosition(std::min(m_processed, m_total));
-            if (m_stop.stopped())
-                return false;
-            break;
-        case TBackupItem::End:
-            if (!put(Int32Bytes(0)))
-                return false;
-            break;
-        case TBackupItem::Fail:
-            return m_owner.fail(item.error);
-        }
+    switch (item.kind) {
+    case Start: {
+        const QByteArray name = encodeName(sources[item.file].name);
+        if (name.isEmpty())
+            return m_owner.fail(TKXBackupFile::ReadFileError);
+        return put(Int32Bytes(qint32(name.size())) + name + Int32Bytes(qint32(sources[item.file].date))
+                   + QByteArray(kMarker, 4));
     }
-    return true;
+    case Chunk:
+        if (item.result == 0)
+            return m_owner.fail(TKXBackupFile::CompressError);
+        if (volumeFull() && !nextVolume())
+            return false;
+        if (!put(Int32Bytes(item.result)) || !put(item.output))
+            return false;
+        m_processed += item.input.size();
+        m_progress.SetPosition(std::min(m_processed, m_total));
+        return !m_stop.stopped();
+    case End:
+        return put(Int32Bytes(0));
+    case Fail:
+        return m_owner.fail(item.error);
+    }
+    return false;
 }
 
 // The check entry is written like a file whose one chunk is the hash of everything before that

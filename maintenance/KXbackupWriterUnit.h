@@ -3,6 +3,7 @@
 // order), the volumes, and the check over every stored byte. Every volume is written under a
 // temporary name and takes its own only when the whole backup is complete.
 #include "maintenance/KXbackupLayoutUnit.h"
+#include "maintenance/KXbackupPipelineUnit.h"
 #include "maintenance/KXbackupUnit.h"
 
 #include <QFile>
@@ -13,11 +14,11 @@ struct TBackupSource {
     QString name;     // as stored: lower-case full path, or FILE:LIST
     QString readFrom; // the file read; empty for inline data
     QByteArray data;  // inline data (the identity list)
+    QIODevice *device = nullptr; // read instead of the file, when set
     quint32 date = 0;
     qint64 size = 0;
 };
 
-struct TBackupItem;
 
 class TBackupWriter {
 public:
@@ -32,7 +33,7 @@ public:
     static QByteArray encodeName(const QString &name);
 
 private:
-    bool writeBatch(const std::vector<TBackupItem> &batch, const QList<TBackupSource> &sources);
+    bool writeItem(const TChunkJob &item, const QList<TBackupSource> &sources);
     bool writeCheck(quint32 date);
     bool volumeFull() const;
     bool nextVolume();

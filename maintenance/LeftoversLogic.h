@@ -7,7 +7,7 @@
 namespace Leftovers {
 
 // Scratch folders (a six-character random tail follows each prefix).
-inline const QString kSnapshotPrefix = QStringLiteral(".kxsnapshot-"); // the database as it went into a backup
+inline const QString kSnapshotPrefix = QStringLiteral(".kxsnapshot-"); // the database copied for a backup by earlier versions
 inline const QString kVerifyPrefix = QStringLiteral(".kxverify-");     // a backup unpacked for its check
 inline const QString kRestorePrefix = QStringLiteral(".kxrestore-");   // a restore's staging, in the database folder
 inline const QString kRepairPrefix = QStringLiteral(".kxrepair-");     // a repair's safety copy on its way

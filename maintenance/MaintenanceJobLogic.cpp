@@ -12,6 +12,8 @@
 namespace {
 
 QString g_runningHere;
+std::function<void()> g_quietBegin;
+std::function<void()> g_quietEnd;
 
 QString lockFile() { return QDir(AppPath).filePath(QStringLiteral(".kxmaintenance.lock")); }
 
@@ -49,12 +51,16 @@ TMaintenanceJob::TMaintenanceJob(const QString &name)
     }
     m_fd = fd;
     g_runningHere = name;
+    if (g_quietBegin)
+        g_quietBegin();
 }
 
 TMaintenanceJob::~TMaintenanceJob()
 {
     if (m_fd < 0)
         return;
+    if (g_quietEnd)
+        g_quietEnd();
     g_runningHere.clear();
     ::ftruncate(m_fd, 0);
     ::close(m_fd);
@@ -73,6 +79,12 @@ QString TMaintenanceJob::Running()
 }
 
 QString TMaintenanceJob::RunningHere() { return g_runningHere; }
+
+void TMaintenanceJob::SetQuietHooks(std::function<void()> begin, std::function<void()> end)
+{
+    g_quietBegin = std::move(begin);
+    g_quietEnd = std::move(end);
+}
 
 QString TMaintenanceJob::RefusalFor(const QString &running)
 {

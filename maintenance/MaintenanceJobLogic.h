@@ -5,6 +5,8 @@
 // lets it go when the holder ends, however it ends.
 #include <QString>
 
+#include <functional>
+
 namespace MaintenanceJob {
 inline const QString Backup = QStringLiteral("数据备份");
 inline const QString Restore = QStringLiteral("数据恢复");
@@ -34,6 +36,11 @@ public:
     static QString RunningHere();
     // "正在进行" + the job + ",请等它完成后再操作"
     static QString RefusalFor(const QString &running);
+
+    // What else in this program lets go of the database while a job of this program runs (the
+    // indexer of document text): begin runs when a job has its lock, before the job's work, and
+    // returns when the database is the job's; end runs when the job ends. Empty functions: none.
+    static void SetQuietHooks(std::function<void()> begin, std::function<void()> end);
 
 private:
     int m_fd = -1;

@@ -3,12 +3,13 @@
 #include "controls/ModalUnit.h"
 #include "controls/PrintChoiceUnit.h"
 #include "data/KXFun.h"
-#include "data/SessionUnit.h"
 #include "data/UiSeam.h"
+#include "printing/BarcodeUnit.h"
 #include "printing/BorderFormUnit.h"
 #include "printing/DiagonalFormUnit.h"
 #include "printing/MarginFormUnit.h"
 #include "printing/NewTableFormUnit.h"
+#include "printing/PrinterPaperUnit.h"
 #include "printing/ReportControlUnit.h"
 #include "printing/ReportRunTimeUnit.h"
 #include "printing/ReportStreamLogic.h"
@@ -21,6 +22,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -49,6 +51,7 @@ TCreportForm::TCreportForm(const TPrintRequest &request, QWidget *owner)
     setObjectName(QStringLiteral("CreportForm"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     ReportControl = new TReportControl(this);
+    ReportControl->SetTemplate(Printers::NewTemplate());
     MasterFields = new QListWidget(this);
     MasterFields->setObjectName(QStringLiteral("MasterFields"));
     DetailFields = new QListWidget(this);
@@ -155,6 +158,12 @@ void TCreportForm::buildToolBar()
     tool("actPreview", QStringLiteral("打印预览"), [this] { PreviewClick(); });
     tool("actFillPicture", QStringLiteral("填图片"), [this] { FillPictureClick(); });
     tool("actClearPicture", QStringLiteral("清图片"), [this] { ClearPictureClick(); });
+    CellKind = new QComboBox(this);
+    CellKind->setObjectName(QStringLiteral("CellKind"));
+    for (const Barcode::TKindName &kind : Barcode::Kinds())
+        CellKind->addItem(kind.Name, kind.Kind);
+    CellKind->setToolTip(QStringLiteral("单元格的内容印成文字,或印成它的条码、二维码"));
+    ToolBar->addWidget(CellKind);
     ToolBar->addSeparator();
     FontName = new QComboBox(this);
     FontName->setObjectName(QStringLiteral("FontName"));
@@ -210,6 +219,10 @@ void TCreportForm::buildToolBar()
     });
     connect(FormatBox, &QComboBox::currentTextChanged, this, [this](const QString &format) {
         edited(applyToSelection([&format](TReportCell &cell) { cell.Format = format.trimmed(); }));
+    });
+    connect(CellKind, &QComboBox::currentIndexChanged, this, [this] {
+        const int kind = CellKind->currentData().toInt();
+        edited(applyToSelection([kind](TReportCell &cell) { cell.Barcode = kind; }));
     });
     connect(CellText, &QLineEdit::textEdited, this, [this](const QString &text) {
         edited(applyToSelection([&text](TReportCell &cell) { cell.Text = text; }));
@@ -272,7 +285,8 @@ void TCreportForm::showCurrentCell()
 {
     m_showing = true;
     const TReportCell *cell = ReportControl->Current();
-    for (QWidget *w : std::initializer_list<QWidget *>{CellText, CellWidth, LineHeight, FontName, FontSize, FormatBox})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{CellText, CellWidth, LineHeight, FontName, FontSize, FormatBox, CellKind})
         w->setEnabled(cell != nullptr);
     if (cell) {
         if (!CellText->hasFocus())
@@ -283,6 +297,7 @@ void TCreportForm::showCurrentCell()
         FontName->setCurrentText(cell->Font.FaceName);
         FontSize->setValue(cell->Font.PointSize());
         FormatBox->setCurrentText(cell->Format);
+        CellKind->setCurrentIndex(qMax(0, CellKind->findData(cell->Barcode)));
     } else {
         CellText->clear();
     }
@@ -386,7 +401,7 @@ void TCreportForm::CloseClick()
 {
     if (!confirmDiscard())
         return;
-    ReportControl->SetTemplate(TReportTemplate());
+    ReportControl->SetTemplate(Printers::NewTemplate());
     m_id.clear();
     m_title.clear();
     m_file.clear();
@@ -407,6 +422,7 @@ bool TCreportForm::saveToSystem(const QString &title)
     m_file.clear();
     m_modified = false;
     updateCaption();
+    ShowDone(QStringLiteral("报表模板“") + title + QStringLiteral("”已保存"));
     return true;
 }
 
@@ -418,6 +434,7 @@ bool TCreportForm::saveToFile(const QString &path)
     }
     m_file = path;
     m_modified = false;
+    ShowDone(QStringLiteral("报表模板已保存到：") + QDir::toNativeSeparators(path));
     return true;
 }
 
@@ -557,13 +574,8 @@ void TCreportForm::runReport(bool print)
 {
     const TPrintFieldsArray *fields = m_request.FieldsFor(m_type);
     TReportRunTime runtime;
-    runtime.PrintFields = fields ? *fields : TPrintFieldsArray();
-    if (!runtime.LoadFromStream(ReportStream::Write(ReportControl->Template())))
+    if (!runtime.Load(m_request, fields ? *fields : TPrintFieldsArray(), ReportStream::Write(ReportControl->Template())))
         return;
-    runtime.SetData = m_request.DataSetLines;
-    runtime.DataSets = m_request.DataSets;
-    runtime.SetDefaultDataSet(m_request.DefaultDataSet);
-    runtime.SetVarValue(QStringLiteral("单位名称"), CompanyName);
     if (print)
         runtime.Print(true, this);
     else

@@ -31,6 +31,7 @@ public:
     QComboBox *FontName;
     QSpinBox *FontSize;
     QComboBox *FormatBox;
+    QComboBox *CellKind; // a text cell, or a barcode of its text
     QLineEdit *CellText;
     QSpinBox *CellWidth;
     QSpinBox *LineHeight;

@@ -16,6 +16,7 @@ struct C {
     bool Bold = false;
     bool Ruled = true;
     int Back = kWhite;
+    int Barcode = bcNone;
 };
 
 C Caption(const QString &text, int width) { return {text, width, 1, 10, true, true, kCaptionBack}; }
@@ -34,7 +35,14 @@ public:
 
 class Builder {
 public:
-    Builder() { t.SetPaper(9, 1, 0, 0); t.SetMarginsMm(20, 20, 10, 15); }
+    // A4 (code 9), portrait (1) or landscape (2), margins of 20 mm left and top, 10 right, 15 below.
+    explicit Builder(int orientation = 1)
+    {
+        t.SetPaper(9, orientation, 0, 0);
+        t.SetMarginsMm(20, 20, 10, 15);
+    }
+    // Between the margins: 650 pixels on portrait A4, 964 on landscape.
+    int width() const { return t.PageWidth - t.LeftMargin() - t.RightMargin(); }
 
     Builder &line(const QList<C> &cells, int height = 0)
     {
@@ -49,6 +57,7 @@ public:
             cell.Font.SetPointSize(c.Points);
             cell.Font.Weight = c.Bold ? 700 : 400;
             cell.BackColor = c.Back;
+            cell.Barcode = c.Barcode;
             for (TCellBorder &b : cell.Borders)
                 b.On = c.Ruled;
             l.Cells << cell;
@@ -59,33 +68,31 @@ public:
     // The organisation, the title and the print date above a list.
     Builder &heading(const QString &title, bool withDate = true)
     {
-        line({{QStringLiteral("<单位名称>"), kWidth, 1, 16, true, false}}, 34);
-        line({{title, kWidth, 1, 14, true, false}}, 30);
+        line({{QStringLiteral("<单位名称>"), width(), 1, 16, true, false}}, 34);
+        line({{title, width(), 1, 14, true, false}}, 30);
         if (withDate)
-            line({Plain(QStringLiteral("打印日期:"), 80, 2), Plain(QStringLiteral("<DATE>"), 200), Plain(QString(), kWidth - 280)});
+            line({Plain(QStringLiteral("打印日期:"), 80, 2), Plain(QStringLiteral("<DATE>"), 200), Plain(QString(), width() - 280)});
         return *this;
     }
-    Builder &pageNumber() { return line({Plain(QStringLiteral("<PAGENUM/>"), kWidth, 1)}, 26); }
+    Builder &pageNumber() { return line({Plain(QStringLiteral("<PAGENUM/>"), width(), 1)}, 26); }
     // Label and value pairs of an archive card.
     Builder &card(const QList<QPair<QString, QString>> &pairs)
     {
         QList<C> cells;
-        const int value = pairs.size() == 1 ? kWidth - 100 : kWidth / 2 - 100;
+        const int value = pairs.size() == 1 ? width() - 100 : width() / 2 - 100;
         for (const auto &[label, field] : pairs) {
             cells << Caption(label, 100);
             cells << C{u'{' + field + u'}', value};
         }
         return line(cells, 24);
     }
-    Builder &gap() { return line({Plain(QString(), kWidth)}, 10); }
+    Builder &gap() { return line({Plain(QString(), width())}, 10); }
     TReportTemplate done()
     {
         EstimatedMeasurer measure;
         ReportLayout::Update(t, measure);
         return t;
     }
-
-    static constexpr int kWidth = 650; // between the 20 mm and 10 mm margins of A4
 
 private:
     TReportTemplate t;
@@ -115,16 +122,17 @@ const QString kNumber = QStringLiteral("<序号>");
 
 TReportTemplate Layout(const QString &sourceFile)
 {
-    Builder b;
+    // The archive list across the page: on portrait paper an ordinary row wrapped to five lines.
+    Builder b(sourceFile == QLatin1StringView("200700000007") ? 2 : 1);
     if (sourceFile == QLatin1StringView("200700000007")) {
         b.heading(QStringLiteral("档案目录"));
-        Table(b, {{QStringLiteral("序号"), 40, kNumber, 1},
-                  {QStringLiteral("档案编号"), 100, QStringLiteral("[档案编号]")},
-                  {QStringLiteral("档案名称"), 210, QStringLiteral("[档案名称]")},
-                  {QStringLiteral("档案日期"), 80, QStringLiteral("[档案日期]"), 1},
+        Table(b, {{QStringLiteral("序号"), 56, kNumber, 1},
+                  {QStringLiteral("档案编号"), 124, QStringLiteral("[档案编号]")},
+                  {QStringLiteral("档案名称"), 330, QStringLiteral("[档案名称]")},
+                  {QStringLiteral("档案日期"), 84, QStringLiteral("[档案日期]"), 1},
                   {QStringLiteral("保密等级"), 70, QStringLiteral("[保密等级]"), 1},
-                  {QStringLiteral("存放位置"), 70, QStringLiteral("[存放位置]")},
-                  {QStringLiteral("备注"), 80, QStringLiteral("[档案备注]")}});
+                  {QStringLiteral("存放位置"), 110, QStringLiteral("[存放位置]")},
+                  {QStringLiteral("备注"), 190, QStringLiteral("[档案备注]")}});
         b.pageNumber();
     } else if (sourceFile == QLatin1StringView("200700000008")) {
         b.heading(QStringLiteral("档案明细资料查询表"));
@@ -173,6 +181,18 @@ TReportTemplate Layout(const QString &sourceFile)
                 Plain(QString(), 225)},
                34);
         b.pageNumber();
+    } else if (sourceFile == QLatin1StringView("200700000012")) {
+        // One box label a row, cut apart along the rules: the number large, the barcode of the
+        // number for a scanner.
+        b.line({Caption(QStringLiteral("档案编号"), 130), Caption(QStringLiteral("档案名称"), 220),
+                Caption(QStringLiteral("年度"), 60), Caption(QStringLiteral("保管期限"), 70), Caption(QStringLiteral("条码"), 170)},
+               26);
+        b.line({{QStringLiteral("[档案编号]"), 130, 1, 14, true},
+                {QStringLiteral("[档案名称]"), 220, 0, 12},
+                {QStringLiteral("[年度]"), 60, 1, 12},
+                {QStringLiteral("[保管期限]"), 70, 1, 12},
+                {QStringLiteral("[档案编号]"), 170, 1, 9, false, true, kWhite, bcCode128}},
+               84);
     } else {
         return TReportTemplate();
     }

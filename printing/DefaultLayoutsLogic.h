@@ -1,7 +1,8 @@
 #pragma once
-// The layouts of the five shipped template sources, made from the template model: the archive
-// list, the item query list, the archive with its items, the lending list and the lending slip
-// of an archive. Their placeholders use the default field titles.
+// The layouts of the shipped template sources, made from the template model: the archive list,
+// the item query list, the archive with its items, the lending list, the lending slip of an
+// archive and the sheet of archive box labels. Their placeholders use the default field titles
+// (the labels' year and retention term those of the fields titled "年度" and "保管期限").
 #include "printing/ReportTemplateLogic.h"
 
 namespace DefaultLayouts {

@@ -1,6 +1,5 @@
 #include "printing/ListPrintUnit.h"
 
-#include "catalogue/ArchiveTypeLogic.h"
 #include "controls/ModalUnit.h"
 #include "controls/ProgressScopeUnit.h"
 #include "data/KXFun.h"
@@ -64,23 +63,8 @@ void LendQuery(QWidget *owner, TKXQuery *rows, const QString &topCode, const QSt
 
 TPrevForm *CategoryList(QWidget *owner, const QString &code, bool numberColumn)
 {
-    auto rows = std::make_shared<TMemoryDataSet>(QStringList{QStringLiteral("NODE_NAME"), QStringLiteral("NOTE")});
-    for (const ArchiveTypeLogic::TListRow &row : ArchiveTypeLogic::PrintList(code, numberColumn))
-        rows->AddRow({row.Name, row.Note});
-    TListReport report;
-    report.Title = QStringLiteral("档案类别列表");
-    report.Company = CompanyName;
-    report.PrintDate = WorkDate;
-    if (numberColumn)
-        report.Columns << TListColumn{QString(), QStringLiteral("序号"), 15, 1};
-    report.Columns << TListColumn{QStringLiteral("NODE_NAME"), QStringLiteral("档案类别"), numberColumn ? 105 : 115, 0}
-                   << TListColumn{QStringLiteral("NOTE"), QStringLiteral("备注"), numberColumn ? 70 : 75, 0};
-    TExcelExport excel;
-    excel.ReportName = report.Title;
-    excel.Columns = {{QStringLiteral("NODE_NAME"), {}, QStringLiteral("档案类别")},
-                     {QStringLiteral("NOTE"), {}, QStringLiteral("备注")}};
-    excel.SerialNumber = numberColumn;
-    return FixedList(owner, report, rows, excel);
+    const ListReport::TCategoryList list = ListReport::CategoryList(code, numberColumn);
+    return FixedList(owner, list.Report, list.Rows, list.Excel);
 }
 
 TPrevForm *UserList(QWidget *owner, TKXQuery *users)

@@ -1,5 +1,8 @@
 #include "printing/ListReportLogic.h"
 
+#include "catalogue/ArchiveTypeLogic.h"
+#include "data/SessionUnit.h"
+
 #include <QHash>
 #include <cmath>
 
@@ -148,6 +151,27 @@ QString PageText(const TListReport &report, int page)
 }
 
 QString DateText(const TListReport &report) { return QStringLiteral("打印日期:") + report.PrintDate; }
+
+TCategoryList CategoryList(const QString &code, bool numberColumn)
+{
+    TCategoryList list;
+    list.Rows = std::make_shared<TMemoryDataSet>(QStringList{QStringLiteral("NODE_NAME"), QStringLiteral("NOTE")});
+    for (const ArchiveTypeLogic::TListRow &row : ArchiveTypeLogic::PrintList(code, numberColumn))
+        list.Rows->AddRow({row.Name, row.Note});
+    TListReport &report = list.Report;
+    report.Title = QStringLiteral("档案类别列表");
+    report.Company = CompanyName;
+    report.PrintDate = WorkDate;
+    if (numberColumn)
+        report.Columns << TListColumn{QString(), QStringLiteral("序号"), 15, 1};
+    report.Columns << TListColumn{QStringLiteral("NODE_NAME"), QStringLiteral("档案类别"), numberColumn ? 105 : 115, 0}
+                   << TListColumn{QStringLiteral("NOTE"), QStringLiteral("备注"), numberColumn ? 70 : 75, 0};
+    list.Excel.ReportName = report.Title;
+    list.Excel.Columns = {{QStringLiteral("NODE_NAME"), {}, QStringLiteral("档案类别")},
+                          {QStringLiteral("NOTE"), {}, QStringLiteral("备注")}};
+    list.Excel.SerialNumber = numberColumn;
+    return list;
+}
 
 QList<TReportTemplate> Build(const TListReport &report, const TReportDataSet &rows, TTextMeasurer &measure,
                              TProgress &progress)

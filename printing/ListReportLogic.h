@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 
 struct TListColumn {
     QString FieldName; // empty: the running row number
@@ -44,6 +45,16 @@ QList<TPageRows> Paginate(int rowCount, int rowsPerPage);
 // cell shows what fits on one line. Empty when stop was pressed.
 QList<TReportTemplate> Build(const TListReport &report, const TReportDataSet &rows, TTextMeasurer &measure,
                              TProgress &progress = NoProgress());
+
+// "档案类别列表": the categories from code down, as the category window prints them, numbered
+// among siblings in the names or in a "序号" column, with the export of the same rows. Throws
+// EDBEngineError.
+struct TCategoryList {
+    TListReport Report;
+    std::shared_ptr<TMemoryDataSet> Rows;
+    TExcelExport Excel;
+};
+TCategoryList CategoryList(const QString &code, bool numberColumn);
 
 // The footer's texts of page (1-based) of count.
 QString TotalText(const TListReport &report, int count);

@@ -1,13 +1,12 @@
 #include "printing/NewTableFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "data/KXFun.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 
 TNewTableForm::TNewTableForm(QWidget *parent) : QDialog(parent)
 {
@@ -19,21 +18,15 @@ TNewTableForm::TNewTableForm(QWidget *parent) : QDialog(parent)
     EditColumns->setObjectName(QStringLiteral("EditColumns"));
     for (QLineEdit *edit : {EditRows, EditColumns})
         edit->setValidator(new QIntValidator(1, 200, edit));
-    button_ok = new QPushButton(QStringLiteral("确定"), this);
-    button_ok->setObjectName(QStringLiteral("button_ok"));
-    button_cancel = new QPushButton(QStringLiteral("取消"), this);
-    button_cancel->setObjectName(QStringLiteral("button_cancel"));
     auto *form = new QFormLayout(this);
     form->addRow(QStringLiteral("行："), EditRows);
     form->addRow(QStringLiteral("列："), EditColumns);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(button_ok);
-    buttons->addWidget(button_cancel);
+    auto *buttons = new TButtonRow(this);
+    button_ok = buttons->Add("button_ok", QStringLiteral("确定"), [this] { button_okClick(); }, Qt::Key_F3);
+    // Enter in either number makes the table.
+    button_ok->setDefault(true);
+    button_cancel = buttons->Add("button_cancel", QStringLiteral("取消"), [this] { reject(); });
     form->addRow(buttons);
-    connect(button_ok, &QPushButton::clicked, this, &TNewTableForm::button_okClick);
-    connect(button_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { button_okClick(); });
 }
 
 int TNewTableForm::Rows() const { return EditRows->text().toInt(); }

@@ -1,5 +1,6 @@
 #include "printing/ReportDrawUnit.h"
 
+#include "printing/BarcodeUnit.h"
 #include "printing/ReportStreamLogic.h"
 
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <cmath>
+
+void MapSongFont() { QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN")); }
 
 QFont FontOf(const TFontRecord &record)
 {
@@ -56,10 +59,31 @@ bool TReportPages::Page(int index, TReportTemplate &page) const
     return true;
 }
 
+TFontCache::TEntry &TFontCache::entry(const TFontRecord &record)
+{
+    if (m_last < m_entries.size() && m_entries[m_last].record == record)
+        return m_entries[m_last];
+    for (m_last = 0; m_last < m_entries.size(); ++m_last) {
+        if (m_entries[m_last].record == record)
+            return m_entries[m_last];
+    }
+    const QFont font = FontOf(record);
+    m_entries.push_back({record, font, QFontMetrics(font)});
+    return m_entries.back();
+}
+
+const QFont &TFontCache::Font(const TFontRecord &record) { return entry(record).font; }
+
+const QFontMetrics &TFontCache::Metrics(const TFontRecord &record) { return entry(record).metrics; }
+
 int TQtTextMeasurer::TextHeight(const TFontRecord &font, const QString &text, int width)
 {
-    const QString key = font.FaceName + u'|' + QString::number(font.Height) + u'|' + QString::number(font.Weight)
-                        + u'|' + QString::number(font.Italic) + u'|' + QString::number(width) + u'|' + text;
+    qsizetype number = m_records.indexOf(font);
+    if (number < 0) {
+        number = m_records.size();
+        m_records << font;
+    }
+    TKey key{number, width, text};
     const auto found = m_cache.constFind(key);
     if (found != m_cache.constEnd())
         return found.value();
@@ -67,9 +91,9 @@ int TQtTextMeasurer::TextHeight(const TFontRecord &font, const QString &text, in
     plain.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
     if (plain.endsWith(u'\n'))
         plain.chop(1);
-    const QFontMetrics metrics(FontOf(font));
-    const int height = metrics.boundingRect(QRect(0, 0, qMax(1, width), 1 << 20), Qt::TextWordWrap, plain).height();
-    m_cache.insert(key, height);
+    const int height =
+        m_fonts.Metrics(font).boundingRect(QRect(0, 0, qMax(1, width), 1 << 20), Qt::TextWordWrap, plain).height();
+    m_cache.insert(std::move(key), height);
     return height;
 }
 
@@ -122,9 +146,18 @@ void DrawPicture(QPainter &painter, const TReportCell &cell)
     painter.drawImage(target, image);
 }
 
+bool DrawBarcode(QPainter &painter, const TReportCell &cell)
+{
+    const QRectF box = QRectF(RectOf(cell.Rect))
+                           .adjusted(cell.Borders[bsLeft].DrawnWidth() + cell.Margin, cell.Borders[bsTop].DrawnWidth() + 1,
+                                     -cell.Borders[bsRight].DrawnWidth() - cell.Margin,
+                                     -cell.Borders[bsBottom].DrawnWidth() - 1);
+    return Barcode::Draw(painter, box, cell.Barcode, cell.Text, FontOf(cell.Font));
+}
+
 } // namespace
 
-void DrawCell(QPainter &painter, const TReportCell &cell, bool firstInLine, bool firstLine, TMode mode)
+void DrawCell(QPainter &painter, const TReportCell &cell, bool firstInLine, bool firstLine, TMode mode, TFontCache &fonts)
 {
     const TRectI &r = cell.Rect;
     if (cell.BackColor != kWhite)
@@ -138,29 +171,34 @@ void DrawCell(QPainter &painter, const TReportCell &cell, bool firstInLine, bool
     DrawDiagonals(painter, r, cell.Diagonal);
     if (cell.Text.isEmpty())
         return;
+    // A text that cannot be a barcode of its kind (a placeholder in the designer) shows as text.
+    if (cell.Barcode != bcNone && DrawBarcode(painter, cell))
+        return;
     static const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     QString text = cell.Text;
     text.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
-    painter.save();
-    painter.setClipRect(RectOf(r));
-    painter.setFont(FontOf(cell.Font));
+    painter.setFont(fonts.Font(cell.Font));
     painter.setPen(ColorOf(cell.TextColor));
     const TRectI &t = cell.TextRect;
+    // Text that does not fit its place is clipped to it by drawText itself, and only then: a clip
+    // of every cell made the page cost a third more.
     painter.drawText(QRect(t.Left, t.Top, qMax(1, t.Width()), qMax(1, r.Bottom - t.Top)),
                      int(aligns[qBound(0, cell.HAlign, 2)] | Qt::AlignTop) | Qt::TextWordWrap, text);
-    painter.restore();
 }
 
 void DrawTemplate(QPainter &painter, const TReportTemplate &report, TMode mode)
 {
+    painter.save();
+    TFontCache fonts;
     for (int l = 0; l < report.Lines.size(); ++l) {
         const QList<TReportCell> &cells = report.Lines[l].Cells;
         for (int c = 0; c < cells.size(); ++c) {
             // A merged cell is covered by its owner.
             if (!cells[c].IsMerged())
-                DrawCell(painter, cells[c], c == 0, l == 0, mode);
+                DrawCell(painter, cells[c], c == 0, l == 0, mode, fonts);
         }
     }
+    painter.restore();
 }
 
 QTransform PageTransform(double dpiX, double dpiY)

@@ -7,9 +7,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QPageLayout>
 #include <QTransform>
+
+#include <vector>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -32,25 +35,54 @@ private:
     bool m_laidOut = false;
 };
 
+// Templates and windows name their font "宋体"; it stands for the Song-style CJK font of this
+// system.
+void MapSongFont();
 QFont FontOf(const TFontRecord &record);
 TFontRecord FontRecordOf(const QFont &font);
 // A stored colour (red in the low byte) and back.
 QColor ColorOf(int stored);
 int StoredColor(const QColor &color);
 
+// The fonts of the records a template uses, each made once (a template holds a few).
+class TFontCache {
+public:
+    const QFont &Font(const TFontRecord &record);
+    const QFontMetrics &Metrics(const TFontRecord &record);
+
+private:
+    struct TEntry {
+        TFontRecord record;
+        QFont font;
+        QFontMetrics metrics;
+    };
+    std::vector<TEntry> m_entries;
+    size_t m_last = 0;
+    TEntry &entry(const TFontRecord &record);
+};
+
 class TQtTextMeasurer : public TTextMeasurer {
 public:
     int TextHeight(const TFontRecord &font, const QString &text, int width) override;
 
 private:
-    QHash<QString, int> m_cache;
+    struct TKey {
+        qsizetype font;
+        int width;
+        QString text;
+        bool operator==(const TKey &other) const = default;
+        friend size_t qHash(const TKey &key, size_t seed = 0) { return qHashMulti(seed, key.font, key.width, key.text); }
+    };
+    TFontCache m_fonts;
+    QList<TFontRecord> m_records; // the fonts measured, by the number the key holds
+    QHash<TKey, int> m_cache;
 };
 
 namespace ReportDraw {
 
 enum class TMode { Screen, Print };
 
-void DrawCell(QPainter &painter, const TReportCell &cell, bool firstInLine, bool firstLine, TMode mode);
+void DrawCell(QPainter &painter, const TReportCell &cell, bool firstInLine, bool firstLine, TMode mode, TFontCache &fonts);
 void DrawTemplate(QPainter &painter, const TReportTemplate &report, TMode mode);
 
 // Device dots per template pixel at the given resolution.

@@ -152,10 +152,28 @@ bool CopyCell(TReportTemplate &report, const TSelection &selected, bool atEnd)
     if (!pos.IsValid())
         return false;
     QList<TReportCell> &cells = report.Lines[pos.Line].Cells;
-    if (atEnd)
-        cells << CopyOf(report, cells.last());
-    else
+    if (!atEnd) {
         cells.insert(pos.Cell, CopyOf(report, cells[pos.Cell]));
+        return true;
+    }
+    // The new cell fits into the room left before the right margin (a copy of a wide last cell
+    // ran far past it); without such room the last cell gives up half of its width, unless it
+    // is merged with others, whose edges it must keep.
+    TReportCell added = CopyOf(report, cells.last());
+    int used = report.LeftMargin();
+    for (const TReportCell &cell : std::as_const(cells))
+        used += cell.Width;
+    const int room = report.PageWidth - report.RightMargin() - used;
+    TReportCell &last = cells.last();
+    if (room >= kMinCellWidth) {
+        added.Width = std::min(added.Width, room);
+    } else if (!last.OwnerId && last.MergedIds.isEmpty() && last.Width >= 2 * kMinCellWidth) {
+        added.Width = last.Width / 2;
+        last.Width -= added.Width;
+    } else {
+        added.Width = kMinCellWidth;
+    }
+    cells << added;
     return true;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "printing/ReportLayoutLogic.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ReportLayout {
@@ -12,10 +13,10 @@ int MeasuredTextHeight(const TReportCell &cell, TTextMeasurer &measure)
 {
     const QString text = cell.Text.isEmpty() ? QStringLiteral("汉") : cell.Text;
     const int width = cell.Width - 2 * cell.Margin;
-    int height = measure.TextHeight(cell.Font, text, width);
+    qint64 height = measure.TextHeight(cell.Font, text, width);
     if (text.endsWith(QLatin1StringView("\r\n")))
         height += measure.TextHeight(cell.Font, QStringLiteral("A"), width);
-    return height > 0 ? height : 16;
+    return height > 0 ? int(std::min<qint64>(height, kMaxSize)) : 16;
 }
 
 } // namespace
@@ -34,13 +35,14 @@ void Update(TReportTemplate &report, TTextMeasurer &measure)
     for (int l = 0; l < lines.size(); ++l) {
         TReportLine &line = lines[l];
         line.Index = l;
-        int left = report.LeftMargin();
+        // Sums in 64 bits, kept at kMaxPosition: a template may hold many lines and cells.
+        qint64 left = report.LeftMargin();
         int computed = 0;
         for (int c = 0; c < line.Cells.size(); ++c) {
             TReportCell &cell = line.Cells[c];
             cell.Index = c;
-            cell.Left = left;
-            cell.Width = qMax(cell.Width, 10);
+            cell.Left = ClampPosition(left);
+            cell.Width = qMax(cell.Width, kMinCellWidth);
             left += cell.Width;
             cell.RequiredHeight = RequiredHeight(cell, measure);
             computed = qMax(computed, qMax(cell.MinHeight, cell.RequiredHeight));
@@ -54,7 +56,7 @@ void Update(TReportTemplate &report, TTextMeasurer &measure)
             if (!cell.IsOwner())
                 continue;
             cell.OwnerTextHeight = MeasuredTextHeight(cell, measure) + cell.BorderWidths() + 2;
-            int available = line.Height();
+            qint64 available = line.Height();
             TCellPos lowest;
             for (int id : cell.MergedIds) {
                 const TCellPos pos = report.Find(id);
@@ -65,28 +67,31 @@ void Update(TReportTemplate &report, TTextMeasurer &measure)
                     lowest = pos;
             }
             if (lowest.IsValid() && available < cell.OwnerTextHeight)
-                lines[lowest.Line].ComputedHeight = lines[lowest.Line].Height() + cell.OwnerTextHeight - available;
+                lines[lowest.Line].ComputedHeight =
+                    ClampPosition(lines[lowest.Line].Height() + cell.OwnerTextHeight - available);
         }
     }
 
-    int top = report.TopMargin();
+    qint64 top = report.TopMargin();
     for (TReportLine &line : lines) {
-        line.Top = top;
+        line.Top = ClampPosition(top);
         const int height = line.Height();
-        const int right = line.Cells.isEmpty() ? report.LeftMargin() : line.Cells.last().Left + line.Cells.last().Width;
-        line.Rect = {report.LeftMargin(), top, right, top + height};
+        const int right = line.Cells.isEmpty() ? report.LeftMargin()
+                                               : ClampPosition(qint64(line.Cells.last().Left) + line.Cells.last().Width);
+        line.Rect = {report.LeftMargin(), line.Top, right, ClampPosition(top + height)};
         top += height;
     }
 
     for (TReportLine &line : lines) {
         for (TReportCell &cell : line.Cells) {
-            int height = line.Height();
+            qint64 height = line.Height();
             for (int id : cell.MergedIds) {
                 const TCellPos pos = report.Find(id);
                 if (pos.IsValid())
                     height += lines[pos.Line].Height();
             }
-            cell.Rect = {cell.Left, line.Top, cell.Left + cell.Width, line.Top + height};
+            cell.Rect = {cell.Left, line.Top, ClampPosition(qint64(cell.Left) + cell.Width),
+                         ClampPosition(line.Top + height)};
             const int textHeight = (cell.IsOwner() ? cell.OwnerTextHeight : cell.RequiredHeight) - cell.BorderWidths() - 2;
             TRectI text;
             text.Left = cell.Rect.Left + cell.Margin + 1;
@@ -106,10 +111,10 @@ void Update(TReportTemplate &report, TTextMeasurer &measure)
 
 int TotalHeight(const TReportTemplate &report)
 {
-    int height = 0;
+    qint64 height = 0;
     for (const TReportLine &line : report.Lines)
         height += line.Height();
-    return height;
+    return ClampPosition(height);
 }
 
 } // namespace ReportLayout

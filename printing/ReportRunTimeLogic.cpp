@@ -434,14 +434,17 @@ struct TReportBuilder::Pass {
             if (!HasCellStarting(tpl.Lines[detailIndex + 1 + l], QString(kFunctionMark) + QStringLiteral("SUM(")))
                 footer.Lines << closing.Lines[l];
         }
-        footer.Height = 0;
+        qint64 footerHeight = 0;
         for (const TReportLine &line : footer.Lines)
-            footer.Height += line.Height();
+            footerHeight += line.Height();
+        footer.Height = ClampPosition(footerHeight);
 
         const TReportLine &detailLine = tpl.Lines[detailIndex];
-        const int p = tpl.PageHeight, mt = tpl.TopMargin(), mb = tpl.BottomMargin();
-        const int hh = header.Height, hf = footer.Height, hc = closing.Height;
-        int k = 0, d = 0;
+        // Heights summed in 64 bits: a hostile template's lines may be as high as a position goes.
+        const qint64 p = tpl.PageHeight, mt = tpl.TopMargin(), mb = tpl.BottomMargin();
+        const qint64 hh = header.Height, hf = footer.Height, hc = closing.Height;
+        int k = 0;
+        qint64 d = 0;
         bool stopped = false;
         QList<Row> rows;
         int blanks = 0;

@@ -3,10 +3,13 @@
 #include "controls/ModalUnit.h"
 #include "controls/ProgressScopeUnit.h"
 #include "data/KXFun.h"
+#include "data/SessionUnit.h"
 #include "data/UiSeam.h"
 #include "printing/PreviewUnit.h"
+#include "printing/PrinterPaperUnit.h"
 #include "printing/ReportStreamLogic.h"
 
+#include <QDir>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -63,7 +66,25 @@ bool TReportRunTime::LoadFromStream(const QByteArray &bytes)
 
 void TReportRunTime::SetVarValue(const QString &name, const QString &value) { m_variables.insert(name, value); }
 
+bool TReportRunTime::Load(const TPrintRequest &request, const TPrintFieldsArray &fields, const QByteArray &content)
+{
+    PrintFields = fields;
+    if (!LoadFromStream(content))
+        return false;
+    SetData = request.DataSetLines;
+    DataSets = request.DataSets;
+    SetDefaultDataSet(request.DefaultDataSet);
+    SetVarValue(QStringLiteral("单位名称"), CompanyName);
+    return true;
+}
+
 bool TReportRunTime::Build()
+{
+    TProgressScope progress(QStringLiteral("正在形成报表......"));
+    return Build(progress);
+}
+
+bool TReportRunTime::Build(TProgress &progress)
 {
     m_pages.clear();
     if (!m_loaded)
@@ -76,11 +97,7 @@ bool TReportRunTime::Build()
     builder.AddSpace = AddSpace;
     for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
         builder.SetVariable(it.key(), it.value());
-    ReportRunTime::TBuildResult result;
-    {
-        TProgressScope progress(QStringLiteral("正在形成报表......"));
-        result = builder.Build(m_template, progress);
-    }
+    const ReportRunTime::TBuildResult result = builder.Build(m_template, progress);
     for (const QString &message : std::as_const(result.Messages))
         ShowInfo(message);
     if (!result.Ok)
@@ -117,6 +134,7 @@ bool TReportRunTime::SetUpPrinter(QPrinter &printer, QWidget *owner)
         ShowWarning(QStringLiteral("未安装打印机"));
         return false;
     }
+    Printers::UseDefault(printer);
     QPrintDialog dialog(&printer, owner);
     dialog.setWindowTitle(QStringLiteral("打印设置"));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
@@ -134,6 +152,8 @@ bool TReportRunTime::PrintPages(const TReportPages &pages, bool withDialog, QWid
         return false;
     QPrinter local(QPrinter::HighResolution);
     QPrinter &printer = chosen ? *chosen : local;
+    // Without a default the job would go nowhere: the first printer takes it.
+    Printers::UseDefault(printer);
     printer.setDocName(QStringLiteral("未命名报表"));
     int from = 0, to = int(pages.size()) - 1;
     if (withDialog) {
@@ -173,7 +193,9 @@ bool TReportRunTime::SavePdf(const TReportPages &pages, const QString &name)
         TProgressScope progress(QStringLiteral("正在保存PDF文件......"));
         ok = ReportDraw::WritePdf(path, pages, progress);
     }
-    if (!ok)
+    if (ok)
+        ShowDone(QStringLiteral("PDF文件已保存到：") + QDir::toNativeSeparators(path));
+    else
         ShowInfo(QStringLiteral("PDF文件保存过程发生错误:") + path);
     return ok;
 }

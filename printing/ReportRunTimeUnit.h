@@ -1,6 +1,7 @@
 #pragma once
 // TReportRunTime: loads a template, fills it with the rows of the windows' data sets, and prints
 // the pages, previews them in "打印预览" or writes them into a PDF file.
+#include "printing/PrintTablesLogic.h"
 #include "printing/ReportDrawUnit.h"
 #include "printing/ReportRunTimeLogic.h"
 
@@ -24,9 +25,13 @@ public:
     bool LoadFromStream(const QByteArray &bytes);
     void SetVarValue(const QString &name, const QString &value);
     void SetDefaultDataSet(TReportDataSet *dataSet) { m_default = dataSet; }
+    // A list's template (content, read with fields) with the list's rows and the organisation's
+    // name; false when the template cannot be used (the message shown).
+    bool Load(const TPrintRequest &request, const TPrintFieldsArray &fields, const QByteArray &content);
 
     // Builds the pages under the progress window; false (the message shown) when none were made.
     bool Build();
+    bool Build(TProgress &progress);
     const QList<QByteArray> &Pages() const { return m_pages; }
 
     bool Print(bool withDialog, QWidget *owner = nullptr);

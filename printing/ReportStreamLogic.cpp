@@ -2,8 +2,12 @@
 
 #include <QHash>
 #include <QStringDecoder>
+#include <array>
+#include <cstring>
 #include <QStringEncoder>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace ReportStream {
 
@@ -130,9 +134,87 @@ QByteArray ReadBitmap(Reader &in)
     return in.bytes(size);
 }
 
+bool Within(qint32 value, qint32 bound) { return value >= -bound && value <= bound; }
+
+bool Sizes(std::initializer_list<qint32> values)
+{
+    return std::all_of(values.begin(), values.end(), [](qint32 v) { return Within(v, kMaxSize); });
+}
+
+bool Positions(std::initializer_list<qint32> values)
+{
+    return std::all_of(values.begin(), values.end(), [](qint32 v) { return Within(v, kMaxStoredPosition); });
+}
+
+bool Positions(const TRectI &r) { return Positions({r.Left, r.Top, r.Right, r.Bottom}); }
+
+// Every number that layout and drawing compute with, within its bound.
+bool InBounds(const TReportTemplate &t)
+{
+    if (!Sizes({t.PageWidth, t.PageHeight, t.PaperLength, t.PaperWidth}))
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        if (!Sizes({t.MarginPx[i], t.MarginMm[i]}))
+            return false;
+    }
+    for (const TReportLine &line : t.Lines) {
+        if (!Sizes({line.SetHeight}) || !Positions({line.Index, line.ComputedHeight, line.Top}) || !Positions(line.Rect))
+            return false;
+        for (const TReportCell &c : line.Cells) {
+            if (!Sizes({c.Margin, c.Width, c.MinHeight, c.Font.Height, c.Font.Width})
+                || !Positions({c.Index, c.Left, c.RequiredHeight, c.OwnerTextHeight}) || !Positions(c.Rect)
+                || !Positions(c.TextRect))
+                return false;
+            for (const TCellBorder &b : c.Borders) {
+                if (!Sizes({b.Width}))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool ValidPos(const QList<qint32> &counts, qint32 line, qint32 cell)
 {
     return line >= 0 && line < counts.size() && cell >= 0 && cell < counts[line];
+}
+
+void WriteCellKinds(Writer &w, const TReportTemplate &report)
+{
+    QList<std::array<qint32, 3>> kinds;
+    for (int l = 0; l < report.Lines.size(); ++l) {
+        for (int c = 0; c < report.Lines[l].Cells.size(); ++c) {
+            if (const int kind = report.Lines[l].Cells[c].Barcode; kind != bcNone)
+                kinds.append({l, c, kind});
+        }
+    }
+    if (kinds.isEmpty())
+        return;
+    w.out.append(kCellKindTag, 4);
+    w.i32(qint32(kinds.size()));
+    for (const auto &k : kinds) {
+        for (qint32 v : k)
+            w.i32(v);
+    }
+}
+
+// The block after the trailer; false when it is there but damaged.
+bool ReadCellKinds(Reader &in, const QList<qint32> &counts, TReportTemplate &t)
+{
+    if (in.remaining() < 4 || std::memcmp(in.peek(), kCellKindTag, 4) != 0)
+        return true;
+    in.bytes(4);
+    const qint32 n = in.i32();
+    if (in.failed() || n < 0 || !in.need(qint64(n) * 12))
+        return false;
+    for (qint32 i = 0; i < n; ++i) {
+        const qint32 line = in.i32(), cell = in.i32(), kind = in.i32();
+        if (!ValidPos(counts, line, cell))
+            return false;
+        if (kind > bcNone && kind <= kLastBarcodeKind)
+            t.Lines[line].Cells[cell].Barcode = kind;
+    }
+    return true;
 }
 
 } // namespace
@@ -209,6 +291,7 @@ QByteArray Write(const TReportTemplate &report)
     w.i32(report.PaperLength);
     w.i32(report.PaperWidth);
     w.i32(report.LastValue);
+    WriteCellKinds(w, report);
     return w.out;
 }
 
@@ -317,7 +400,7 @@ TReadResult ReadAll(const QByteArray &bytes)
     t.PaperLength = in.i32();
     t.PaperWidth = in.i32();
     t.LastValue = in.i32();
-    if (in.failed())
+    if (in.failed() || !InBounds(t) || !ReadCellKinds(in, counts, t))
         return result;
 
     for (int l = 0; l < t.Lines.size(); ++l) {

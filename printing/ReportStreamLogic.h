@@ -9,6 +9,12 @@ inline constexpr quint16 kMagicPlain = 0xAA55;   // no display formats, no pictu
 inline constexpr quint16 kMagicFormats = 0xAA56; // display formats, no pictures
 inline constexpr quint16 kMagic = 0xAA57;        // what is written
 
+// Which cells draw their text as a barcode is kept after the trailer's last integer, where a
+// reader of the documented layout stops reading: there it sees the cells as text cells. The
+// block is the tag, a count N and N triples (line index, cell index, kind), all 32-bit
+// little-endian; written only when some cell is a barcode.
+inline constexpr char kCellKindTag[4] = {'K', 'X', 'C', 'K'};
+
 enum class TReadStatus { Ok, BadMagic, Damaged };
 
 struct TReadResult {
@@ -17,8 +23,10 @@ struct TReadResult {
     bool ok() const { return Status == TReadStatus::Ok; }
 };
 
-// Every count, length and index is checked against the bytes that remain; a damaged stream
-// gives Damaged and no template.
+// Every count, length and index is checked against the bytes that remain, sizes and positions
+// against kMaxSize and kMaxStoredPosition; a damaged stream gives Damaged and no template. Bytes
+// after the trailer that are not the cell-kind block are left unread, as any documented reader
+// leaves them; a kind this program does not know leaves its cell a text cell.
 TReadResult Read(const QByteArray &bytes);
 QByteArray Write(const TReportTemplate &report);
 

@@ -3,8 +3,11 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+int ClampPosition(qint64 value) { return int(std::clamp<qint64>(value, -kMaxPosition, kMaxPosition)); }
 
 int MmToPixelsX(double mm) { return int(std::lround(mm * kPixelsPerMmX)); }
 int MmToPixelsY(double mm) { return int(std::lround(mm * kPixelsPerMmY)); }

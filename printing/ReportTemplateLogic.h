@@ -6,6 +6,15 @@
 #include <QList>
 #include <QString>
 
+// Bounds of a template's numbers, far beyond any paper: a size (of the page, a margin, a line,
+// a cell, a border, a font) and a position on the page, where layout stops. A stream may hold
+// positions a little further (a cell's text lies inside its rectangle by its margin and borders),
+// and the sum or difference of two of those stays within an int. Streams holding more are damaged.
+inline constexpr int kMaxSize = 100000;
+inline constexpr int kMaxPosition = 1 << 29;
+inline constexpr int kMaxStoredPosition = kMaxPosition + kMaxPosition / 2;
+int ClampPosition(qint64 value);
+
 // Millimetres and template pixels (the page is 758 x 1037 pixels for A4).
 inline constexpr double kPixelsPerMmX = 3.6095238;
 inline constexpr double kPixelsPerMmY = 3.49158249158;
@@ -64,6 +73,14 @@ enum TBorderSide { bsLeft = 0, bsTop = 1, bsRight = 2, bsBottom = 3 };
 // Diagonal bits: left diagonals from the top-left corner, right ones from the top-right corner.
 enum TDiagonal { dgLeft1 = 1, dgLeft2 = 2, dgLeft3 = 4, dgRight1 = 256, dgRight2 = 512, dgRight3 = 1024 };
 
+// A cell that draws its text as a barcode: bars or modules drawn as vectors, the text itself
+// kept as the data so that any other reader of a template shows it as text.
+enum TBarcodeKind { bcNone = 0, bcCode128 = 1, bcQrCode = 2, bcDataMatrix = 3 };
+inline constexpr int kLastBarcodeKind = bcDataMatrix;
+
+// No cell is narrower.
+inline constexpr int kMinCellWidth = 10;
+
 struct TReportCell {
     int Id = 0; // in memory only; merge relations refer to it
     int Margin = 5;
@@ -84,6 +101,7 @@ struct TReportCell {
     QString Text;
     QString Format; // number pattern or "大写金额"
     QByteArray Picture; // a whole bitmap file; empty: none
+    int Barcode = bcNone; // TBarcodeKind
     TFontRecord Font;
     int OwnerId = 0; // the cell this one is merged into; 0: none
     QList<int> MergedIds; // the cells merged into this one

@@ -3,7 +3,7 @@
 #include "controls/ModalUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
-#include "data/SessionUnit.h"
+#include "data/SettingNamesUnit.h"
 #include "printing/CreportFormUnit.h"
 #include "printing/ReportExcelUnit.h"
 #include "printing/ReportRunTimeUnit.h"
@@ -20,7 +20,6 @@
 
 namespace {
 constexpr int kShownTitles = 8;
-const QString kWholePage = QStringLiteral("整页打印");
 } // namespace
 
 TSelectPrintTableForm::TSelectPrintTableForm(const TPrintRequest &request, QWidget *owner)
@@ -75,7 +74,7 @@ void TSelectPrintTableForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    CheckBox1->setChecked(IsSettingYes(kWholePage));
+    CheckBox1->setChecked(IsSettingYes(SettingName::WholePage));
     connect(CheckBox1, &QCheckBox::clicked, this, &TSelectPrintTableForm::CheckBox1Click, Qt::UniqueConnection);
     if (m_request.Index.isEmpty()) {
         ShowInfo(QStringLiteral("没有GPRINT_INDEX"));
@@ -164,13 +163,8 @@ bool TSelectPrintTableForm::prepare(TReportRunTime &runtime, const TPrintTemplat
         ShowInfo(content.Message);
         return false;
     }
-    runtime.PrintFields = *fields;
-    if (!runtime.LoadFromStream(content.Bytes))
+    if (!runtime.Load(m_request, *fields, content.Bytes))
         return false;
-    runtime.SetData = m_request.DataSetLines;
-    runtime.DataSets = m_request.DataSets;
-    runtime.SetDefaultDataSet(m_request.DefaultDataSet);
-    runtime.SetVarValue(QStringLiteral("单位名称"), CompanyName);
     runtime.AddSpace = CheckBox1->isChecked();
     return true;
 }
@@ -241,5 +235,5 @@ void TSelectPrintTableForm::Button_DeleteClick()
 
 void TSelectPrintTableForm::CheckBox1Click()
 {
-    SaveSetting(kWholePage, CheckBox1->isChecked() ? QStringLiteral("是") : QStringLiteral("否"));
+    SaveSetting(SettingName::WholePage, CheckBox1->isChecked() ? QStringLiteral("是") : QStringLiteral("否"));
 }

@@ -1,11 +1,10 @@
 #include "printing/SelectReportFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "data/KXFun.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 TSelectReportForm::TSelectReportForm(QWidget *owner) : QDialog(owner)
@@ -24,22 +23,11 @@ TSelectReportForm::TSelectReportForm(QWidget *owner) : QDialog(owner)
     RadioButton1 = option("RadioButton1");
     RadioButton2 = option("RadioButton2");
     RadioButton3 = option("RadioButton3");
-    Button_ok = new QPushButton(QStringLiteral("确定"), this);
-    Button_ok->setObjectName(QStringLiteral("Button_ok"));
-    Button_close = new QPushButton(QStringLiteral("关闭"), this);
-    Button_close->setObjectName(QStringLiteral("Button_close"));
-    for (QPushButton *button : {Button_ok, Button_close})
-        button->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button_ok);
-    buttons->addWidget(Button_close);
+    auto *buttons = new TButtonRow(this);
+    Button_ok = buttons->Add("Button_ok", QStringLiteral("确定"), [this] { Button_okClick(); }, Qt::Key_F3);
+    Button_close = buttons->Add("Button_close", QStringLiteral("关闭"), [this] { reject(); }, Qt::Key_F4);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    connect(Button_ok, &QPushButton::clicked, this, &TSelectReportForm::Button_okClick);
-    connect(Button_close, &QPushButton::clicked, this, &QDialog::reject);
-    new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { Button_okClick(); });
-    new QShortcut(QKeySequence(Qt::Key_F4), this, [this] { reject(); });
 }
 
 void TSelectReportForm::SetOptions(const QStringList &texts)

@@ -110,8 +110,32 @@ QList<QToolButton *> TArchiveForm::FollowersOfAdd() const { return {button_save,
 
 void TArchiveForm::Edit_FullTextReturn()
 {
+    // A scanner types a box label's number and Enter: that archive is shown, ready for the next.
+    if (showNumber(Edit_FullText->text().trimmed())) {
+        Edit_FullText->selectAll();
+        return;
+    }
     if (FullTextRequested)
         FullTextRequested(Edit_FullText->text());
+}
+
+bool TArchiveForm::showNumber(const QString &number)
+{
+    const QList<TNumberHit> hits = FindNumber(number);
+    if (hits.isEmpty())
+        return false;
+    const QString top = TypeCodeRoot(hits.first().TypeId);
+    QString condition, label;
+    if (!NumberCondition(FieldList(LoadFieldDefinitions(top, false)), number, &condition, &label)
+        || !ListInCategory(top, condition, label))
+        return false;
+    for (int row = 0; row < Query->RecordCount(); ++row) {
+        if (Query->ValueAt(row, QStringLiteral("ARCHIVE_RECORD_ID")).toString() == hits.first().RecordId) {
+            Query->SetCurrentRow(row);
+            break;
+        }
+    }
+    return true;
 }
 
 // ---- the windows of the current archive ----

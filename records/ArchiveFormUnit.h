@@ -56,6 +56,8 @@ protected:
     void PrintList() override;
 
 private:
+    // Lists the archive of a number typed whole and stands on it; false when no archive has it.
+    bool showNumber(const QString &number);
     void batchMove();
     void batchDelete();
     // Lendings, files and pictures follow the currency right while the list is browsed.

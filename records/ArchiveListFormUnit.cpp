@@ -132,7 +132,7 @@ void TArchiveListForm::LoadTopCategory(const QString &code, const QString &name)
 
 void TArchiveListForm::KXTreeViewChange(QTreeWidgetItem *node)
 {
-    if (m_opening || !m_opened)
+    if (m_opening || m_selecting || !m_opened)
         return;
     if (!node || TKXTreeView::IsPlaceholder(node)) {
         Query->CloseQuery();
@@ -188,6 +188,31 @@ void TArchiveListForm::ClearSearch()
     m_search.clear();
     m_label = kLabelHead;
     ReopenList();
+}
+
+bool TArchiveListForm::ListInCategory(const QString &top, const QString &condition, const QString &label)
+{
+    QTreeWidgetItem *node = m_opened ? KXTreeView->FindNode(top) : nullptr;
+    if (!node)
+        return false;
+    m_selecting = true;
+    KXTreeView->setCurrentItem(node);
+    m_selecting = false;
+    m_nodeCode = TKXTreeView::NodeCode(node);
+    m_nodeName = TKXTreeView::NodeName(node);
+    if (top != m_topCode) {
+        m_sort.clear();
+        LoadTopCategory(top, KXTreeView->TopName(node));
+    }
+    // Nothing is asked here: the rows are few.
+    if (m_sort.isEmpty())
+        m_sort = kDefaultSort;
+    m_search = condition;
+    m_label = label;
+    m_category.clear();
+    Query->CloseQuery();
+    ReopenList();
+    return true;
 }
 
 QString TArchiveListForm::askSort() { return AskSortClause(this, m_definitions, false); }

@@ -81,6 +81,10 @@ protected:
     void ReopenList();
     // No search condition any more: the whole category is listed again.
     void ClearSearch();
+    // The rows of condition (shown as label) in the first-level category top, selected in the
+    // tree, sorted by number unless a sort of that category was chosen; false when the tree has
+    // no such category.
+    bool ListInCategory(const QString &top, const QString &condition, const QString &label);
     void FollowAddButton();
 
     // Where the window's own controls go under the grid.
@@ -110,6 +114,7 @@ private:
     QString m_layoutPrefix;
     bool m_opened = false;
     bool m_opening = false;
+    bool m_selecting = false; // the tree's selection is set by the window itself
     QString m_category;      // the category condition
     QString m_categoryCode;  // the node code it was built for
     QString m_search;        // "(…)", the match-nothing condition, or empty

@@ -4,7 +4,9 @@
 #include "data/KXQueryUnit.h"
 #include "data/QuerySetupUnit.h"
 #include "data/SessionUnit.h"
+#include "data/EngineUnit.h"
 #include "fields/NumberingLogic.h"
+#include "search/SearchConditionLogic.h"
 
 #include <QStringList>
 
@@ -74,6 +76,36 @@ QString TitleOf(const TFieldDefinitions &definitions, const QString &fieldName, 
 {
     const TFieldDefinition *d = FieldDefinitions::Find(definitions, fieldName);
     return d && !d->DisplayName.trimmed().isEmpty() ? d->DisplayName : fallback;
+}
+
+QList<TNumberHit> FindNumber(const QString &number)
+{
+    QList<TNumberHit> hits;
+    if (number.isEmpty())
+        return hits;
+    auto q = OpenSQL(kDatabaseName, QStringLiteral("SELECT ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID FROM KX_ARCHIVE_MASTER_TABLE "
+                                                   "WHERE ARCHIVE_ID = ")
+                                        + Engine::QuotedStr(number) + QStringLiteral(" ORDER BY ARCHIVE_TYPE_ID"));
+    while (q->next())
+        hits << TNumberHit{q->value(0).toString(), q->value(1).toString()};
+    return hits;
+}
+
+bool NumberCondition(const TFieldsDataArray &fields, const QString &number, QString *condition, QString *label)
+{
+    const auto field = std::find_if(fields.cbegin(), fields.cend(),
+                                    [](const TFieldsData &f) { return f.FieldName == u"ARCHIVE_ID"; });
+    if (field == fields.cend())
+        return false;
+    const SearchCondition::TFindEntry entry{&*field, &SearchCondition::Connections().at(SearchCondition::kEqualIndex),
+                                            number, {}};
+    const SearchCondition::TFindPiece piece = SearchCondition::BuildPiece(entry);
+    SearchCondition::TConditionList lines;
+    if (!piece.ok() || !lines.Add(entry, piece, SearchCondition::TFindLogic::None).isEmpty())
+        return false;
+    *condition = SearchCondition::WhereText(lines.Conditions());
+    *label = kLabelHead + lines.Description();
+    return true;
 }
 
 void SetTable(TKXQuery &query, const QString &table)

@@ -34,6 +34,17 @@ QString ListSql(const QString &where, const QString &table = kMasterTable);
 // The title a column has in the definitions, or fallback.
 QString TitleOf(const TFieldDefinitions &definitions, const QString &fieldName, const QString &fallback);
 
+// An archive number as a scanner types it (a box label's barcode, then Enter): the archives of
+// that number, by the number's index. Raises EDBEngineError.
+struct TNumberHit {
+    QString RecordId;
+    QString TypeId;
+};
+QList<TNumberHit> FindNumber(const QString &number);
+// The search line "<the number's title> 等于 number" over the register's fields: the condition
+// and the label that shows it; false when the fields do not offer the number.
+bool NumberCondition(const TFieldsDataArray &fields, const QString &number, QString *condition, QString *label);
+
 // The register's query: archive table, update statements, field list, the check list and the
 // generated values of the numbering scheme, the edit stamps.
 void SetUpQuery(TKXQuery &query, const TFieldDefinitions &definitions, bool autoNumber);

@@ -37,6 +37,8 @@ void Show(const Attachment::TResult &result)
         return;
     if (result.Error)
         ShowError(result.Message);
+    else if (result.Ok)
+        ShowDone(result.Message);
     else
         ShowInfo(result.Message);
 }
@@ -63,8 +65,12 @@ void Choose(QWidget *owner, const TAttachmentKind &kind, TKXQuery *rows, bool fr
 void Export(const TAttachmentKind &kind, TKXQuery *rows, bool fromEditor)
 {
     QString key, title;
-    if (!CurrentRow(kind, rows, &key, &title))
-        return;
+    if (CurrentRow(kind, rows, &key, &title))
+        ExportStored(kind, key, title, fromEditor);
+}
+
+void ExportStored(const TAttachmentKind &kind, const QString &key, const QString &title, bool fromEditor)
+{
     const QString target = Ui().chooseSaveFile(QString(), title, QString());
     if (target.isEmpty())
         return;
@@ -77,11 +83,16 @@ void Export(const TAttachmentKind &kind, TKXQuery *rows, bool fromEditor)
 
 void Browse(QWidget *owner, const TAttachmentKind &kind, TKXQuery *rows)
 {
-    QString key, title, path;
-    if (!CurrentRow(kind, rows, &key, &title))
-        return;
+    QString key, title;
+    if (CurrentRow(kind, rows, &key, &title))
+        BrowseStored(owner, kind, key, title);
+}
+
+void BrowseStored(QWidget *owner, const TAttachmentKind &kind, const QString &key, const QString &title)
+{
     if (const QString warning = Fixity::OpenWarning(key, title); !warning.isEmpty() && !AskYesNo(warning))
         return;
+    QString path;
     if (kind.IsPicture()) {
         const Attachment::TResult found = Attachment::StoredFile(kind, key, title, &path);
         if (!found.Ok) {
@@ -100,8 +111,8 @@ void Browse(QWidget *owner, const TAttachmentKind &kind, TKXQuery *rows)
     }
     if (!copied.Ok)
         Show(copied);
-    else if (!Ui().openWithDesktop(path))
-        ShowInfo(QStringLiteral("没有可以打开") + title + QStringLiteral("的程序"));
+    else if (OpenWithDesktop(path) == TDesktopOpen::SaveCopy)
+        ExportStored(kind, key, title, false);
 }
 
 } // namespace AttachmentCommands

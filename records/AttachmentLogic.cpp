@@ -1,6 +1,7 @@
 #include "records/AttachmentLogic.h"
 
 #include "data/AttachmentFilesUnit.h"
+#include "data/DocumentTextUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
@@ -179,7 +180,8 @@ TResult Store(const TAttachmentKind &kind, const QString &source, const QString 
     const QString folder = QDir(AppPath).filePath(AttachmentFiles::kFolder);
     if (!QDir().mkpath(folder))
         return TResult::Info(QStringLiteral("文件夹 ") + QDir::toNativeSeparators(folder) + QStringLiteral(" 建立过程发生错误"));
-    if (!CopyContent(source, AttachmentFiles::FileOf(key), progress))
+    // Queued first: whatever becomes of the copy, the text is read from what is stored then.
+    if (!DocumentText::Queue(Engine::Database(), key) || !CopyContent(source, AttachmentFiles::FileOf(key), progress))
         return TResult::Failed(Noun(kind) + QStringLiteral("保存过程发生错误"));
     // What was filed, for the fixity check: the stored copy read back.
     const QString hash = AttachmentFiles::ContentHash(AttachmentFiles::FileOf(key));

@@ -60,7 +60,7 @@ QString NothingChosen(const TAttachmentKind &kind);
 QString NotFound(const TAttachmentKind &kind, const QString &title);
 
 // Stores source as the content of the row with key, in place of what it had (progress counts
-// bytes). Nothing changes when it fails.
+// bytes), and queues it for its text to be read. Nothing changes when it fails.
 TResult Store(const TAttachmentKind &kind, const QString &source, const QString &key, TProgress &progress);
 // Copies the content of a row to target (which it replaces only when the copy is complete).
 // The not-found message names the title.

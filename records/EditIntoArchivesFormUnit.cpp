@@ -8,6 +8,8 @@
 TEditIntoArchivesForm::TEditIntoArchivesForm(QWidget *owner) : TEditArchivesForm(owner)
 {
     setObjectName(QStringLiteral("EditIntoArchivesForm"));
+    // Not the register's editor: these rows are still in the intake.
+    setWindowTitle(QStringLiteral("临时档案资料录入编辑窗口"));
     SetRightsKey(QStringLiteral("档案管理"), QStringLiteral("EXCEL资料导入管理"));
     Button_Copy->hide();
     button_ok->setText(QStringLiteral("审核[F3]"));
@@ -32,6 +34,8 @@ void TEditIntoArchivesForm::button_okClick()
     const IntoArchive::TVerifyResult result = IntoArchive::VerifyCurrent(*list, *QyInto, Definitions, AutoNumber);
     if (Verified)
         Verified(result);
+    else if (result.moved)
+        ShowDone(IntoArchive::kVerifiedText);
     else if (!result.message.isEmpty())
         ShowInfo(result.message);
 }

@@ -95,7 +95,6 @@ TReport Walk(TProgress &progress, bool compare)
         report.failed = true;
         return report;
     }
-    progress.SetCaption(QStringLiteral("正在检查文件......"));
     // What to read: files without a hash (to keep theirs), and those with one (to compare).
     QList<const TStoredFile *> read;
     QStringList paths;
@@ -109,6 +108,9 @@ TReport Walk(TProgress &progress, bool compare)
         read << &row;
         paths << (present ? path : QString()); // a missing file reads as no hash
     }
+    // Nothing to read reports no progress: a window on demand stays away.
+    if (read.isEmpty())
+        return report;
     const std::vector<QString> found = HashAll(paths, progress, &report.stopped);
     for (qsizetype i = 0; i < read.size(); ++i) {
         const TStoredFile &row = *read.at(i);

@@ -94,7 +94,9 @@ void TIntoArchiveForm::button_checkClick()
 void TIntoArchiveForm::reportVerified(const IntoArchive::TVerifyResult &result)
 {
     reportVerified(result.moved, result.renumbered);
-    if (!result.message.isEmpty())
+    if (result.moved)
+        ShowDone(IntoArchive::kVerifiedText);
+    else if (!result.message.isEmpty())
         ShowInfo(result.message);
 }
 
@@ -132,13 +134,18 @@ void TIntoArchiveForm::batchVerify()
     ReopenList();
     // A stopped run ends without its closing message; what it did is still told.
     reportVerified(result.moved > 0, result.renumbered);
-    if (!result.stopped)
-        ShowInfo(IntoArchive::BatchVerifyMessage(result));
+    if (result.stopped)
+        return;
+    // Every row moved: done; rows left out: the reasons, as a notice.
+    (result.messages.isEmpty() ? ShowDone : ShowInfo)(IntoArchive::BatchVerifyMessage(result));
 }
 
 void TIntoArchiveForm::batchDelete()
 {
     const bool deleted = IntoArchive::DeleteListed(ListCondition());
     ReopenList();
-    ShowInfo(deleted ? QStringLiteral("数据删除完成") : QStringLiteral("数据删除过程发生错误"));
+    if (deleted)
+        ShowDone(QStringLiteral("数据删除完成"));
+    else
+        ShowInfo(QStringLiteral("数据删除过程发生错误"));
 }

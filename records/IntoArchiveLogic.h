@@ -53,6 +53,9 @@ struct TRenumbered {
 TVerifyOutcome VerifyRow(const QString &key, TKXQuery &destination, TNumberScope scope,
                          QList<TRenumbered> *renumbered = nullptr);
 
+// What a single verify that went through says.
+inline const QString kVerifiedText = QStringLiteral("审核完成,该档案已移到正式的档案数据库中");
+
 struct TVerifyResult {
     bool moved = false;
     QString message; // to show; empty when the row moved or the list is empty

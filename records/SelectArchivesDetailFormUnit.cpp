@@ -148,7 +148,7 @@ void TSelectArchivesDetailForm::Button_AllDeleteClick()
     }
     loadItems();
     if (deleted)
-        ShowInfo(QStringLiteral("数据删除完成"));
+        ShowDone(QStringLiteral("数据删除完成"));
 }
 
 void TSelectArchivesDetailForm::button_OkClick()

@@ -55,6 +55,12 @@ void TSelectAttachmentForm::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         Attachment::SetUpQuery(*Query, m_kind, Master.Key());
         loadRows();
+        for (int row = 0; !SelectKey.isEmpty() && row < Query->RecordCount(); ++row) {
+            if (Query->ValueAt(row, m_kind.KeyColumn()).toString() == SelectKey) {
+                Query->SetCurrentRow(row);
+                break;
+            }
+        }
     }
     TKXAppPopForm::showEvent(event);
 }
@@ -134,6 +140,7 @@ void ShowAttachments(QWidget *owner, const TAttachmentKind &kind, const TAttachm
     window->Master = request.Master;
     window->NumberTitle = request.NumberTitle;
     window->NameTitle = request.NameTitle;
+    window->SelectKey = request.SelectKey;
     window->SetAddRight(request.AddRight);
     if (request.FixedHeight > 0)
         window->setFixedHeight(request.FixedHeight);

@@ -17,6 +17,7 @@ public:
     TRecordMaster Master; // the owner: an archive or an item
     QString NumberTitle;
     QString NameTitle;
+    QString SelectKey; // the row first selected, by its record key (none: the first row)
     // Whether the user may add, change and delete attachments.
     void SetAddRight(bool add);
 
@@ -73,5 +74,6 @@ struct TAttachmentRequest {
     QString NameTitle;
     bool AddRight = false;
     int FixedHeight = 0; // 0: the window's own
+    QString SelectKey = {}; // the row first selected
 };
 void ShowAttachments(QWidget *owner, const TAttachmentKind &kind, const TAttachmentRequest &request);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# A CUPS server of the tests' own with one cups-pdf queue "PDF", so that printing is tested on a
-# real queue whatever printers the machine has. Clients reach it with CUPS_SERVER=DIR/cups.sock.
+# A CUPS server of the tests' own with two cups-pdf queues, so that printing is tested on real
+# queues whatever printers the machine has: "PDF" (the default, A4) and "Labels" (A5 paper).
+# Clients reach it with CUPS_SERVER=DIR/cups.sock. cups-pdf writes the jobs' PDF files into the
+# home folder of the user who printed (~/PDF).
 #
 #   cups-queue.sh start DIR   starts the server in DIR (made anew) and adds the queue
 #   cups-queue.sh stop DIR    stops the server started in DIR and removes DIR
@@ -33,6 +35,8 @@ fi
 stop
 mkdir -p "$dir"/{spool,cache,state,log,tmp}
 chmod 755 "$dir"
+# The filters write their temporary files here as the user they run as (lp under root).
+chmod 1777 "$dir/tmp"
 {
   echo "ServerRoot $dir"
   echo "RequestRoot $dir/spool"
@@ -86,6 +90,9 @@ fi
 export CUPS_SERVER="$dir/cups.sock"
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 # lpadmin warns that printer drivers are deprecated; the queue works all the same.
-lpadmin -p PDF -v cups-pdf:/ -P "$ppd" -E 2>/dev/null
+# The jobs reach cups-pdf as PostScript; made by pdftocairo, their text can still be read from
+# the PDF files written (the default renderer leaves glyphs without their characters).
+lpadmin -p PDF -v cups-pdf:/ -P "$ppd" -o pdftops-renderer-default=pdftocairo -E 2>/dev/null
+lpadmin -p Labels -v cups-pdf:/ -P "$ppd" -o pdftops-renderer-default=pdftocairo -o PageSize=A5 -E 2>/dev/null
 lpadmin -d PDF
-lpstat -p PDF
+lpstat -p PDF -p Labels

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite headless, on the embedded engine and then on a
-# private PostgreSQL server started for the run (scripts/pg-test-server.sh), stopped at the end.
+# private PostgreSQL server started for the run (scripts/pg-test-server.sh), stopped at the end;
+# then replays every fuzz corpus under AddressSanitizer and UndefinedBehaviorSanitizer (a clang
+# build of the fuzz targets only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -19,3 +21,4 @@ set -a
 . "$state/env"
 set +a
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure
+bash scripts/fuzz.sh --replay

@@ -139,6 +139,8 @@ void TFullTextForm::button_findClick()
         return;
     }
     m_scope = FullTextSearch::BrowseScope(UserID, IsSystemUser);
+    // Attached files are read only by who may see them.
+    m_scope.documents = Rights.Currency;
     showPage(0);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // "全文检索窗口": one or more words looked up in every archive and item of the categories the
-// user may see, best matches first, a page at a time, each hit with the field it was found in
-// and the words marked.
+// user may see, and in the text of their attached files, best matches first, a page at a time,
+// each hit with the field (or the file and page) it was found in and the words marked.
 #include "framework/KXBaseFormUnit.h"
 #include "search/FullTextSearchLogic.h"
 
@@ -29,8 +29,8 @@ public:
     QPushButton *Button_Next;  // "下一页"
     QPushButton *Button_Move;  // "关闭F12"
 
-    // Opens a hit: the read-only view of an archive, or the item. Set by whoever provides those
-    // windows; a hit is not opened while it is unset.
+    // Opens a hit: the read-only view of an archive, or the item, or the attached file the words
+    // were found in. Set by whoever provides those windows; a hit is not opened while it is unset.
     std::function<void(const FullTextSearch::THit &hit)> OpenHit;
 
     // The words typed elsewhere (the register's search box), looked up at once.

@@ -1,5 +1,7 @@
 #include "search/FullTextSearchLogic.h"
 
+#include "data/DocumentTextIndexUnit.h"
+#include "data/DocumentTextUnit.h"
 #include "data/EngineUnit.h"
 #include "data/FullTextIndexUnit.h"
 #include "data/KXFun.h"
@@ -17,7 +19,9 @@ namespace {
 using FullText::TUnit;
 using FullTextIndex::TDocSource;
 
-bool isBlank(QChar c) { return c.isSpace() || c == QChar(0x3000); }
+// A NUL (pasted into the edit, unseen) separates words as the index reads them; inside the
+// index's query it would end the string.
+bool isBlank(QChar c) { return c.isSpace() || c == QChar(0x3000) || c.isNull(); }
 
 // The quote that closes one opened by c, or none when c opens no phrase.
 QChar closingQuote(QChar c)
@@ -34,19 +38,12 @@ QChar closingQuote(QChar c)
     }
 }
 
-// A text as one string of the index's query language.
-QString ftsString(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + escaped + u'"';
-}
-
 bool adjacentChinese(const TUnit &a, const TUnit &b) { return !a.word && !b.word && a.end == b.start; }
 
 void addPhrase(TQuery &query, const QString &text, bool quoted)
 {
     TPhrase phrase;
+    phrase.text = text;
     phrase.units = FullText::Units(text);
     if (phrase.units.isEmpty())
         return;
@@ -57,7 +54,7 @@ void addPhrase(TQuery &query, const QString &text, bool quoted)
         phrase.prefix = !quoted;
     else
         phrase.prefix = phrase.units.size() == 1 || !adjacentChinese(phrase.units[phrase.units.size() - 2], last);
-    query.terms << ftsString(text) + (phrase.prefix ? QStringLiteral("*") : QString());
+    query.terms << FullText::QueryString(text, phrase.prefix);
     query.phrases << phrase;
 }
 
@@ -80,7 +77,7 @@ TParts partsOf(const TQuery &query, const TScope &scope)
     if (!scope.all) {
         QStringList roots;
         for (const QString &root : scope.roots)
-            roots << ftsString(root);
+            roots << FullText::QueryString(root);
         within = QStringLiteral(" AND {") + k[3] + QStringLiteral("} : (") + roots.join(QStringLiteral(" OR ")) + u')';
     }
     const QString words = query.terms.join(QStringLiteral(" AND "));
@@ -370,6 +367,55 @@ void fillTypePaths(QList<THit> *hits)
     }
 }
 
+// The hits in the text of attached files: the owner archive or item of each, and the page's text
+// around the words.
+bool readDocuments(const TQuery &query, const TScope &scope, qint64 skip, int count, TPage *out, QString *error)
+{
+    QList<DocumentTextIndex::TTerm> terms;
+    for (const TPhrase &p : query.phrases)
+        terms << DocumentTextIndex::TTerm{p.text, p.prefix};
+    QSqlDatabase db = Engine::Database();
+    QList<DocumentTextIndex::TDocumentHit> found;
+    qint64 total = 0;
+    if (!DocumentTextIndex::Find(db, terms, scope.all ? QStringList() : scope.roots, skip, count, &found, &total, error))
+        return false;
+    out->total += int(total);
+    QSqlQuery owner(db);
+    for (const DocumentTextIndex::TDocumentHit &d : found) {
+        DocumentText::TAttachment attachment;
+        if (!DocumentText::FindAttachment(db, DocumentText::KeyOfDocument(db, d.docNo), &attachment))
+            continue;
+        owner.prepare(attachment.item ? QStringLiteral("SELECT a.ARCHIVE_TYPE_ID, s.DETAIL_ARCHIVE_ID, s.DETAIL_ARCHIVE_NAME "
+                                                       "FROM KX_ARCHIVE_DETAIL_TABLE s JOIN KX_ARCHIVE_MASTER_TABLE a "
+                                                       "ON a.ARCHIVE_RECORD_ID = s.ARCHIVE_RECORD_ID WHERE s.DETAIL_RECORD_ID = ?")
+                                      : QStringLiteral("SELECT ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME FROM KX_ARCHIVE_MASTER_TABLE "
+                                                       "WHERE ARCHIVE_RECORD_ID = ?"));
+        owner.addBindValue(attachment.owner);
+        if (!owner.exec() || !owner.next())
+            continue;
+        THit hit;
+        hit.item = attachment.item;
+        hit.recordId = attachment.owner;
+        hit.archiveId = attachment.archive;
+        hit.typeId = owner.value(0).toString();
+        hit.number = owner.value(1).toString();
+        hit.name = owner.value(2).toString();
+        hit.attachmentKey = attachment.key;
+        hit.attachmentTitle = attachment.title;
+        hit.picture = attachment.picture;
+        hit.page = d.page;
+        hit.field = (attachment.picture ? QStringLiteral("图片资料: ") : QStringLiteral("电子文档: ")) + attachment.title
+                    + QStringLiteral(", 第 ") + QString::number(d.page) + QStringLiteral(" 页");
+        // One line in the list: line breaks show as blanks (the marks keep their places).
+        QString text = DocumentText::PageText(db, d.docNo, d.page);
+        text.replace(u'\n', u' ');
+        hit.marks = Marks(query.phrases, text);
+        hit.snippet = Snippet(text, &hit.marks);
+        out->hits << hit;
+    }
+    return true;
+}
+
 } // namespace
 
 TQuery ParseQuery(const QString &typed)
@@ -443,6 +489,10 @@ bool Search(const TQuery &query, const TScope &scope, int page, int pageSize, TP
         if (reader.read(item, rowid, &hit))
             out->hits << hit;
     }
+    // The attached files' hits follow those of the fields.
+    const qint64 skip = std::max<qint64>(0, qint64(page) * pageSize - out->total);
+    if (scope.documents && !readDocuments(query, scope, skip, pageSize - int(hits.rows.size()), out, error))
+        return false;
     fillTypePaths(&out->hits);
     return true;
 }

@@ -11,6 +11,7 @@ namespace FullTextSearch {
 
 // One word or quoted phrase of a query, as the index and the marking read it.
 struct TPhrase {
+    QString text; // as typed
     QList<FullText::TUnit> units;
     bool prefix = false; // its last unit may be the start of a longer one
 };
@@ -26,10 +27,12 @@ struct TQuery {
 TQuery ParseQuery(const QString &text);
 
 // The first-level categories a user may see: all of them, or those listed for the user in
-// SYS_USER_REGION_RIGHT_TABLE.
+// SYS_USER_REGION_RIGHT_TABLE; and whether the text of attached files and pictures is searched
+// (the user may see attachments: the register's "资料" right).
 struct TScope {
     bool all = true;
     QStringList roots;
+    bool documents = true;
 };
 TScope BrowseScope(const QString &userId, bool isSystemUser);
 
@@ -44,6 +47,12 @@ struct THit {
     QString field;       // the title of the field the snippet comes from
     QString snippet;
     QList<QPair<int, int>> marks; // [start, end) in snippet
+    // A hit in the text of a file or picture attached to the archive or item: its key, title and
+    // the first page that holds every word. Empty key: a hit in the fields.
+    QString attachmentKey;
+    QString attachmentTitle;
+    bool picture = false;
+    int page = 0;
 };
 
 struct TPage {
@@ -51,7 +60,8 @@ struct TPage {
     int total = 0;
 };
 
-// Page page (from 0) of the hits of query within scope, best first.
+// Page page (from 0) of the hits of query within scope, best first: archives and items, then the
+// attached files whose text holds the words, the newest first.
 bool Search(const TQuery &query, const TScope &scope, int page, int pageSize, TPage *out, QString *error = nullptr);
 
 // Where the phrases occur in text.

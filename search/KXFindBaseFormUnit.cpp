@@ -1,5 +1,6 @@
 #include "search/KXFindBaseFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/InputMethodUnit.h"
 #include "controls/KXComboEditUnit.h"
 #include "controls/KXEditUnit.h"
@@ -9,10 +10,8 @@
 #include "data/SessionUnit.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 using namespace SearchCondition;
@@ -26,14 +25,6 @@ TKXComboBox *ListChooser(const QString &name, QWidget *parent)
     box->setEditable(false);
     box->setMinimumWidth(220);
     return box;
-}
-
-QPushButton *Button(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -52,8 +43,6 @@ TKXFindBaseForm::TKXFindBaseForm(QWidget *parent) : QDialog(parent)
     DateEdit->hide();
     ComboBox3 = ListChooser(QStringLiteral("ComboBox3"), this);
     ComboBox3->hide();
-    SureButton = Button(QStringLiteral("SureButton"), QStringLiteral("确认[F3]"), this);
-    CloseButton = Button(QStringLiteral("CloseButton"), QStringLiteral("关闭[F12]"), this);
 
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("查找字段"), this), 0, 0);
@@ -64,10 +53,9 @@ TKXFindBaseForm::TKXFindBaseForm(QWidget *parent) : QDialog(parent)
     grid->addWidget(TextEdit, 2, 1);
     grid->addWidget(DateEdit, 2, 1);
     grid->addWidget(ComboBox3, 2, 1);
-    m_buttons = new QHBoxLayout;
-    m_buttons->addStretch();
-    m_buttons->addWidget(SureButton);
-    m_buttons->addWidget(CloseButton);
+    m_buttons = new TButtonRow(this);
+    SureButton = m_buttons->Add("SureButton", QStringLiteral("确认[F3]"), [this] { SureButtonClick(); }, Qt::Key_F3);
+    CloseButton = m_buttons->Add("CloseButton", QStringLiteral("关闭[F12]"), [this] { reject(); }, Qt::Key_F12);
     m_layout = new QVBoxLayout(this);
     m_layout->addLayout(grid);
     m_layout->addLayout(m_buttons);
@@ -79,10 +67,6 @@ TKXFindBaseForm::TKXFindBaseForm(QWidget *parent) : QDialog(parent)
         DateEditButtonClick();
         value = true;
     };
-    connect(SureButton, &QPushButton::clicked, this, [this] { SureButtonClick(); });
-    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
-    new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { SureButtonClick(); });
-    new QShortcut(QKeySequence(Qt::Key_F12), this, [this] { reject(); });
     new TKXKeyMover(this, TKXKeyMover::EnterMoves);
 }
 

@@ -7,10 +7,10 @@
 #include <functional>
 
 class QGridLayout;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class TButtonRow;
 class TKXComboBox;
 class TKXComboEdit;
 class TKXEdit;
@@ -67,7 +67,7 @@ protected:
     void ClearChoosers();
 
     QVBoxLayout *m_layout = nullptr;  // the choosers' grid first; the forms add below it
-    QHBoxLayout *m_buttons = nullptr; // SureButton and CloseButton at its end
+    TButtonRow *m_buttons = nullptr; // SureButton and CloseButton at its end
 
 private:
     QWidget *valueControl() const;

@@ -1,5 +1,6 @@
 #include "search/KXFindFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/KXEditUnit.h"
 #include "data/KXFun.h"
 
@@ -28,9 +29,7 @@ TKXFindForm::TKXFindForm(QWidget *parent) : TKXFindBaseForm(parent)
     DownButton->setObjectName(QStringLiteral("DownButton"));
     ClearButton = new QPushButton(QStringLiteral("清除"), this);
     ClearButton->setObjectName(QStringLiteral("ClearButton"));
-    AllDataButton = new QPushButton(QStringLiteral("全部数据"), this);
-    AllDataButton->setObjectName(QStringLiteral("AllDataButton"));
-    for (QPushButton *button : {DownButton, ClearButton, AllDataButton})
+    for (QPushButton *button : {DownButton, ClearButton})
         button->setAutoDefault(false);
     ListBox1 = new TKXListBox(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
@@ -43,11 +42,10 @@ TKXFindForm::TKXFindForm(QWidget *parent) : TKXFindBaseForm(parent)
     row->addWidget(ClearButton);
     m_layout->insertLayout(1, row);
     m_layout->insertWidget(2, ListBox1);
-    m_buttons->insertWidget(0, AllDataButton);
+    AllDataButton = m_buttons->AddLeft("AllDataButton", QStringLiteral("全部数据"), [this] { AllDataButtonClick(); });
 
     connect(DownButton, &QPushButton::clicked, this, &TKXFindForm::DownButtonClick);
     connect(ClearButton, &QPushButton::clicked, this, &TKXFindForm::ClearButtonClick);
-    connect(AllDataButton, &QPushButton::clicked, this, &TKXFindForm::AllDataButtonClick);
     connect(ListBox1, &QListWidget::itemSelectionChanged, this,
             [this] { ClearButton->setEnabled(!ListBox1->selectedItems().isEmpty()); });
     showLines();

@@ -1,5 +1,6 @@
 #include "search/SelectFormUnit.h"
 
+#include "controls/ButtonRowUnit.h"
 #include "controls/KXNDBGridUnit.h"
 #include "controls/ModalUnit.h"
 #include "data/EngineUnit.h"
@@ -9,9 +10,7 @@
 #include "search/ColumnFitLogic.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,28 +33,16 @@ TSelectForm::TSelectForm(const QString &sql, const QString &title, QWidget *pare
     DBGrid->setColor(BrowseColor);
     DBGrid->setFocusColorChange(false);
     DBGrid->SetDataSet(Query);
-    button_ok = new QPushButton(QStringLiteral("确认[F3]"), this);
-    button_ok->setObjectName(QStringLiteral("button_ok"));
-    button_close = new QPushButton(QStringLiteral("关闭[F12]"), this);
-    button_close->setObjectName(QStringLiteral("button_close"));
-    for (QPushButton *button : {button_ok, button_close})
-        button->setAutoDefault(false);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(button_ok);
-    buttons->addWidget(button_close);
+    auto *buttons = new TButtonRow(this);
+    button_ok = buttons->Add("button_ok", QStringLiteral("确认[F3]"), [this] { button_okClick(); }, Qt::Key_F3);
+    button_close = buttons->Add("button_close", QStringLiteral("关闭[F12]"), [this] { reject(); }, Qt::Key_F12);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid, 1);
     layout->addLayout(buttons);
     resize(560, 380);
 
-    connect(button_ok, &QPushButton::clicked, this, &TSelectForm::button_okClick);
-    connect(button_close, &QPushButton::clicked, this, &QDialog::reject);
     // Enter and a double-click on a row take it.
     connect(DBGrid, &QAbstractItemView::activated, this, &TSelectForm::button_okClick);
-    new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { button_okClick(); });
-    new QShortcut(QKeySequence(Qt::Key_F12), this, [this] { reject(); });
 }
 
 bool TSelectForm::Open()

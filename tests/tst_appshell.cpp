@@ -77,15 +77,17 @@ void TestAppShell::backupOfferConditions()
     TestEnv env;
     if (TestEnv::OnServer()) {
         // The backup file holds the embedded database: a server's backups are not offered here.
-        QVERIFY(!StartupOffers::ShouldOfferBackup());
+        QVERIFY(!StartupOffers::ShouldOfferBackup(true));
         return;
     }
-    QVERIFY(StartupOffers::ShouldOfferBackup());
+    QVERIFY(StartupOffers::ShouldOfferBackup(true));
+    // Only to users who may back up.
+    QVERIFY(!StartupOffers::ShouldOfferBackup(false));
     FirstRun = true;
-    QVERIFY(!StartupOffers::ShouldOfferBackup());
+    QVERIFY(!StartupOffers::ShouldOfferBackup(true));
     FirstRun = false;
     SaveSetting("不自动数据备份", "是");
-    QVERIFY(!StartupOffers::ShouldOfferBackup());
+    QVERIFY(!StartupOffers::ShouldOfferBackup(true));
 }
 
 void TestAppShell::overdueReminder()

@@ -264,7 +264,23 @@ void TestAttachments::exportAndOpenThroughPrivateFolder()
         });
         list.button_findClick();
         QCOMPARE(w.env.ui.last(), "电子文档成功导出到：" + QDir::toNativeSeparators(target));
+        QCOMPARE(w.env.ui.messages.last().kind, TUiSeam::Kind::Done);
         QCOMPARE(ReadTestFile(target), QByteArray("two"));
+
+        // No program on this desktop opens the kind: the user is told and may keep a copy.
+        w.env.ui.clear();
+        w.env.ui.desktopOpens = false;
+        const QString kept = w.env.root() + "/副本.txt";
+        w.env.ui.saveFiles << kept;
+        AttachmentCommands::Browse(&list, kArchiveFiles, list.Query);
+        QCOMPARE(w.env.ui.texts(), QStringList({"本机没有可以打开此类文件(.txt)的程序。\r\n是否将文件另存到您选择的位置 ?",
+                                                "电子文档成功导出到：" + QDir::toNativeSeparators(kept)}));
+        QCOMPARE(ReadTestFile(kept), QByteArray("two"));
+        w.env.ui.clear();
+        w.env.ui.answers << false;
+        AttachmentCommands::Browse(&list, kArchiveFiles, list.Query);
+        QCOMPARE(w.env.ui.messages.size(), 1);
+        w.env.ui.desktopOpens = true;
 
         // A row without content does nothing; one whose file is gone says so and stays.
         w.env.ui.clear();

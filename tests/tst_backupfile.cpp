@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringEncoder>
@@ -194,6 +195,17 @@ private:
     int m_left;
 };
 
+// Open, with a size, but every read fails.
+class UnreadableDevice : public QIODevice {
+public:
+    UnreadableDevice() { open(QIODevice::ReadOnly); }
+    qint64 size() const override { return 1000; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64) override { return -1; }
+};
+
 } // namespace
 
 class TestBackupFile : public QObject {
@@ -219,6 +231,7 @@ private slots:
     void checkedBackupsAssembledByHand();
     void twoSplitBackupsOfOneHourKeepTheirVolumes();
     void olderVolumeNamesStillRestore();
+    void volumesNeverLeadBack();
 
 private:
     TestEnv *m_env = nullptr;
@@ -372,7 +385,7 @@ void TestBackupFile::roundTripKeepsNamesContentsAndDates()
 void TestBackupFile::threadsWriteTheSameBytes()
 {
     const QString source = makeFolder("Data");
-    WriteTestFile(QDir(source).filePath("a"), textBytes(2500000)); // several batches
+    WriteTestFile(QDir(source).filePath("a"), textBytes(6000000)); // more chunks than are read ahead
     WriteTestFile(QDir(source).filePath("b"), randomBytes(100000, 3) + textBytes(100000));
     WriteTestFile(QDir(source).filePath("c"), {});
     for (TCompressionLevel level : {clFastest, clNone, clDefault, clMax}) {
@@ -382,13 +395,23 @@ void TestBackupFile::threadsWriteTheSameBytes()
         TKXBackupFile many;
         many.CompressionLevel = level;
         many.Threads = 3;
+        many.VerifyChunks = true; // unpacked again as written: the same bytes come out
         QVERIFY(one.Backup(source, path("one"), true, NoProgress()));
         QVERIFY(many.Backup(source, path("many"), true, NoProgress()));
         QCOMPARE(ReadTestFile(path("one")), ReadTestFile(path("many")));
+        // Unpacked by one thread or several, the files come back the same.
+        for (int threads : {1, 3}) {
+            TKXBackupFile restore;
+            restore.Threads = threads;
+            const QString target = makeFolder("restored" + QString::number(threads) + QString::number(level));
+            QVERIFY(restore.Restore(path("many"), target, NoProgress()));
+            for (const char *name : {"a", "b", "c"})
+                QCOMPARE(ReadTestFile(QDir(target).filePath(name)), ReadTestFile(QDir(source).filePath(name)));
+        }
         // And the chunks are what zlib makes of them at that level.
         const Volume v = parseVolume(ReadTestFile(path("one")), true);
         const int zlevel = level == clFastest ? 1 : level == clNone ? 0 : level == clMax ? 9 : -1;
-        const QByteArray firstChunk = textBytes(2500000).left(16384);
+        const QByteArray firstChunk = textBytes(6000000).left(16384);
         const Entry a = v.entries[0];
         if (level == clNone)
             QCOMPARE(a.lengths[0], -16384);
@@ -428,6 +451,9 @@ void TestBackupFile::corruptFilesAreRefused_data()
         return le32(qint32(big.size())) + big;
     }()) << 5;
     QTest::newRow("not a stream") << handBuilt(le32(6) + "garbag") << 6;
+    // The fault met first in the file is the one reported, though chunks are unpacked ahead.
+    QTest::newRow("not a stream, then cut short") << QByteArray(header + entryHead + le32(6) + "garbag" + le32(1000) + "0123")
+                                                  << 6;
     QTest::newRow("list not ended") << QByteArray(header + entryHead + le32(-3) + "abc") << 5;
 }
 
@@ -567,7 +593,8 @@ void TestBackupFile::stoppedOrFailedBackupLeavesNothing()
     QVERIFY(m_env->ui.messages.isEmpty());
 
     // A file that cannot be read ends the run with "不能读文件".
-    backup.ReadFrom.insert(QFileInfo(QDir(source).filePath("b")).absoluteFilePath().toLower(), out);
+    UnreadableDevice unreadable;
+    backup.ReadFrom.insert(QFileInfo(QDir(source).filePath("b")).absoluteFilePath().toLower(), &unreadable);
     QVERIFY(!backup.Backup(source, QDir(out).filePath("bk"), true, NoProgress()));
     QCOMPARE(backup.LastError(), 1);
     QCOMPARE(m_env->ui.texts(), QStringList{"不能读文件"});
@@ -771,6 +798,32 @@ void TestBackupFile::olderVolumeNamesStillRestore()
     QCOMPARE(ReadTestFile(QDir(target).filePath("a")), a + b);
     QVERIFY(!backup.Checked());
     QCOMPARE(backup.UncheckedChunks(), (QMap<QString, int>{{"a", 2}}));
+}
+
+void TestBackupFile::volumesNeverLeadBack()
+{
+    // The first volume names itself as the next one: refused, never read round and round.
+    const QByteArray next = "NEXT:DISK001";
+    const QByteArray a = randomBytes(100, 43);
+    WriteTestFile(path("x.bak"), le32(0) + le32(150) + le32(1) + le32(1) + "a" + le32(0) + QByteArray("EC2\0", 4)
+                                     + le32(-100) + a + le32(0) + le32(qint32(next.size())) + next);
+    WriteTestFile(path("x.bak.001"), QByteArray("EC2\0", 4) + le32(-100) + a + le32(0) + le32(qint32(next.size())) + next);
+    // A restore that still runs after two seconds is stopped, as "停止" would.
+    struct : TProgress {
+        QElapsedTimer clock;
+        void SetCaption(const QString &) override {}
+        void SetMaximum(qint64) override {}
+        void SetPosition(qint64) override {}
+        bool StopPressed() override { return clock.elapsed() > 2000; }
+    } progress;
+    progress.clock.start();
+    TKXBackupFile backup;
+    int reported = 0;
+    backup.OnError = [&](int code, const QString &) { reported = code; };
+    const QString target = makeFolder("target");
+    QVERIFY(!backup.Restore(path("x.bak"), target, progress));
+    QCOMPARE(reported, int(TKXBackupFile::InvalidBackup));
+    QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_MAIN(TestBackupFile)

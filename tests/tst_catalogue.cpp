@@ -368,18 +368,21 @@ void TestCatalogue::windowAddsCategories()
     QVERIFY(!form->Query->IsEditing());
     QVERIFY(form->Panel2->isEnabled());
     QCOMPARE(typeRow("001"), QString("G001|文书档案|1|测试员"));
-    // The root was never opened: its children are read when it is.
-    QCOMPARE(childCodes(root), QStringList{"temp"});
+    // The root was never opened: it opens, reading its children, and the new one is selected.
+    QVERIFY(root->isExpanded());
+    QCOMPARE(childCodes(root), QStringList{"001"});
+    QCOMPARE(form->KXTreeView->SelectedNode(), form->KXTreeView->FindNode("001"));
+    QCOMPARE(form->KXDBEdit1->text(), QString("文书档案"));
     QCOMPARE(GetSQLString(kDatabaseName, "SELECT PRINT_NAME FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX='001'"),
              QString("档案资料"));
     QVERIFY(QFile::exists(QDir(DataPath).filePath("001")));
 
-    root->setExpanded(true);
-    QCOMPARE(childCodes(root), QStringList{"001"});
+    form->KXTreeView->setCurrentItem(root);
     QVERIFY(addInWindow(*form, "科技档案"));
     QCOMPARE(typeRow("002"), QString("G001|科技档案|2|测试员"));
-    // An opened parent shows the new child at once.
+    // An opened parent shows the new child at once, selected.
     QCOMPARE(childCodes(root), (QStringList{"001", "002"}));
+    QCOMPARE(form->KXTreeView->SelectedNode(), form->KXTreeView->FindNode("002"));
 
     form->KXTreeView->setCurrentItem(form->KXTreeView->FindNode("001"));
     QCOMPARE(form->KXDBEdit1->text(), QString("文书档案"));
@@ -485,10 +488,15 @@ void TestCatalogue::windowEditsAndDeletes()
     QVERIFY(tree->FindNode("001"));
     QVERIFY(templ.exists());
 
-    // After a child was added the node selected in the tree is still what the commands act on.
+    // After a child was added it is the node selected in the tree, and what the commands act on.
     tree->setCurrentItem(tree->FindNode("002"));
     QVERIFY(addInWindow(*form, "子类"));
     QCOMPARE(form->KXDBEdit1->text(), QString("子类"));
+    QCOMPARE(tree->SelectedNode(), tree->FindNode("002002"));
+    form->button_edit->click();
+    QCOMPARE(form->KXDBEdit1->text(), QString("子类"));
+    form->button_cancel->click();
+    tree->setCurrentItem(tree->FindNode("002"));
     form->button_edit->click();
     QCOMPARE(form->KXDBEdit1->text(), QString("类别002"));
     form->button_cancel->click();

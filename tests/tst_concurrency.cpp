@@ -52,6 +52,11 @@ struct TwoLists {
     std::unique_ptr<TKXQuery> mine = UserQuery();
     std::unique_ptr<TKXQuery> theirs = UserQuery(kOther);
     bool open() { return Engine::OpenLike(kOther, Engine::Database()) && mine->OpenQuery() && theirs->OpenQuery(); }
+    // Open, and this user has begun typing a note into the first row.
+    bool openTypingMine(const QString &note)
+    {
+        return open() && mine->EditRecord() && mine->SetFieldText(QStringLiteral("NOTE"), note);
+    }
 };
 
 } // namespace
@@ -76,22 +81,18 @@ void TestConcurrency::editedElsewhereIsRefused()
     TestEnv env;
     env.addUser("U1", "张三", "pw");
     TwoLists lists;
-    QVERIFY(lists.open());
-    auto &mine = lists.mine;
-    auto &theirs = lists.theirs;
-    QVERIFY(mine->EditRecord());
-    QVERIFY(mine->SetFieldText("NOTE", "我的"));
-    QVERIFY(theirs->EditRecord());
-    QVERIFY(theirs->SetFieldText("NOTE", "别人的"));
-    QVERIFY(theirs->SaveRecord());
+    QVERIFY(lists.openTypingMine("我的"));
+    QVERIFY(lists.theirs->EditRecord());
+    QVERIFY(lists.theirs->SetFieldText("NOTE", "别人的"));
+    QVERIFY(lists.theirs->SaveRecord());
 
-    QVERIFY(!mine->SaveRecord());
+    QVERIFY(!lists.mine->SaveRecord());
     QCOMPARE(env.ui.last(), QString("该记录已被其它用户修改"));
     QCOMPARE(Cell("SELECT NOTE FROM SYS_USER_TABLE"), QString("别人的"));
-    QCOMPARE(mine->state(), TKXQuery::State::Edit);
-    QCOMPARE(mine->FieldText("NOTE"), QString("我的"));
+    QCOMPARE(lists.mine->state(), TKXQuery::State::Edit);
+    QCOMPARE(lists.mine->FieldText("NOTE"), QString("我的"));
 
-    QVERIFY(mine->SaveRecord());
+    QVERIFY(lists.mine->SaveRecord());
     QCOMPARE(Cell("SELECT NOTE FROM SYS_USER_TABLE"), QString("我的"));
 }
 
@@ -100,18 +101,14 @@ void TestConcurrency::deletedElsewhereIsRefused()
     TestEnv env;
     env.addUser("U1", "张三", "pw");
     TwoLists lists;
-    QVERIFY(lists.open());
-    auto &mine = lists.mine;
-    auto &theirs = lists.theirs;
-    QVERIFY(mine->EditRecord());
-    QVERIFY(mine->SetFieldText("NOTE", "我的"));
-    theirs->NoDeleteConfirm = true;
-    QVERIFY(theirs->DeleteRecord());
+    QVERIFY(lists.openTypingMine("我的"));
+    lists.theirs->NoDeleteConfirm = true;
+    QVERIFY(lists.theirs->DeleteRecord());
 
     for (int attempt = 0; attempt < 2; ++attempt) {
-        QVERIFY(!mine->SaveRecord());
+        QVERIFY(!lists.mine->SaveRecord());
         QCOMPARE(env.ui.last(), QString("该记录已被其它用户删除"));
-        QCOMPARE(mine->FieldText("NOTE"), QString("我的"));
+        QCOMPARE(lists.mine->FieldText("NOTE"), QString("我的"));
     }
     QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE"), 0);
 }

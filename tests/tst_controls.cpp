@@ -1,3 +1,4 @@
+#include "controls/ButtonRowUnit.h"
 #include "controls/ControlTagUnit.h"
 #include "controls/InputMethodUnit.h"
 #include "controls/KXComboEditUnit.h"
@@ -7,13 +8,31 @@
 #include "controls/ProgressScopeUnit.h"
 #include "controls/ModalUnit.h"
 #include "controls/OpenDirFormUnit.h"
+#include "controls/QtChineseUnit.h"
 #include "controls/SelectDateUnit.h"
 #include "controls/WidgetUiSeam.h"
 #include "data/SessionUnit.h"
 #include "support/TestSupport.h"
+#include "app/StartupUnit.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QUrl>
 #include <QDialog>
 #include <QDir>
 #include <QFontMetrics>
@@ -51,6 +70,49 @@ struct Window {
     }
 };
 
+// The texts of a window and its controls that hold a word in Latin letters (a file type in a
+// filter, "PDF" and "HTML" are no English).
+QStringList LatinTexts(QWidget *window)
+{
+    QStringList texts{window->windowTitle()};
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (auto *label = qobject_cast<QLabel *>(w))
+            texts << label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            texts << button->text();
+        else if (auto *group = qobject_cast<QGroupBox *>(w))
+            texts << group->title();
+        else if (auto *tabs = qobject_cast<QTabWidget *>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        else if (auto *header = qobject_cast<QHeaderView *>(w); header && header->model())
+            for (int i = 0; i < header->model()->columnCount(); ++i)
+                texts << header->model()->headerData(i, header->orientation()).toString();
+        for (QAction *action : w->actions())
+            texts << action->text();
+    }
+    static const QRegularExpression word("[A-Za-z]{3,}");
+    QStringList latin;
+    for (QString text : std::as_const(texts)) {
+        text.remove(QRegularExpression("\\(.*\\)|PDF|HTML"));
+        if (text.contains(word))
+            latin << text;
+    }
+    return latin;
+}
+
+// The title the window manager was given for a window (empty offscreen).
+QString WindowManagerTitle(QWidget *window)
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(window->winId()), "_NET_WM_NAME"});
+    if (!xprop.waitForFinished(5000))
+        return {};
+    const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    const qsizetype quote = out.indexOf(u'"');
+    return quote < 0 ? QString() : out.mid(quote + 1).chopped(1);
+}
+
 } // namespace
 
 class TestControls : public QObject {
@@ -59,11 +121,13 @@ private slots:
     void cleanup() { CheckModalAnswersUsed(); }
     void focusColour();
     void focusColourOnlyWhereTheFocusIs();
+    void dropDownsReadable();
     void keyFilter_data();
     void keyFilter();
     void inputMethodByKind();
     void applyInputMethod();
     void enterAndArrowsMoveFocus();
+    void buttonRow();
     void comboEditKeysAndButton();
     void invalidDateOnLeave();
     void datePicker();
@@ -72,7 +136,11 @@ private slots:
     void progressWindowStop();
     void progressWindowOnDemand();
     void directoryChooser();
+    void directoryChooserTakesTypedPathsAndStartsWhereLeft();
     void widgetSeamMessageBoxes();
+    void qtDialogsSpeakChinese();
+    void desktopSaysWhetherAProgramOpenedTheFile();
+    void captionsStayWhole();
 };
 
 void TestControls::focusColour()
@@ -150,6 +218,31 @@ void TestControls::focusColourOnlyWhereTheFocusIs()
     QTRY_VERIFY(second->hasFocus());
     QCOMPARE(background(second), 0x445566);
     QCOMPARE(background(listInput), listInput->color());
+}
+
+void TestControls::dropDownsReadable()
+{
+    TestEnv env(false);
+    Window w;
+    auto *combo = w.add<TKXComboBox>("KXComboBox1");
+    combo->addItems({"档案编号", "old_root"});
+    combo->setColor(0xFFFFFF);
+    combo->setColorOnFocus(clAqua);
+    auto *list = w.add<TKXListBox>("KXListBox1");
+    list->addItems({"档案编号", "old_root"});
+    QVERIFY(w.show());
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+    QCOMPARE(background(combo), clAqua);
+    // Its list is not in the focus colour: that reads as every row chosen.
+    combo->showPopup();
+    QTRY_VERIFY(combo->view()->isVisible());
+    QCOMPARE(combo->view()->palette().color(QPalette::Base).rgb() & 0xFFFFFF, 0xFFFFFFu);
+    combo->hidePopup();
+    // Rows hold their text whole, the tops of the characters and the underscores.
+    const int needed = QFontMetrics(combo->view()->font()).boundingRect("old_root档").height() + 4;
+    QVERIFY2(combo->view()->sizeHintForRow(1) >= needed, qPrintable(QString::number(combo->view()->sizeHintForRow(1))));
+    QVERIFY(list->sizeHintForRow(1) >= needed);
 }
 
 void TestControls::keyFilter_data()
@@ -305,6 +398,46 @@ void TestControls::enterAndArrowsMoveFocus()
     mover.setOptions(TKXKeyMover::EnterMoves);
     QTest::keyClick(second, Qt::Key_Down);
     QVERIFY(second->hasFocus());
+}
+
+void TestControls::buttonRow()
+{
+    TestEnv env(false);
+    Window w;
+    auto *edit = w.add<TKXEdit>("KXEdit1");
+    auto *row = new TButtonRow(&w.widget);
+    w.layout->addLayout(row);
+    QStringList pressed;
+    auto *ok = row->Add("button_ok", "确定", [&] { pressed << "ok"; }, Qt::Key_F3);
+    auto *close = row->Add("button_close", "关闭", [&] { pressed << "close"; });
+    auto *title = row->AddBefore(close, "BitBtn1", "修改标题", [&] { pressed << "title"; });
+    auto *all = row->AddLeft("AllDataButton", "全部数据", [&] { pressed << "all"; });
+    new TKXKeyMover(&w.widget);
+    QVERIFY(w.show());
+
+    // Left of the stretch the added-left one, right of it the others in their order.
+    const auto at = [&](int i) { return row->itemAt(i)->widget(); };
+    QCOMPARE(row->count(), 5);
+    QCOMPARE(at(0), all);
+    QVERIFY(!at(1) && row->itemAt(1)->spacerItem());
+    QCOMPARE(at(2), ok);
+    QCOMPARE(at(3), title);
+    QCOMPARE(at(4), close);
+    QCOMPARE(ok->objectName(), QString("button_ok"));
+    QVERIFY(ok->x() > all->x() && close->x() > title->x() && title->x() > ok->x());
+    for (QPushButton *b : {ok, close, title, all})
+        QVERIFY(!b->autoDefault());
+
+    // Enter in an input presses nothing; the key presses its button from anywhere in the window;
+    // Enter on a focused button presses it.
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_F3);
+    title->setFocus();
+    QTRY_VERIFY(title->hasFocus());
+    QTest::keyClick(title, Qt::Key_Return);
+    close->click();
+    QCOMPARE(pressed, QStringList({"ok", "title", "close"}));
 }
 
 void TestControls::comboEditKeysAndButton()
@@ -524,6 +657,7 @@ void TestControls::directoryChooser()
     bool stayedOpen = false;
     OnNextModal([&](QDialog *d) {
         auto *form = qobject_cast<TDirOpenForm *>(d);
+        form->Edit1->clear();
         form->button_ok->click();
         stayedOpen = form->isVisible();
         form->button_close->click();
@@ -557,6 +691,61 @@ void TestControls::directoryChooser()
     QCOMPARE(seam.chooseFolder(QString(), chosen), QString());
 }
 
+void TestControls::directoryChooserTakesTypedPathsAndStartsWhereLeft()
+{
+    TestEnv env(false);
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath("old_root");
+    QVERIFY(QDir().mkpath(folder));
+    TWidgetUiSeam seam;
+
+    // Never used: it starts in the home folder, not at the root.
+    QString shown;
+    int rowHeight = 0;
+    OnNextModal([&](QDialog *d) {
+        auto *form = qobject_cast<TDirOpenForm *>(d);
+        shown = form->Edit1->text();
+        form->DirectoryListBox1->setCurrentIndex(form->DirectoryListBox1->model()->index(0, 0));
+        rowHeight = form->DirectoryListBox1->visualRect(form->DirectoryListBox1->currentIndex()).height();
+        d->reject();
+    });
+    QCOMPARE(seam.chooseFolder(QString(), QString()), QString());
+    QCOMPARE(shown, QDir::homePath());
+    // Rows hold their text whole: underscores and the tops of the characters.
+    const QFontMetrics metrics(QFont("宋体", 9));
+    QVERIFY2(rowHeight >= metrics.boundingRect("old_root档").height() + 4, qPrintable(QString::number(rowHeight)));
+
+    // A typed path, a missing one refused with a word, Enter accepts.
+    OnNextModal([&](QDialog *d) {
+        auto *form = qobject_cast<TDirOpenForm *>(d);
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QCOMPARE(QApplication::focusWidget(), form->Edit1);
+        QCOMPARE(form->Edit1->selectedText(), QString());
+        form->Edit1->clear();
+        QTest::keyClicks(form->Edit1, folder + "x");
+        QTest::keyClick(form->Edit1, Qt::Key_Return);
+        QVERIFY(form->isVisible());
+        QCOMPARE(env.ui.last(), "目录“" + folder + "x”不存在,请选择或输入一个已有的目录");
+        // The refused text waits to be mended.
+        QCOMPARE(QApplication::focusWidget(), form->Edit1);
+        QTest::keyClick(form->Edit1, Qt::Key_Backspace);
+        QCOMPARE(form->DirectoryListBox1->currentIndex().data().toString(), QString("old_root"));
+        QTest::keyClick(form->Edit1, Qt::Key_Return);
+    });
+    QCOMPARE(seam.chooseFolder(QString(), QString()), folder + "/");
+
+    // The next time it starts where the user left it; a pasted file address is taken too.
+    OnNextModal([&](QDialog *d) {
+        auto *form = qobject_cast<TDirOpenForm *>(d);
+        shown = form->Edit1->text();
+        form->Edit1->setText(QUrl::fromLocalFile(dir.path()).toString());
+        form->button_ok->click();
+    });
+    QCOMPARE(seam.chooseFolder(QString(), QString()), QDir::cleanPath(dir.path()) + "/");
+    QCOMPARE(shown, folder);
+}
+
 void TestControls::widgetSeamMessageBoxes()
 {
     TWidgetUiSeam seam;
@@ -577,14 +766,11 @@ void TestControls::widgetSeamMessageBoxes()
     seam.showMessage(TUiSeam::Kind::Info, "提示信息", "x", nullptr);
     QCOMPARE(icon, QMessageBox::Warning);
     QCOMPARE(caption, QString("提示信息"));
-    // A short text still leaves room for the caption and the program's name in the title bar.
-    const QString name = QApplication::applicationDisplayName();
-    QApplication::setApplicationDisplayName("档案资料管理系统单机版");
+    // A short text still leaves room for the caption and the title bar's buttons.
     answer(QMessageBox::Ok);
-    seam.showMessage(TUiSeam::Kind::Info, "提示信息", "x", nullptr);
-    QApplication::setApplicationDisplayName(name);
+    seam.showMessage(TUiSeam::Kind::Info, "数据备份保存位置选择提示", "x", nullptr);
     const QFontMetrics metrics(QApplication::font("QMessageBox"));
-    QVERIFY2(width > metrics.horizontalAdvance("提示信息 — 档案资料管理系统单机版"), qPrintable(QString::number(width)));
+    QVERIFY2(width > metrics.horizontalAdvance("数据备份保存位置选择提示") + 100, qPrintable(QString::number(width)));
     answer(QMessageBox::Ok);
     seam.showMessage(TUiSeam::Kind::Error, "错误信息", "x", nullptr);
     QCOMPARE(icon, QMessageBox::Critical);
@@ -601,3 +787,122 @@ void TestControls::widgetSeamMessageBoxes()
 
 QTEST_MAIN(TestControls)
 #include "tst_controls.moc"
+
+void TestControls::qtDialogsSpeakChinese()
+{
+    TestEnv env(false);
+    InstallChineseTranslations(*QCoreApplication::instance());
+    // Texts Qt's own catalogue lacks come from the program.
+    QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+             QString("文件夹"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("取消"));
+
+    // The file dialog: its list reads as a Chinese user expects, whatever the machine's language.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("old_root"));
+    const QString file = QDir(dir.path()).filePath("清单.txt");
+    WriteTestFile(file, QByteArray(2048, 'x'), QDateTime(QDate(2024, 5, 6), QTime(7, 8)));
+    TWidgetUiSeam seam;
+    QStringList rows, latin;
+    OnNextModal([&](QDialog *d) {
+        auto *view = d->findChild<QTreeView *>("treeView");
+        QVERIFY(view);
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+        for (int row = 0; row < 2; ++row) {
+            QStringList cells;
+            for (int column = 0; column < 4; ++column)
+                cells << view->model()->index(row, column, view->rootIndex()).data().toString();
+            rows << cells.join(u'|');
+        }
+        latin = LatinTexts(d);
+        d->findChild<QLineEdit *>("fileNameEdit")->setText("清单.txt");
+        d->accept();
+    });
+    QCOMPARE(seam.chooseOpenFile("选择文件", dir.path(), "文本|*.txt|所有文件|*"), file);
+    rows.sort();
+    QCOMPARE(rows.value(0).section(u'|', 0, 2), QString("old_root||文件夹"));
+    QCOMPARE(rows.value(1).section(u'|', 1, 1), QString("2.0 KB"));
+    QCOMPARE(rows.value(1).section(u'|', 3), QString("2024-05-06 07:08"));
+    QCOMPARE(latin, QStringList());
+    QCOMPARE(ChineseFileSize(0), QString("0 字节"));
+    QCOMPARE(ChineseFileSize(200 * 1024 * 1024), QString("200 MB"));
+
+    OnNextModal([&](QDialog *d) {
+        latin = LatinTexts(d);
+        d->reject();
+    });
+    QCOMPARE(seam.chooseSaveFile("保存", QDir(dir.path()).filePath("a.xlsx"), "Excel|*.xlsx"), QString());
+    QCOMPARE(latin, QStringList());
+
+    // Qt's other windows the program shows: print, font and colour dialogs, message boxes, the
+    // edit menus.
+    QPrinter printer;
+    QPrintDialog print(&printer);
+    QFontDialog font;
+    QColorDialog colour;
+    QMessageBox box(QMessageBox::Question, "提示信息", "是否删除",
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    for (QWidget *w : std::initializer_list<QWidget *>{&print, &font, &colour, &box, &buttons, menu.get()})
+        QVERIFY2(LatinTexts(w).isEmpty(), qPrintable(LatinTexts(w).join(" / ")));
+}
+
+void TestControls::captionsStayWhole()
+{
+    TestEnv env(false);
+    PrepareApplication(*qApp);
+    // The window system adds the display name to every caption; the program has none.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+    QDialog window;
+    window.setWindowTitle("编号方式设置窗口");
+    window.resize(300, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (WindowManagerRuns())
+        QCOMPARE(WindowManagerTitle(&window), QString("编号方式设置窗口"));
+}
+
+void TestControls::desktopSaysWhetherAProgramOpenedTheFile()
+{
+    // The desktop's own launcher, on a desktop of this test's making: one program registered for
+    // plain text, none for other files, no web browser to fall back on.
+    QVERIFY2(!QStandardPaths::findExecutable("xdg-open").isEmpty(), "xdg-utils is not installed");
+    QTemporaryDir desk;
+    const QDir d(desk.path());
+    for (const char *folder : {"data/applications", "config", "share"})
+        QVERIFY(d.mkpath(folder));
+    const QString marker = d.filePath("opened.txt");
+    const QString viewer = d.filePath("viewer.sh");
+    WriteTestFile(viewer, ("#!/bin/sh\necho \"$1\" > '" + marker + "'\n").toUtf8());
+    QVERIFY(QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    WriteTestFile(d.filePath("data/applications/kxviewer.desktop"),
+                  ("[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + viewer + " %f\nMimeType=text/plain;\n").toUtf8());
+    WriteTestFile(d.filePath("config/mimeapps.list"), "[Default Applications]\ntext/plain=kxviewer.desktop\n");
+    const QString text = d.filePath("说明.txt"), other = d.filePath("data.kxz");
+    WriteTestFile(text, "hello\n");
+    WriteTestFile(other, QByteArray(300, '\x01'));
+
+    const QList<std::pair<const char *, QByteArray>> environment{
+        {"XDG_CONFIG_HOME", d.filePath("config").toUtf8()},
+        {"XDG_DATA_HOME", d.filePath("data").toUtf8()},
+        {"XDG_DATA_DIRS", (d.filePath("share") + ":/usr/share").toUtf8()},
+        {"XDG_CURRENT_DESKTOP", QByteArray()},
+        {"BROWSER", "false"},
+        {"DISPLAY", qEnvironmentVariableIsEmpty("DISPLAY") ? QByteArray(":77") : qgetenv("DISPLAY")}};
+    QList<std::pair<const char *, QByteArray>> saved;
+    for (const auto &[name, value] : environment) {
+        saved << std::pair{name, qgetenv(name)};
+        value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
+    }
+    TWidgetUiSeam seam;
+    const bool opened = seam.openWithDesktop(text);
+    const bool openedOther = seam.openWithDesktop(other);
+    for (const auto &[name, value] : saved)
+        value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
+    QVERIFY(opened);
+    QCOMPARE(ReadTestFile(marker).trimmed(), text.toUtf8());
+    // Before, the launcher's start counted as opened: nothing happened and nothing was said.
+    QVERIFY(!openedOther);
+}

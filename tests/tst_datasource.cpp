@@ -5,6 +5,7 @@
 #include "controls/KXDataSourceUnit.h"
 #include "controls/KXEditUnit.h"
 #include "data/EngineUnit.h"
+#include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "support/TestSupport.h"
 
@@ -264,6 +265,16 @@ void TestDataSource::dataAwareEditFollowsRow()
     QVERIFY(f.query.EditRecord());
     QVERIFY(f.dbEdit->isReadOnly());
     f.query.CancelRecord();
+
+    // A text longer than its box is read from its beginning, and whole in the tool tip.
+    f.dbCombo->setFocus();
+    f.dbEdit->setFixedWidth(60);
+    QVERIFY(ExecSQL(kDatabaseName, "UPDATE SYS_USER_TABLE SET USE_NAME = '甲乙丙丁戊己庚辛壬癸' WHERE USE_ID = 'U01'"));
+    f.query.CloseQuery();
+    QVERIFY(f.query.OpenQuery());
+    QCOMPARE(f.dbEdit->text(), QString("甲乙丙丁戊己庚辛壬癸"));
+    QCOMPARE(f.dbEdit->cursorPosition(), 0);
+    QCOMPARE(f.dbEdit->toolTip(), QString("甲乙丙丁戊己庚辛壬癸"));
 }
 
 void TestDataSource::windowHandlerRunsAfter()

@@ -377,6 +377,7 @@ void TestDeleteData::yearWindowAndBackupOffer()
                                            "是否备份文件保存到:\r" + folder + "/ ?", "是否备份电子文件 ?"}));
     QVERIFY(texts[5].startsWith("数据库成功备份到："));
     QCOMPARE(texts[6], QString("数据成功删除"));
+    QCOMPARE(world.env.ui.messages.last().kind, TUiSeam::Kind::Done);
     QCOMPARE(Count("KX_ARCHIVE_LEND_TABLE"), 6);
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
 

@@ -1,6 +1,10 @@
+#include "data/EngineMaintenanceUnit.h"
 #include "data/EngineUnit.h"
+#include "data/KXFun.h"
+#include "data/SessionUnit.h"
 #include "support/TestSupport.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
@@ -17,11 +21,17 @@ private slots:
     void prefixRanges();
     void translatedSqlRuns();
     void quoting();
+    void hostileValues_data();
+    void hostileValues();
+    void likeAsEmbedded_data();
+    void likeAsEmbedded();
     void dates_data();
     void dates();
     void numbers_data();
     void numbers();
     void tablesVerifyPack();
+    void packOnlyWithFreePages();
+    void frozenDatabaseHoldsOneMoment();
     void nestedTransactions();
     void transactionRefusedWhileLocked();
 };
@@ -83,8 +93,12 @@ void TestEngine::translateForServer_data()
         << "SELECT X FROM (SELECT * FROM T ORDER BY A NULLS FIRST) AS KX_SUB WHERE X > 1 ORDER BY X DESC NULLS LAST";
     QTest::newRow("named sub-select kept") << "SELECT * FROM (SELECT 1) Q" << "SELECT * FROM (SELECT 1) Q";
     QTest::newRow("like on a date") << "WHERE A.DATE_FIELD1 LIKE '%2024%' AND NUMBER_FIELD2 NOT LIKE '1%' AND NOTE LIKE 'x'"
-                                    << "WHERE CAST(A.DATE_FIELD1 AS VARCHAR) LIKE '%2024%' AND CAST(NUMBER_FIELD2 AS VARCHAR) NOT "
-                                       "LIKE '1%' AND NOTE LIKE 'x'";
+                                    << "WHERE CAST(A.DATE_FIELD1 AS VARCHAR) LIKE '%2024%' ESCAPE '' AND CAST(NUMBER_FIELD2 AS "
+                                       "VARCHAR) NOT LIKE '1%' ESCAPE '' AND NOTE ILIKE 'x' ESCAPE ''";
+    QTest::newRow("like with its own escape") << "WHERE NOTE LIKE '!%%' ESCAPE '!' OR NOTE like 'a''\\'"
+                                              << "WHERE NOTE LIKE '!%%' ESCAPE '!' OR NOTE Ilike 'a''\\' ESCAPE ''";
+    QTest::newRow("like without letters") << "WHERE NOTE LIKE '%合同%' OR NOTE NOT LIKE :P"
+                                          << "WHERE NOTE LIKE '%合同%' ESCAPE '' OR NOTE NOT ILIKE :P";
     QTest::newRow("literals untouched") << "SELECT 'ORDER BY X', 'Y LIKE' FROM T" << "SELECT 'ORDER BY X', 'Y LIKE' FROM T";
 }
 
@@ -172,6 +186,70 @@ void TestEngine::quoting()
     QCOMPARE(q.value(0).toString(), QString("x' OR '1'='1"));
 }
 
+void TestEngine::hostileValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("quote") << "x' OR '1'='1";
+    QTest::newRow("statement after") << "x'); DELETE FROM SYS_USER_TABLE; --";
+    QTest::newRow("backslash before quote") << "x\\'; DELETE FROM SYS_USER_TABLE; --";
+    QTest::newRow("backslash at the end") << "x\\";
+    QTest::newRow("escape string syntax") << "E'\\x27 OR 1=1";
+    QTest::newRow("dollar quotes") << "$$; DELETE FROM SYS_USER_TABLE; $$";
+    QTest::newRow("comment") << "x /* y */ -- z";
+    QTest::newRow("semicolons and percent") << ";;%_%";
+    QTest::newRow("double quote") << "\"SYS_USER_TABLE\"";
+    QTest::newRow("Chinese and quote") << "档案'名称";
+}
+
+// A typed value goes into statements only through QuotedStr: on every engine it comes back as
+// typed, as one value, and changes no statement (the table holds the one row written).
+void TestEngine::hostileValues()
+{
+    QFETCH(QString, value);
+    TestEnv env;
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_USER_TABLE(USE_ID, USE_NAME, NOTE) VALUES('U1', 'n', "
+                                       + Engine::QuotedStr(value) + ")"));
+    QSqlQuery q(Engine::Database());
+    QVERIFY(q.exec("SELECT NOTE FROM SYS_USER_TABLE WHERE NOTE = " + Engine::QuotedStr(value)));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), value);
+    QVERIFY(!q.next());
+    QVERIFY(q.exec("SELECT COUNT(*) FROM SYS_USER_TABLE") && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    QVERIFY(q.exec(Engine::TranslateSql("SELECT COUNT(*) FROM SYS_USER_TABLE WHERE NOTE LIKE "
+                                        + Engine::QuotedStr(u'%' + value + u'%')))
+            && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+}
+
+void TestEngine::likeAsEmbedded_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("other case") << "Report ABC" << "%abc%" << true;
+    QTest::newRow("backslash") << "C:\\docs\\a" << "%\\docs\\%" << true;
+    QTest::newRow("backslash is no escape") << "a%b" << "a\\%b" << false;
+    QTest::newRow("only ASCII folds") << "Ä" << "ä" << false;
+    QTest::newRow("Chinese") << "档案室" << "%案%" << true;
+    QTest::newRow("Chinese, letter in the other case") << "档案A室" << "%案a%" << true;
+    QTest::newRow("no letters, backslash") << "档\\案" << "%\\案" << true;
+    QTest::newRow("underscore") << "a1b" << "a_b" << true;
+}
+
+// Typed 相似 text finds the same rows on every engine: the embedded engine's LIKE is the rule.
+void TestEngine::likeAsEmbedded()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(bool, matches);
+    TestEnv env;
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_USER_TABLE(USE_ID, USE_NAME, NOTE) VALUES('U1', 'n', "
+                                       + Engine::QuotedStr(text) + ")"));
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_USER_TABLE WHERE NOTE LIKE " + Engine::QuotedStr(pattern)),
+             matches ? 1.0 : 0.0);
+}
+
 void TestEngine::dates_data()
 {
     QTest::addColumn<QString>("text");
@@ -232,6 +310,37 @@ void TestEngine::tablesVerifyPack()
 }
 
 namespace {
+qint64 FreePages()
+{
+    QSqlQuery q(Engine::Database());
+    return q.exec("PRAGMA freelist_count") && q.next() ? q.value(0).toLongLong() : -1;
+}
+} // namespace
+
+void TestEngine::packOnlyWithFreePages()
+{
+    EMBEDDED_ONLY("the free pages of the database file; the server has no such file");
+    TestEnv env;
+    const QString file = Engine::DatabaseFile(DataPath);
+    QVERIFY(Engine::Pack());
+    QCOMPARE(FreePages(), 0);
+    // Nothing to give back: the file stays as it is (a pack rewrites it, and its header counts the change).
+    const QByteArray packed = ReadTestFile(file);
+    QVERIFY(Engine::Pack());
+    QCOMPARE(ReadTestFile(file), packed);
+    // Deleted rows leave free pages, which the pack gives back.
+    QSqlQuery q(Engine::Database());
+    QVERIFY(q.exec("CREATE TABLE T_PACK(X)"));
+    QVERIFY(q.exec("INSERT INTO T_PACK(X) VALUES(zeroblob(400000))"));
+    QVERIFY(q.exec("DELETE FROM T_PACK"));
+    QVERIFY(FreePages() > 0);
+    const qint64 before = QFileInfo(file).size();
+    QVERIFY(Engine::Pack());
+    QCOMPARE(FreePages(), 0);
+    QVERIFY(QFileInfo(file).size() < before);
+}
+
+namespace {
 int Users()
 {
     QSqlQuery q(Engine::Database());
@@ -244,6 +353,36 @@ bool AddUser(const QString &id)
     return q.exec("INSERT INTO SYS_USER_TABLE(USE_ID,USE_NAME) VALUES('" + id + "','n" + id + "')");
 }
 } // namespace
+
+void TestEngine::frozenDatabaseHoldsOneMoment()
+{
+    EMBEDDED_ONLY("the database file held and read as it lies");
+    TestEnv env;
+    QVERIFY(AddUser("1"));
+    const int users = Users();
+    const QString file = Engine::DatabaseFile(DataPath);
+    QByteArray held;
+    {
+        Engine::TFrozenDatabase frozen(file);
+        QVERIFY(frozen.Freeze());
+        frozen.StartVerify();
+        // While the file is held, a writer on another connection cannot change it.
+        QVERIFY(Engine::OpenConnection("writer", file));
+        {
+            QSqlQuery writer(QSqlDatabase::database("writer"));
+            QVERIFY(writer.exec("PRAGMA busy_timeout = 0"));
+            QVERIFY(!writer.exec("INSERT INTO SYS_USER_TABLE(USE_ID,USE_NAME) VALUES('2','n2')"));
+        }
+        QSqlDatabase::removeDatabase("writer");
+        held = frozen.readAll();
+        QCOMPARE(held.size(), frozen.size());
+        QVERIFY(frozen.Verified());
+    }
+    // Let go, the file is what was read, and writing goes on.
+    QCOMPARE(ReadTestFile(file), held);
+    QVERIFY(AddUser("2"));
+    QCOMPARE(Users(), users + 1);
+}
 
 void TestEngine::nestedTransactions()
 {

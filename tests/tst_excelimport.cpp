@@ -91,17 +91,15 @@ TSheet Read(const QString &file)
 }
 
 // A sheet of one name column with the given rows ("" for an empty row).
+TSheetCell TextCell(const QString &text) { return TSheetCell{text, 0, text.isEmpty() ? TCellKind::Empty : TCellKind::Text}; }
+
 TSheet NameSheet(const QStringList &names)
 {
-    TSheet sheet;
-    sheet.columns = {"档案名称"};
-    for (int i = 0; i < names.size(); ++i) {
-        TSheetRow row{i + 2, {}};
-        if (!names.at(i).isEmpty())
-            row.cells << TSheetCell{names.at(i), 0, TCellKind::Text};
-        sheet.rows << row;
-    }
-    return sheet;
+    Workbook::TSheetBuilder sheet;
+    sheet.add(1, {TextCell("档案名称")});
+    for (int i = 0; i < names.size(); ++i)
+        sheet.add(i + 2, {TextCell(names.at(i))});
+    return sheet.finish(false);
 }
 
 // Says "停止" once rows have been written: at the given position.
@@ -332,13 +330,13 @@ void TestExcelImport::itemsOfAnArchive()
     SaveSetting("档案明细编号", "是");
     Exec("INSERT INTO KX_ARCHIVE_DETAIL_TABLE(ARCHIVE_RECORD_ID,DETAIL_RECORD_ID,DETAIL_ARCHIVE_ID) VALUES"
          "('K1','C1','0001'),('K2','C2','0007')");
-    TSheet sheet;
-    sheet.columns = {"编号", "名称", "日期"};
-    auto text = [](const QString &t) { return TSheetCell{t, 0, t.isEmpty() ? TCellKind::Empty : TCellKind::Text}; };
-    sheet.rows = {TSheetRow{2, {text(""), text("第一页")}},
-                  TSheetRow{3, {text("0001"), text("重号")}},
-                  TSheetRow{4, {text("0009"), text("自带编号")}},
-                  TSheetRow{5, {text(""), text("序列日期"), TSheetCell{{}, 45047, TCellKind::Date}}}};
+    Workbook::TSheetBuilder rows;
+    rows.add(1, {TextCell("编号"), TextCell("名称"), TextCell("日期")});
+    rows.add(2, {TextCell(""), TextCell("第一页")});
+    rows.add(3, {TextCell("0001"), TextCell("重号")});
+    rows.add(4, {TextCell("0009"), TextCell("自带编号")});
+    rows.add(5, {TextCell(""), TextCell("序列日期"), TSheetCell{{}, 45047, TCellKind::Date}});
+    const TSheet sheet = rows.finish(false);
     TFieldDefinitions defs = FieldDefinitions::Defaults("001", true);
     TFieldDefinition date;
     date.FieldName = "DETAIL_DATE_FIELD1";
@@ -503,6 +501,14 @@ void TestExcelImport::importWindow()
     form.show();
     QCOMPARE(form.KXComboEdit2->text(), ArchiveTypePath("001002"));
     QVERIFY(form.DBGridShow->isVisible() && !form.DBGrid1->isVisible());
+    // The example sheet a new database ships with: the first row names the columns; the mark its
+    // rows are chosen by is not shown.
+    QCOMPARE(form.DBGridShow->model()->rowCount(), 4);
+    QVERIFY(form.DBGridShow->isColumnHidden(form.DBGridShow->ColumnOf("TEXT_FIELD1")));
+    QCOMPARE(form.DBGridShow->model()->index(0, form.DBGridShow->ColumnOf("TEXT_FIELD2")).data().toString(),
+             QString("档案编号"));
+    QCOMPARE(form.DBGridShow->model()->index(1, form.DBGridShow->ColumnOf("TEXT_FIELD3")).data().toString(),
+             QString("关于年度工作计划的通知"));
     form.Button_okClick();
     QCOMPARE(env.ui.last(), QString("必须选择要导入档案资料的Excel文件"));
     // A damaged workbook is reported; the example grid stays.

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <stdexcept>
 
@@ -40,6 +41,7 @@ private slots:
     void secondInstanceBeforeLogonRaisesOnlyWhatIsShown();
     void showChildPlacement();
     void enterMovesFocus();
+    void enterPressesFocusedButton();
 };
 
 namespace {
@@ -413,6 +415,38 @@ void TestFramework::enterMovesFocus()
     QCOMPARE(QApplication::focusWidget(), first);
     QTest::keyClick(first, Qt::Key_Down);
     QCOMPARE(QApplication::focusWidget(), second);
+}
+
+void TestFramework::enterPressesFocusedButton()
+{
+    TestEnv env(false);
+    // A data window (Enter moves between its inputs), a plain dialog and a plain window.
+    TKXBaseForm data;
+    QDialog dialog;
+    QWidget plain;
+    for (QWidget *window : std::initializer_list<QWidget *>{&data, &dialog, &plain}) {
+        auto *edit = new TKXEdit(window);
+        auto *button = new QPushButton("确定[F3]", window);
+        button->setAutoDefault(false);
+        edit->move(0, 0);
+        button->move(0, 30);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, window, [&clicks] { ++clicks; });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(clicks, 2);
+        // Enter in an input does not press it.
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(clicks, 2);
+        button->setEnabled(false);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(clicks, 2);
+        window->hide();
+    }
 }
 
 QTEST_MAIN(TestFramework)

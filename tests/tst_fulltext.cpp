@@ -188,6 +188,9 @@ void TestFullText::emptyQueries()
     // Quotes in the text never end the index's own phrase early.
     QCOMPARE(Hits("档\"案"), QStringList{"A:K1"});
     QCOMPARE(Hits("档\"\"案 OR 1"), QStringList{});
+    // A NUL pasted into the edit, inside a phrase or between words, separates as a blank does.
+    QCOMPARE(Hits(QString("\"档") + QChar(0) + "案\""), Hits("\"档 案\""));
+    QCOMPARE(Hits(QString("档") + QChar(0) + "案"), QStringList{"A:K1"});
 }
 
 void TestFullText::indexFollowsWrites()

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QTest>
@@ -149,6 +150,7 @@ private slots:
     void descriptionGivenToOpenGridShowsAtOnce();
     void gridWithoutDescriptionFollowsQuery();
     void gridFollowsQueryRow();
+    void focusColourOnlyOnTheCurrentRow();
 };
 
 void TestGrid::widthRule_data()
@@ -495,6 +497,7 @@ void TestGrid::columnMenuOnTheHeadings()
     QVERIFY(rowCount("USE_ID = 'U1'") > 0);
     QVERIFY(ChooseColumnMenu(w.grid, "恢复默认显示设置"));
     QCOMPARE(env.ui.texts(), QStringList({"是否恢复默认显示设置 ?", "请关闭窗口后再重新打开"}));
+    QCOMPARE(env.ui.messages.last().kind, TUiSeam::Kind::Done);
     QCOMPARE(rowCount("USE_ID = 'U1'"), 0);
 }
 
@@ -581,6 +584,51 @@ void TestGrid::gridFollowsQueryRow()
     QCOMPARE(w.query.CurrentRow(), 1);
     QCOMPARE(w.grid.currentIndex().row(), 1);
     w.query.CancelRecord();
+}
+
+void TestGrid::focusColourOnlyOnTheCurrentRow()
+{
+    TestEnv env;
+    env.addArchives(1, 3);
+    QWidget window;
+    auto *other = new QLineEdit(&window);
+    auto *grid = new TKXNDBGrid(&window);
+    grid->setGeometry(0, 30, 400, 300);
+    TKXQuery query;
+    query.SetSql("SELECT ARCHIVE_ID,ARCHIVE_NAME FROM KX_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID");
+    grid->SetDataSet(&query);
+    QVERIFY(query.OpenQuery());
+    grid->setColor(0xFFFFFF);
+    grid->setColorOnFocus(0x00FFFF);
+    window.resize(400, 330);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto pixelAt = [grid](int row) {
+        const QImage image = grid->viewport()->grab().toImage();
+        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+        // Row -1: the empty area under the rows.
+        const QPoint at = row < 0 ? QPoint(5, image.height() - 5) : QPoint(cell.right() - 3, cell.center().y());
+        return int(image.pixel(at) & 0xFFFFFF);
+    };
+    // The style shades a selection a little.
+    auto near = [](int a, int b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs((a >> shift & 0xFF) - (b >> shift & 0xFF)) > 24)
+                return false;
+        return true;
+    };
+    // Focused: the current row in the focus colour, the rest of the grid as it was.
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    QCOMPARE(query.CurrentRow(), 0);
+    QVERIFY(near(pixelAt(0), 0x00FFFF));
+    QCOMPARE(pixelAt(1), 0xFFFFFF);
+    QCOMPARE(pixelAt(-1), 0xFFFFFF);
+    // Not focused: the current row quiet grey, still readable.
+    other->setFocus();
+    QTRY_VERIFY(!grid->hasFocus());
+    QVERIFY(near(pixelAt(0), TKXNDBGrid::kUnfocusedRow));
+    QCOMPARE(pixelAt(-1), 0xFFFFFF);
 }
 
 QTEST_MAIN(TestGrid)

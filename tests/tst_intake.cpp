@@ -202,7 +202,7 @@ void TestIntake::verifyMovesOneRowWhole()
     world.env.ui.clear();
     QVERIFY(Row(w, "I2"));
     w->button_checkClick();
-    QVERIFY(world.env.ui.messages.isEmpty());
+    QCOMPARE(world.env.ui.texts(), QStringList{"审核完成,该档案已移到正式的档案数据库中"});
     QCOMPARE(GetSQLString(kDatabaseName, "SELECT ARCHIVE_ID || ARCHIVE_TYPE_ID || CREATE_NAME || CREATE_DATE FROM "
                                          "KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'I2'"),
              QString("WS-2001002导入员2023-03-01"));
@@ -241,7 +241,9 @@ void TestIntake::checkScopeIsTheRowsCategory()
     world.env.ui.clear();
     QVERIFY(Row(w, "I2"));
     w->button_checkClick();
-    QVERIFY(world.env.ui.messages.isEmpty());
+    // A verify that went through says so.
+    QCOMPARE(world.env.ui.texts(), QStringList{"审核完成,该档案已移到正式的档案数据库中"});
+    QCOMPARE(world.env.ui.messages.last().kind, TUiSeam::Kind::Done);
     QVERIFY(InRegister("I2"));
     delete w;
 }
@@ -249,13 +251,21 @@ void TestIntake::checkScopeIsTheRowsCategory()
 void TestIntake::editorVerifiesWithF3()
 {
     World world;
-    AddIntake("I1", "001002", "E-1", "编辑后审核");
+    const QString longName = "关于二〇二四年度档案整理工作安排的通知及其附件材料汇编";
+    AddIntake("I1", "001002", "E-1", longName);
     AddIntake("I2", "001002", "E-2", "删除");
     QPointer<TIntoArchiveForm> w = Open();
     QVERIFY(Row(w, "I1"));
     bool checked = false;
     OnNextModal([&](QDialog *d) {
         auto *editor = static_cast<TEditIntoArchivesForm *>(d);
+        // Its own caption: the row is still in the intake, not in the register.
+        QCOMPARE(editor->windowTitle(), QString("临时档案资料录入编辑窗口"));
+        // The name reads from its beginning.
+        auto *name = editor->findChild<QLineEdit *>("KXDBEdit_ARCHIVE_NAME");
+        QVERIFY(name && name->isVisible());
+        QCOMPARE(name->text(), longName);
+        QCOMPARE(name->cursorPosition(), 0);
         QVERIFY(!editor->Button_Copy->isVisible());
         QCOMPARE(editor->button_ok->text(), QString("审核[F3]"));
         QVERIFY(editor->button_ok->isEnabled());
@@ -267,7 +277,7 @@ void TestIntake::editorVerifiesWithF3()
     });
     w->DBGrid1DblClick();
     QVERIFY(checked);
-    QCOMPARE(world.env.ui.texts(), QStringList{"请确认是否删除 ?"});
+    QCOMPARE(world.env.ui.texts(), (QStringList{"审核完成,该档案已移到正式的档案数据库中", "请确认是否删除 ?"}));
     QCOMPARE(Count("SELECT COUNT(*) FROM KX_TARCHIVE_MASTER_TABLE"), 0);
     delete w;
 }
@@ -334,7 +344,7 @@ void TestIntake::renumberedRowsAreListed()
     } else {
         QVERIFY(Row(w, "I1"));
         w->button_checkClick();
-        QVERIFY(world.env.ui.messages.isEmpty());
+        QCOMPARE(world.env.ui.texts(), QStringList{"审核完成,该档案已移到正式的档案数据库中"});
     }
     QCOMPARE(listed, "下面档案的档案编号在档案库里已经有了,审核时改成了新的档案编号:\n档案名称:重号  档案编号:" + year
                          + "000001 → " + year + "000002");
@@ -367,6 +377,7 @@ void TestIntake::batchDeleteTakesTheListedRows()
     OnNextModal([](QDialog *d) { Choose(d, 2); });
     TKXAppForm::ActionOf(w->Button_Other)->trigger();
     QCOMPARE(world.env.ui.last(), QString("数据删除完成"));
+    QCOMPARE(world.env.ui.messages.last().kind, TUiSeam::Kind::Done);
     QCOMPARE(Listed(w), QStringList());
     QVERIFY(!InIntake("I1") && !InIntake("I2") && InIntake("I3") && InIntake("I4"));
     // With nothing listed the batch is refused.

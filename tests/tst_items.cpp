@@ -299,6 +299,7 @@ void TestItems::batchDeleteIsAllOrNothing()
         w.env.ui.answers << true;
         items.Button_AllDeleteClick();
         QCOMPARE(w.env.ui.last(), QString("数据删除完成"));
+        QCOMPARE(w.env.ui.messages.last().kind, TUiSeam::Kind::Done);
         QCOMPARE(items.Query->RecordCount(), 0);
         done = true;
     });

@@ -3,8 +3,11 @@
 #include "data/SessionUnit.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QTest>
@@ -12,7 +15,6 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
-#include <utime.h>
 
 class TestKXFun : public QObject {
     Q_OBJECT
@@ -29,7 +31,7 @@ private slots:
     void programNames();
     void registrySettings();
     void backupFolder();
-    void removeOldTempFolders();
+    void temporaryFoldersOfEndedRuns();
     void savedFileWholeOrNotAtAll();
 };
 
@@ -232,24 +234,39 @@ void TestKXFun::backupFolder()
     QCOMPARE(CheckBackupFolder("KXBArchivesData", "/no/such/dir/x", true), folder + "/");
 }
 
-// Only folders of the prefix untouched for more than a day go; files and other names stay.
-void TestKXFun::removeOldTempFolders()
+// At start the folders earlier runs left go: this program's names only, and not those of a run
+// that still goes on; at the end this run's own folder goes.
+void TestKXFun::temporaryFoldersOfEndedRuns()
 {
     TestEnv env(false);
-    TempPath = env.root();
-    const QDir dir(env.root());
-    for (const char *name : {"kx-old/inner", "kx-new", "other-old"})
+    const QDir dir(TempPath);
+    QProcess ended;
+    ended.start("true");
+    QVERIFY(ended.waitForFinished());
+    const QString endedRun = "kxarchive-" + QString::number(ended.processId()) + "-Ab3dEf";
+    const QString running = "kxarchive-" + QString::number(QCoreApplication::applicationPid() == 1 ? 2 : 1) + "-Zz9yXw";
+    const QStringList gone{endedRun + "/inner", "kxarchive-q1W2e3", "KXExcel-Xy12Ab"};
+    const QStringList kept{running, "kxarchive-notours", "kxarchive", "other-q1W2e3", "KXExcel-toolong1"};
+    for (const QString &name : gone + kept)
         QVERIFY(dir.mkpath(name));
-    WriteTestFile(dir.filePath("kx-file"), {}, QDateTime::currentDateTime().addDays(-2));
-    const utimbuf twoDaysAgo{time(nullptr) - 2 * 86400, time(nullptr) - 2 * 86400};
-    for (const char *name : {"kx-old", "other-old"})
-        QCOMPARE(utime(QFile::encodeName(dir.filePath(name)).constData(), &twoDaysAgo), 0);
+    WriteTestFile(dir.filePath("kxarchive-f1l2e3"), "a file, not a folder");
+    const QString mine = PrivateTempFolder();
+    QVERIFY(QFileInfo(mine).fileName().startsWith("kxarchive-" + QString::number(QCoreApplication::applicationPid()) + "-"));
+    WriteTestFile(QDir(mine).filePath("报告.txt"), "copy");
 
-    RemoveOldTempFolders("kx-");
-    QVERIFY(!dir.exists("kx-old"));
-    QVERIFY(dir.exists("kx-new"));
-    QVERIFY(dir.exists("other-old"));
-    QVERIFY(dir.exists("kx-file"));
+    RemoveLeftTempFolders();
+    QVERIFY(!dir.exists(endedRun));
+    for (const QString &name : gone)
+        QVERIFY2(!dir.exists(name.section(u'/', 0, 0)), qPrintable(name));
+    for (const QString &name : kept)
+        QVERIFY2(dir.exists(name), qPrintable(name));
+    QVERIFY(QFile::exists(dir.filePath("kxarchive-f1l2e3")));
+    QVERIFY(QFile::exists(QDir(mine).filePath("报告.txt")));
+
+    RemovePrivateTempFolder();
+    QVERIFY(!QFileInfo::exists(mine));
+    // The next copy makes a new one.
+    QVERIFY(QFileInfo(PrivateTempFolder()).isDir());
 }
 
 // A disk that fills while the last bytes are written keeps the old file, through the whole-file

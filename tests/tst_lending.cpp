@@ -25,6 +25,8 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 
+#include <cmath>
+
 using Lending::TLendState;
 
 namespace {
@@ -103,10 +105,10 @@ void TestLending::stateAndColours_data()
     // today is 2024-03-10
     QTest::newRow("returned late") << "2024-03-20" << "2024-03-01" << int(TLendState::Returned) << none << none << none;
     QTest::newRow("returned, no due date") << "2024-03-01" << "" << int(TLendState::Returned) << none << none << none;
-    QTest::newRow("open-ended") << "" << "" << int(TLendState::OpenEnded) << 0xFFD2FF << 0 << 0xFFACFF;
+    QTest::newRow("open-ended") << "" << "" << int(TLendState::OpenEnded) << 0xFFD2FF << 0 << 0x9C009C;
     QTest::newRow("due tomorrow") << "" << "2024-03-11" << int(TLendState::InTime) << none << none << none;
-    QTest::newRow("due today") << "" << "2024-03-10" << int(TLendState::Overdue) << 0xFFCACA << 0 << 0xFFCACA;
-    QTest::newRow("due last year") << "" << "2023-12-31" << int(TLendState::Overdue) << 0xFFCACA << 0 << 0xFFCACA;
+    QTest::newRow("due today") << "" << "2024-03-10" << int(TLendState::Overdue) << 0xFFCACA << 0 << 0xB00000;
+    QTest::newRow("due last year") << "" << "2023-12-31" << int(TLendState::Overdue) << 0xFFCACA << 0 << 0xB00000;
 }
 
 void TestLending::stateAndColours()
@@ -126,6 +128,21 @@ void TestLending::stateAndColours()
     const Lending::TCellColours selected = Lending::CellColours(s, true);
     QVERIFY(!selected.HasBackground);
     QCOMPARE(selected.HasText ? selected.Text : -1, selectedText);
+    // And reads on every selection the grids show: focused (the default and the users' focus
+    // colour) and not focused (a contrast of at least 4.5, as for body text).
+    const auto luminance = [](int rgb) {
+        auto channel = [](int c) {
+            const double v = c / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(rgb >> 16 & 0xFF) + 0.7152 * channel(rgb >> 8 & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+    };
+    if (selected.HasText) {
+        for (int back : {0x00FFFF, FocusColor, TKXNDBGrid::kUnfocusedRow}) {
+            const double a = luminance(selected.Text) + 0.05, b = luminance(back) + 0.05;
+            QVERIFY2(std::max(a, b) / std::min(a, b) >= 4.5, qPrintable(QString::number(back, 16)));
+        }
+    }
 }
 
 void TestLending::generatedNumbersAndChecks()

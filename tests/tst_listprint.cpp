@@ -255,6 +255,7 @@ void TestListPrint::previewWritesPdf()
     env.ui.saveFiles.enqueue(pdf);
     preview->PdfSB->click();
     QVERIFY(QFile::exists(pdf));
+    QCOMPARE(env.ui.last(), "PDF文件已保存到：" + QDir::toNativeSeparators(pdf));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     QVERIFY(text.waitForFinished());

@@ -122,6 +122,7 @@ private slots:
     void pruneKeepsTheNewest();
     void namesStayInTheChosenFolder();
     void commandLine();
+    void commandLineBackupChecksTheDatabase();
     void killedRestoreLeavesOldOrNewDatabase();
     void damagedOrUncheckedBackupsFromTheCommandLine();
     void failedSwapBringsNothingIn();
@@ -359,6 +360,10 @@ void TestMaintenance::commandLine()
             *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     };
+    // Space to give back, so that the backup packs first.
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID, TEXT_NOTE) VALUES('X', '"
+                                       + QString(100000, u'x') + "')"));
+    QVERIFY(ExecSQL(kDatabaseName, "DELETE FROM KX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'X'"));
     QString out;
     {
         // The program left open on a list: its reading keeps the pack out, not the backup.
@@ -388,6 +393,18 @@ void TestMaintenance::commandLine()
     QVERIFY2(out.contains("备份的数据库文件已成功恢复"), qPrintable(out));
     QVERIFY(Engine::Connect(DataPath));
     QCOMPARE(archiveCount(), 20);
+}
+
+void TestMaintenance::commandLineBackupChecksTheDatabase()
+{
+    m_env->addArchives(1, 3000);
+    m_env->damagePage("IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_TYPE_ID", 2);
+    QString out;
+    QCOMPARE(runCommand({"backup", backupFolder()}, &out), 1);
+    QVERIFY2(out.contains("备份文件检查失败:"), qPrintable(out));
+    QVERIFY2(out.contains("备份文件里的数据库文件已损坏"), qPrintable(out));
+    // The backup is kept, as the database was; a repair may still save most of it.
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files).size(), 1);
 }
 
 void TestMaintenance::killedRestoreLeavesOldOrNewDatabase()

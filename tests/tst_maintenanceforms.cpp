@@ -144,6 +144,7 @@ void TestMaintenanceForms::backupCommand()
     QVERIFY(!file.isEmpty());
     QCOMPARE(m_env->ui.texts(), QStringList({"是否备份文件保存到:\r" + folder() + "/ ?", "是否备份电子文件 ?",
                                              "数据库成功备份到：" + file}));
+    QCOMPARE(m_env->ui.messages.last().kind, TUiSeam::Kind::Done);
     const QString copy = onlyMatch(folder(), "^甲单位zuze单机版" + kStamp + "电子文档备份文件$");
     QVERIFY(QFileInfo::exists(QDir(copy).filePath("F0001")));
     QString error;
@@ -163,8 +164,9 @@ void TestMaintenanceForms::backupGoesBesideTheDatabaseFolder()
 
 void TestMaintenanceForms::startupOfferCannotCopyAttachmentsIntoThemselves()
 {
-    // No right needed; with no stored folder one is asked for. The chosen folder lies in the
-    // attachment folder, which cannot be copied into itself.
+    // Offered to a user who may back up; with no stored folder one is asked for. The chosen folder
+    // lies in the attachment folder, which cannot be copied into itself.
+    m_env->grant("A01", 2, 1);
     const QString attachments = QDir(AppPath).filePath("DataFile");
     QDir().mkpath(attachments);
     WriteTestFile(QDir(attachments).filePath("F0001"), "scan");
@@ -176,6 +178,8 @@ void TestMaintenanceForms::startupOfferCannotCopyAttachmentsIntoThemselves()
              QStringList({"是否备份数据 ?", "必须选择数据备份保存位置", "是否备份电子文件 ?",
                           "数据库成功备份到：" + file
                               + "\r\nzuze单机版电子文档需要手工备份,如果要备份电子文档请将软件安装目录下的DataFile目录下的文件复制到其他地方保存起来"}));
+    // The files still wait for a hand: a notice, not a success.
+    QCOMPARE(m_env->ui.messages.last().kind, TUiSeam::Kind::Info);
     QCOMPARE(QDir(attachments).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(ReadSetting("KXBArchivesData"), attachments + '/');
 }
@@ -191,10 +195,15 @@ void TestMaintenanceForms::restoreCommand()
     const QString file = QDir(folder()).filePath("甲单位zuze单机版2024-05-06 07.08备份文件");
     QVERIFY(BackupLogic::BackupDatabase(file, 0, NoProgress()).ok);
     m_env->addArchives(10, 4);
-    // Cancelled at the file chooser: nothing happens, the database stays connected.
+    // Cancelled at the file chooser: nothing happens, the database stays connected. The chooser
+    // opened where the backups are written (the home folder while none is stored).
     m_env->ui.clear();
     trigger("N_Restore");
     QVERIFY(m_env->ui.messages.isEmpty());
+    QCOMPARE(m_env->ui.openDir, QDir::homePath());
+    WriteSetting("KXBArchivesData", folder() + '/');
+    trigger("N_Restore");
+    QCOMPARE(m_env->ui.openDir, folder() + '/');
     QCOMPARE(archiveCount(), 7);
 
     m_env->ui.openFiles.enqueue(file);
@@ -202,6 +211,7 @@ void TestMaintenanceForms::restoreCommand()
     QCOMPARE(m_env->ui.texts(),
              QStringList({"如果进行恢复操作，备份文件以后进行的数据库操作的数据会丢失，\r\n是否用文件：\"" + file + "\" 恢复数据库 ?",
                           "备份的数据库文件已成功恢复,请关闭软件再打开软件\r\nzuze电子文档需要手工恢复,如果要恢复档案电子文档请将备份的档案电子文档复制到软件安装目录下的DataFile目录里"}));
+    QCOMPARE(m_env->ui.messages.last().kind, TUiSeam::Kind::Done);
     QCOMPARE(UserID, QString("XWBVosqlt.Ydzqp"));
     QCOMPARE(UserName, QString("XWBVosqlt.Ydzqp"));
     QVERIFY(!IsSystemUser);
@@ -252,6 +262,8 @@ void TestMaintenanceForms::repairWindow()
         QVERIFY(QFileInfo::exists(QDir(copy).filePath("KXArchive.sqlite")));
         QCOMPARE(m_env->ui.texts(), QStringList({"修复前需要备份一下数据库文件,请选择保存备份文件的位置",
                                                  "数据库文件成功备份到：" + copy, "数据库文件修复完成"}));
+        QCOMPARE(m_env->ui.messages.at(1).kind, TUiSeam::Kind::Done);
+        QCOMPARE(m_env->ui.messages.last().kind, TUiSeam::Kind::Done);
         QVERIFY(form->ProgressBar1->isVisible());
         QVERIFY(!form->Label_Notice->isVisible());
         checked = true;

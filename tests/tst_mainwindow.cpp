@@ -2,12 +2,14 @@
 #include "app/CompanyFormUnit.h"
 #include "app/MainFormUnit.h"
 #include "controls/KXDBEditUnit.h"
+#include "controls/SelectItemFormUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/KXQueryTypes.h"
 #include "data/SessionUnit.h"
 #include "fields/DetailTitleLogic.h"
 #include "framework/KXMainUnit.h"
+#include "records/QueryArchiveLendFormUnit.h"
 #include "search/FullTextFormUnit.h"
 #include "support/TestSupport.h"
 
@@ -21,6 +23,20 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace {
+
+// Changes a property of window's and waits a moment, so that the program has heard of a newer
+// server time (under a window manager; nothing offscreen).
+void freshServerTime(QWidget *window)
+{
+    const QString title = window->windowTitle();
+    window->setWindowTitle(title + u' ');
+    window->setWindowTitle(title);
+    QTest::qWait(20);
+}
+
+} // namespace
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -30,8 +46,10 @@ private slots:
     void refusedWithoutRight();
     void refusedWhileMaintenanceOpen();
     void closeGuard();
+    void refusalGivesTheFocusBack();
     void organisationWindow();
     void startupOffers();
+    void reminderPlacesLendingsAsTheMenuDoes();
     void iconsFollowTheirCommands();
     void numberingCommand();
     void detailTitleRenamesCommand();
@@ -116,6 +134,37 @@ void TestMainWindow::closeGuard()
     QVERIFY(m_main->close());
 }
 
+void TestMainWindow::refusalGivesTheFocusBack()
+{
+    FirstRun = true; // no backup offer at the first showing
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    auto *company = qobject_cast<TCompanyForm *>(openCompany());
+    QVERIFY(company);
+    QVERIFY(QTest::qWaitForWindowActive(company));
+    company->KXDBEdit1->setFocus();
+    // Each command the main window refuses while a data window is open, and closing it.
+    const QList<std::pair<QString, QString>> refusals{
+        {"N_Repair", "请先关闭其它的窗口"}, {"N_Restore", "请先关闭其它的窗口"},
+        {"N_Numbering", "请先关闭其它的窗口"}, {"", "请先关闭打开的全部子程序后,才能退出系统"}};
+    for (const auto &[command, message] : refusals) {
+        // The user went to the main window's menu. A window manager takes a request for the
+        // focus only when it is newer than the one that gave the data window the focus: a
+        // property changed brings the program a newer server time, as a click would.
+        QTRY_VERIFY(m_main->isActiveWindow() || (freshServerTime(m_main), m_main->activateWindow(), false));
+        if (command.isEmpty())
+            QVERIFY(!m_main->close());
+        else
+            m_main->findChild<QAction *>(command)->trigger();
+        QCOMPARE(m_env->ui.last(), message);
+        // The keys go to the data window again, to the input that had them.
+        QTRY_VERIFY2(company->isActiveWindow(), qPrintable(command));
+        QCOMPARE(QApplication::focusWidget(), company->KXDBEdit1);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+    QTRY_COMPARE(m_main->KXMain()->OpenCount(), 0);
+}
+
 void TestMainWindow::organisationWindow()
 {
     auto *form = qobject_cast<TCompanyForm *>(openCompany());
@@ -150,7 +199,13 @@ void TestMainWindow::startupOffers()
     ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_LEND_TABLE(LEND_ID,ARCHIVE_RECORD_ID,RETURN_LIMIT_DATE) VALUES('L1','A1','2000-01-01')");
     SaveSetting("过期未还提醒", "是");
 
+    // A user who may not back up is not asked to.
+    m_main->RunStartupOffers();
+    QVERIFY(m_env->ui.messages.isEmpty());
+    QCOMPARE(backups, 0);
+
     // No lending-query right: only the backup question (a server's backups are not made here).
+    m_env->grant("A01", 2, 1);
     m_main->RunStartupOffers();
     QCOMPARE(m_env->ui.texts(), TestEnv::OnServer() ? QStringList() : QStringList{"是否备份数据 ?"});
     QCOMPARE(backups, TestEnv::OnServer() ? 0 : 1);
@@ -171,6 +226,42 @@ void TestMainWindow::startupOffers()
     m_main->RunStartupOffers();
     QVERIFY(m_env->ui.messages.isEmpty());
     FirstRun = false;
+}
+
+void TestMainWindow::reminderPlacesLendingsAsTheMenuDoes()
+{
+    m_env->grant("A01", 1, 4);
+    ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID) VALUES('A1')");
+    ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_LEND_TABLE(LEND_ID,ARCHIVE_RECORD_ID,RETURN_LIMIT_DATE) VALUES('L1','A1','2000-01-01')");
+    SaveSetting("过期未还提醒", "是");
+    // Shown as the program shows it after the logon; the reminder is answered yes, the sort
+    // order taken as offered.
+    const auto sortAsOffered = [](QDialog *d) {
+        auto *sort = qobject_cast<TSelectItemForm *>(d);
+        QVERIFY2(sort, qPrintable(d->windowTitle()));
+        sort->button_okClick();
+    };
+    OnNextModal(sortAsOffered);
+    m_main->showMaximized();
+    QTRY_VERIFY(m_main->findChild<TQueryArchiveLendForm *>());
+    QWidget *reminded = m_main->findChild<TQueryArchiveLendForm *>();
+    QVERIFY(m_env->ui.last().contains("有 1 个借阅档案过借阅期限未归还"));
+    QTRY_VERIFY(reminded->isVisible());
+    QTest::qWait(100);
+    const QRect fromReminder = reminded->frameGeometry();
+    reminded->close();
+    QTRY_COMPARE(m_main->KXMain()->OpenCount(), 0);
+    QTRY_VERIFY(!m_main->findChild<TQueryArchiveLendForm *>());
+
+    m_main->RunCommand("档案借阅记录查询管理");
+    QWidget *fromMenu = m_main->findChild<TQueryArchiveLendForm *>();
+    QVERIFY(fromMenu);
+    QTRY_VERIFY(fromMenu->isVisible());
+    QTest::qWait(100);
+    // Where and as large as from the menu (it was sized and placed before the window manager had
+    // maximised the main window, over its menu).
+    QCOMPARE(fromReminder, fromMenu->frameGeometry());
+    fromMenu->close();
 }
 
 void TestMainWindow::iconsFollowTheirCommands()
@@ -267,12 +358,17 @@ void TestMainWindow::helpSaysWhereThePageIs()
     QCOMPARE(m_env->ui.opened.size(), 1);
     QVERIFY(m_env->ui.messages.isEmpty());
 
-    // No program on this desktop opens the page: the user is told where it lies.
+    // No program on this desktop opens the page: the user is told so and may keep a copy.
     m_env->ui.desktopOpens = false;
+    const QString kept = m_env->root() + "/帮助.html";
+    m_env->ui.saveFiles << kept;
     help->trigger();
     const QString page = m_env->ui.opened.last();
-    QVERIFY(QFile::exists(page));
-    QCOMPARE(m_env->ui.texts(), QStringList{"没有找到打开帮助文件的程序,帮助文件在：\r\n" + page});
+    QCOMPARE(m_env->ui.texts(), QStringList({"本机没有可以打开此类文件(.html)的程序。\r\n是否将文件另存到您选择的位置 ?",
+                                             "文件已保存到：" + kept}));
+    QCOMPARE(m_env->ui.messages.last().kind, TUiSeam::Kind::Done);
+    QCOMPARE(ReadTestFile(kept), ReadTestFile(page));
+    QVERIFY(ReadTestFile(kept).contains("<html"));
 }
 
 int main(int argc, char *argv[])

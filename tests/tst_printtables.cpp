@@ -10,20 +10,27 @@
 #include "printing/DefaultLayoutsLogic.h"
 #include "printing/PreviewUnit.h"
 #include "printing/PrintRequestLogic.h"
+#include "printing/PrinterPaperUnit.h"
 #include "printing/ReportControlUnit.h"
 #include "printing/ReportDrawUnit.h"
 #include "printing/ReportRunTimeLogic.h"
 #include "printing/ReportRunTimeUnit.h"
 #include "printing/ReportStreamLogic.h"
 #include "printing/SelectPrintTableFormUnit.h"
+#include "printing/SetPrintPaperFormUnit.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPageSize>
+#include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -96,6 +103,39 @@ QStringList FirstPage(const QString &source, const TPrintRequest &request)
     return r.Ok ? PageTexts(r.Pages.first()) : QStringList();
 }
 
+QString Run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The file cups-pdf wrote for a job printed since since whose text holds marker; it writes into
+// the printing user's ~/PDF, a while after the job left the program. Empty when none came.
+QString PrintedPdf(const QDateTime &since, const QString &marker)
+{
+    const QDir out(QDir::homePath() + QStringLiteral("/PDF"));
+    QDeadlineTimer deadline(90000);
+    while (!deadline.hasExpired()) {
+        for (const QFileInfo &f : out.entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time)) {
+            if (f.lastModified() < since.addSecs(-1))
+                break;
+            if (Run(QStringLiteral("pdftotext"), {f.filePath(), QStringLiteral("-")}).contains(marker))
+                return f.filePath();
+        }
+        QTest::qWait(250);
+    }
+    return {};
+}
+
+// The jobs a queue of the tests' CUPS server has completed.
+QStringList CompletedJobs(const QString &queue)
+{
+    return Run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"), queue})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 class TestPrintTables : public QObject {
@@ -108,10 +148,16 @@ private slots:
     void deleteRemovesOnlyTemplateFiles();
     void shippedSourcesAreTheLayouts();
     void upgradeGivesOlderCategoriesTheirTemplates();
+    void upgradeAddsTheBoxLabels();
     void defaultLayoutsFillFromTheirLists();
+    void archiveListKeepsOrdinaryRowsOnOneLine();
     void selectWindowRefusals();
     void selectWindowPreviewsAndDeletes();
     void intakePrintsItsOwnRows();
+    void printsOnTheSystemsPrinter();
+    void printerChosenInThePrintWindow();
+    void paperSizesOfThePrinter();
+    void newTemplateStartsOnTheDefaultPrintersPaper();
 };
 
 void TestPrintTables::saveWritesRowAndContentTogether()
@@ -286,13 +332,46 @@ void TestPrintTables::upgradeGivesOlderCategoriesTheirTemplates()
         QVERIFY(ExecSQL(kDatabaseName, sql));
     QString error;
     QVERIFY2(Schema::Upgrade(Engine::Database(), NoProgress(), &error), qPrintable(error));
-    // 001 had none: all five, each with its file; 002 kept what its user made; no rows for 001001.
-    QCOMPARE(Rows("PRINT_INDEX LIKE '001%'"), 5);
-    for (const char *id : {"001", "001Q", "001D", "001L", "001N"})
+    // 001 had none: all six, each with its file; 002 kept what its user made and got the box
+    // labels shipped later; no rows for 001001.
+    QCOMPARE(Rows("PRINT_INDEX LIKE '001%'"), 6);
+    for (const char *id : {"001", "001Q", "001D", "001L", "001N", "001B"})
         QVERIFY2(QFile::exists(QDir(DataPath).filePath(id)), qPrintable(id));
-    QCOMPARE(Rows("PRINT_INDEX LIKE '002%'"), 1);
+    QCOMPARE(Rows("PRINT_INDEX LIKE '002%'"), 2);
+    QCOMPARE(Rows("PRINT_INDEX = '002' AND PRINT_ID = '002B' AND PRINT_NAME = '档案盒标签' AND PRINT_TYPE = 'M'"), 1);
     QCOMPARE(GetSQLString(kDatabaseName, "SELECT PRINT_NAME FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID='001N'"),
              QString("档案借阅单"));
+}
+
+// A database of the version before the box labels: every first-level category gets them once,
+// beside what its register list holds, unless the list already has them (by number or title) or
+// holds as many templates as the print window shows.
+void TestPrintTables::upgradeAddsTheBoxLabels()
+{
+    TestEnv env;
+    for (const char *code : {"001", "002", "003", "004"})
+        QVERIFY(ExecSQL(kDatabaseName, QString("INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,ARCHIVE_TYPE_NAME,PRIOR_ID) "
+                                               "VALUES('%1','类别','G001')").arg(code)));
+    QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) VALUES"
+                                   "('001','001','档案资料','M'), ('002','T1','档案盒标签','MD'), ('003','003B','另一个','M')"));
+    for (int i = 1; i <= 8; ++i)
+        QVERIFY(ExecSQL(kDatabaseName, QString("INSERT INTO SYS_PRINT_NAME_TABLE(PRINT_INDEX,PRINT_ID,PRINT_NAME,PRINT_TYPE) "
+                                               "VALUES('004','P%1','报表%1','M')").arg(i)));
+    WriteTestFile(QDir(DataPath).filePath("200700000012"), "the user's own source");
+    QVERIFY(ExecSQL(kDatabaseName, "PRAGMA user_version = 7"));
+    QString error;
+    QVERIFY2(Schema::Upgrade(Engine::Database(), NoProgress(), &error), qPrintable(error));
+    QCOMPARE(Rows("PRINT_ID = '001B' AND PRINT_INDEX = '001' AND PRINT_NAME = '档案盒标签'"), 1);
+    QCOMPARE(Rows("PRINT_INDEX = '001'"), 2);
+    QCOMPARE(Rows("PRINT_INDEX = '002'"), 1);
+    QCOMPARE(Rows("PRINT_INDEX = '003'"), 1);
+    QCOMPARE(Rows("PRINT_INDEX = '004'"), 8);
+    // An installed source is the user's: it is what the copy gets.
+    QCOMPARE(ReadTestFile(QDir(DataPath).filePath("001B")), QByteArray("the user's own source"));
+    // Once only.
+    QVERIFY(ExecSQL(kDatabaseName, "DELETE FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = '001B'"));
+    QVERIFY(Schema::Upgrade(Engine::Database(), NoProgress(), &error));
+    QCOMPARE(Rows("PRINT_INDEX = '001'"), 1);
 }
 
 void TestPrintTables::defaultLayoutsFillFromTheirLists()
@@ -324,6 +403,33 @@ void TestPrintTables::defaultLayoutsFillFromTheirLists()
         for (const QString &text : texts)
             QVERIFY2(!text.startsWith('{') && !text.startsWith('[') && !text.startsWith('<'), qPrintable(text));
     }
+}
+
+void TestPrintTables::archiveListKeepsOrdinaryRowsOnOneLine()
+{
+    TestEnv env;
+    // Rows as an archive keeps them: a number of 14 characters, a name of 19, a date, a grade, a
+    // place and a short remark.
+    for (int i = 1; i <= 60; ++i)
+        QVERIFY(ExecSQL(kDatabaseName, "INSERT INTO KX_ARCHIVE_MASTER_TABLE(ARCHIVE_RECORD_ID,ARCHIVE_TYPE_ID,ARCHIVE_ID,"
+                                       "ARCHIVE_NAME,DATE_FIELD1,TEXT_FIELD1,TEXT_FIELD2,TEXT_NOTE) VALUES('R"
+                                           + QString::number(i) + "','001','2024-WS-" + QString::number(100000 + i)
+                                           + "','关于二〇二四年度档案整理工作安排的通知','2024-05-06','秘密',"
+                                             "'3号库2排5柜','原件已移交市档案馆')"));
+    TKXQuery archives;
+    OpenArchives(archives);
+    TQueryDataSet rows(&archives);
+    const QStringList texts = FirstPage("200700000007", PrintRequests::ArchiveList("001", &rows));
+    // One line a row: 21 rows on a page (a row wrapped to two lines leaves 13).
+    QCOMPARE(texts.filter("2024-WS-").size(), 21);
+    QVERIFY(texts.contains("原件已移交市档案馆"));
+    // A number of six digits stands whole in its column.
+    const TReportTemplate t = DefaultLayouts::Layout("200700000007");
+    const TReportCell &number = t.Lines[4].Cells[0];
+    QCOMPARE(number.Text, QString("<序号>"));
+    TQtTextMeasurer measure;
+    const int inside = number.Width - 2 * number.Margin;
+    QCOMPARE(measure.TextHeight(number.Font, "100000", inside), measure.TextHeight(number.Font, "1", inside));
 }
 
 void TestPrintTables::selectWindowRefusals()
@@ -384,7 +490,7 @@ void TestPrintTables::selectWindowPreviewsAndDeletes()
     TQueryDataSet rows(&archives);
     TSelectPrintTableForm form(PrintRequests::ArchiveList("001", &rows));
     form.show();
-    QCOMPARE(form.Titles(), QStringList{"档案资料"});
+    QCOMPARE(form.Titles(), (QStringList{"档案资料", "档案盒标签"}));
 
     QString status, firstTitle;
     int pages = 0;
@@ -431,9 +537,9 @@ void TestPrintTables::selectWindowPreviewsAndDeletes()
     env.ui.answers.enqueue(true);
     form.Button_Delete->click();
     QCOMPARE(env.ui.messages.last().text, QString("请确认是否删除 ?"));
-    QCOMPARE(Rows("PRINT_INDEX='001'"), 0);
+    QCOMPARE(Rows("PRINT_INDEX='001'"), 1);
     QVERIFY(QFile::exists(QDir(DataPath).filePath("001")));
-    QCOMPARE(form.Titles(), QStringList());
+    QCOMPARE(form.Titles(), QStringList{"档案盒标签"});
 }
 
 void TestPrintTables::intakePrintsItsOwnRows()
@@ -454,6 +560,138 @@ void TestPrintTables::intakePrintsItsOwnRows()
     const QStringList texts = FirstPage("200700000007", request);
     QVERIFY(texts.contains("IN-1"));
     QVERIFY(!texts.contains("A-001"));
+}
+
+// "打印[F11]" prints on the system's default printer without asking; the tests' cups-pdf queue
+// writes the job as a PDF file that holds the report's text.
+void TestPrintTables::printsOnTheSystemsPrinter()
+{
+    if (!TReportRunTime::HasPrinter())
+        QSKIP("needs a printer: CTest's *_printer runs give it the tests' own CUPS queue");
+    TestEnv env;
+    AddArchives(40);
+    // Short enough for its cell; a file of an earlier run that happens to hold it is older.
+    const QString marker = QStringLiteral("Q") + QString::number(QRandomGenerator::global()->bounded(10000, 99999));
+    QVERIFY(ExecSQL(kDatabaseName, "UPDATE KX_ARCHIVE_MASTER_TABLE SET ARCHIVE_ID = '" + marker + "' WHERE ARCHIVE_RECORD_ID = 'R0040'"));
+    QVERIFY(InstallTemplateSources(DataPath));
+    QVERIFY(CreateReportTemplates("001"));
+    TKXQuery archives;
+    OpenArchives(archives);
+    TQueryDataSet rows(&archives);
+    TSelectPrintTableForm form(PrintRequests::ArchiveList("001", &rows));
+    form.show();
+    const QDateTime since = QDateTime::currentDateTime();
+    form.Button_Print->click();
+    QCOMPARE(env.ui.texts(), QStringList());
+    const QString pdf = PrintedPdf(since, marker);
+    QVERIFY2(!pdf.isEmpty(), "cups-pdf wrote no file with the report");
+    const QString text = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    for (const char *word : {"A-001", "A-039"})
+        QVERIFY2(text.contains(QString::fromUtf8(word)), word);
+    QFile::remove(pdf);
+}
+
+// The print window's printer is the one the job goes to.
+void TestPrintTables::printerChosenInThePrintWindow()
+{
+    if (!TReportRunTime::HasPrinter())
+        QSKIP("needs a printer: CTest's *_printer runs give it the tests' own CUPS queue");
+    TestEnv env;
+    QVERIFY(Printers::Names().contains("Labels"));
+    const int before = int(CompletedJobs("Labels").size());
+    TReportTemplate page;
+    TReportLine line;
+    TReportCell cell;
+    cell.Id = page.NewId();
+    cell.Width = 300;
+    cell.Text = QStringLiteral("LABELS-QUEUE");
+    line.Cells << cell;
+    page.Lines << line;
+    TQtTextMeasurer measure;
+    ReportLayout::Update(page, measure);
+    QString shown;
+    OnNextModal([&shown](QDialog *d) {
+        auto *printers = d->findChild<QComboBox *>(QStringLiteral("printers"));
+        QVERIFY(printers);
+        shown = printers->currentText();
+        printers->setCurrentIndex(printers->findText(QStringLiteral("Labels")));
+        d->accept();
+    });
+    QVERIFY(TReportRunTime::PrintPages(TReportPages(QList<TReportTemplate>{page}), true));
+    // The window opens on the system's default printer.
+    QCOMPARE(shown, QStringLiteral("PDF"));
+    QVERIFY(QTest::qWaitFor([&] { return CompletedJobs("Labels").size() > before; }, 60000));
+}
+
+// "设置标准纸张大小" offers the paper sizes of a printer of the system (the templates' standard
+// sizes without one) and sets the chosen one on the template.
+void TestPrintTables::paperSizesOfThePrinter()
+{
+    TestEnv env;
+    TReportTemplate report;
+    TSetPrintPaperForm form(TSetPrintPaperForm::TMode::Standard, report);
+    QStringList papers;
+    for (int i = 0; i < form.ComboPaper->count(); ++i)
+        papers << form.ComboPaper->itemText(i);
+    QCOMPARE(form.ComboPaper->currentText(), papers.value(form.ComboPaper->currentIndex()));
+    if (!TReportRunTime::HasPrinter()) {
+        QVERIFY(!form.ComboPrinter->isEnabled());
+        QCOMPARE(form.ComboPrinter->currentText(), QString("未安装打印机"));
+        QCOMPARE(papers.size(), StandardPapers().size());
+        QCOMPARE(form.ComboPaper->currentText(), QString("A4 (210 x 297 毫米)"));
+        return;
+    }
+    QCOMPARE(form.ComboPrinter->currentText(), QString("PDF"));
+    // The queue's own list: far more than the six standard sizes, the template's A4 chosen.
+    QVERIFY(papers.size() > 20);
+    QVERIFY(form.ComboPaper->currentText().startsWith("A4 (210 x 297"));
+    form.ComboPrinter->setCurrentText("Labels");
+    QVERIFY(form.ComboPaper->currentText().startsWith("A4 (210 x 297"));
+    form.ComboPaper->setCurrentIndex(form.ComboPaper->findText("A5 (148 x 210 毫米)"));
+    QVERIFY(form.ComboPaper->currentIndex() >= 0);
+    form.ComboOrientation->setCurrentIndex(1);
+    form.ApplyTo(report);
+    QCOMPARE(report.PaperSize, 11);
+    QCOMPARE(report.Orientation, 2);
+    QCOMPARE(report.PageWidth, MmToPixelsX(210));
+    QCOMPARE(report.PageHeight, MmToPixelsY(148));
+    // Sizes the templates' own list lacks keep their size, in print too.
+    for (const auto &[name, size] : {std::pair{"Envelope DL (110 x 220 毫米)", QSize(110, 220)},
+                                     std::pair{"8x10 (203 x 254 毫米)", QSize(203, 254)}}) {
+        const int index = form.ComboPaper->findText(QString::fromUtf8(name));
+        QVERIFY2(index >= 0, name);
+        form.ComboPaper->setCurrentIndex(index);
+        form.ComboOrientation->setCurrentIndex(0);
+        form.ApplyTo(report);
+        QCOMPARE(report.PageWidth, MmToPixelsX(size.width()));
+        QCOMPARE(ReportDraw::PageLayoutOf(report).pageSize().size(QPageSize::Millimeter).toSize(), size);
+    }
+}
+
+// A new template starts on the paper of the system's default printer (A4 without a printer).
+void TestPrintTables::newTemplateStartsOnTheDefaultPrintersPaper()
+{
+    TestEnv env;
+    TPrintRequest request;
+    request.Index = "001";
+    if (!TReportRunTime::HasPrinter()) {
+        TCreportForm designer(request);
+        QCOMPARE(designer.ReportControl->Template().PageWidth, 758);
+        QCOMPARE(designer.ReportControl->Template().PageHeight, 1037);
+        return;
+    }
+    // The user's default printer is the queue with A5 paper.
+    qputenv("LPDEST", "Labels");
+    const TReportTemplate fresh = Printers::NewTemplate();
+    TCreportForm designer(request);
+    const TReportTemplate shown = designer.ReportControl->Template();
+    qunsetenv("LPDEST");
+    QCOMPARE(fresh.PaperSize, 11);
+    QCOMPARE(fresh.PageWidth, MmToPixelsX(148));
+    QCOMPARE(fresh.PageHeight, MmToPixelsY(210));
+    QCOMPARE(shown.PageWidth, fresh.PageWidth);
+    QCOMPARE(shown.PageHeight, fresh.PageHeight);
+    QCOMPARE(Printers::NewTemplate().PageWidth, 758);
 }
 
 QTEST_MAIN(TestPrintTables)

@@ -223,6 +223,7 @@ private slots:
     void withoutAddRightNoBatchOrMove();
     void printsThroughTheCategoryTemplates();
     void fullTextBoxHandsOverTheWords();
+    void scannedNumberShowsItsArchive();
     void buttonsOpenTheArchivesWindows();
 };
 
@@ -572,7 +573,7 @@ void TestRecords::printsThroughTheCategoryTemplates()
         auto *form = qobject_cast<TSelectPrintTableForm *>(d);
         QVERIFY(form);
         QCOMPARE(form->RadioGroup->title(), QString("设置档案资料报表(单表报表模版)"));
-        QCOMPARE(form->Titles(), QStringList{"档案资料"});
+        QCOMPARE(form->Titles(), (QStringList{"档案资料", "档案盒标签"}));
         gridOff = !w->DBGrid1->isEnabled();
         form->Button_Pre->click();
         form->Button_Close->click();
@@ -673,6 +674,41 @@ void TestRecords::fullTextBoxHandsOverTheWords()
     w->Edit_FullText->setText("采购 合同");
     QTest::keyClick(w->Edit_FullText, Qt::Key_Return);
     QCOMPARE(asked, QStringList{"采购 合同"});
+    w->close();
+}
+
+// A scanner types a box label's number and Enter into the search box: the register lists that
+// archive under its first-level category and stands on it, asking nothing; the box is ready for
+// the next scan. Anything else is still a full-text search.
+void TestRecords::scannedNumberShowsItsArchive()
+{
+    World world;
+    QPointer<TArchiveForm> w = Open(AllData);
+    QStringList asked;
+    w->FullTextRequested = [&asked](const QString &words) { asked << words; };
+    const auto scan = [&w](const QString &typed) {
+        w->Edit_FullText->clear();
+        TypeInto(w->Edit_FullText, typed);
+        QTest::keyClick(w->Edit_FullText, Qt::Key_Return);
+    };
+    scan("RS-01");
+    QCOMPARE(w->TopCode(), QString("002"));
+    QCOMPARE(w->KXTreeView->SelectedNode(), w->KXTreeView->FindNode("002"));
+    QCOMPARE(Listed(w), QStringList{"K5"});
+    QCOMPARE(w->Query->CurrentRow(), 0);
+    QCOMPARE(w->ConditionLabel(), QString("查找条件： 档案编号 等于 RS-01"));
+    QCOMPARE(w->SortClause(), QString(" ORDER BY ARCHIVE_ID"));
+    QCOMPARE(w->Edit_FullText->selectedText(), QString("RS-01"));
+    // Back in the first category, from a category three levels down.
+    scan(" WS-02 ");
+    QCOMPARE(w->TopCode(), QString("001"));
+    QCOMPARE(Listed(w), QStringList{"K2"});
+    QCOMPARE(w->Query->ValueAt(w->Query->CurrentRow(), "ARCHIVE_RECORD_ID").toString(), QString("K2"));
+    // A quote in what was typed is a value, not SQL.
+    scan("WS-02' OR '1'='1");
+    scan("采购");
+    QCOMPARE(asked, (QStringList{"WS-02' OR '1'='1", "采购"}));
+    QVERIFY(world.env.ui.messages.isEmpty());
     w->close();
 }
 

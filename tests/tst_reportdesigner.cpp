@@ -21,6 +21,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,11 +107,13 @@ class TestReportDesigner : public QObject {
 private slots:
     void newTableSharesThePageWidth();
     void linesAndCells();
+    void addedCellFitsTheLine();
     void mergeThreeCellsAndKeepThemThroughTheStream();
     void mergeRefusesUnevenEdges();
     void splitCellVertically();
     void anyCommandSequenceKeepsTheTemplateSound();
     void layoutHeights();
+    void textStaysInItsCell();
     void designerCommands();
     void designerSavesAndOpensThroughTheRegister();
     void previewPagesAndPdf();
@@ -153,6 +157,34 @@ void TestReportDesigner::linesAndCells()
     QCOMPARE(t.Lines.size(), 3);
     QVERIFY(DeleteLines(t, {IdAt(t, 0, 0), IdAt(t, 2, 1)}));
     QCOMPARE(t.Lines.size(), 1);
+}
+
+void TestReportDesigner::addedCellFitsTheLine()
+{
+    // A4 without a printer: 758 wide, margins 72 and 36, so a line has 650 pixels.
+    TReportTemplate t;
+    QVERIFY(NewTable(t, 2, 1));
+    auto lineEnd = [&t](int line) {
+        int end = t.LeftMargin();
+        for (const TReportCell &cell : t.Lines[line].Cells)
+            end += cell.Width;
+        return end;
+    };
+    const int rightEdge = t.PageWidth - t.RightMargin();
+    QCOMPARE(lineEnd(0), rightEdge);
+    // The line is full: the last cell shares its width.
+    QVERIFY(AddCell(t, {IdAt(t, 0, 0)}));
+    QCOMPARE(t.Lines[0].Cells.size(), 2);
+    QCOMPARE(t.Lines[0].Cells[1].Width, 325);
+    QCOMPARE(lineEnd(0), rightEdge);
+    // Room left: the copy takes at most that.
+    t.Lines[1].Cells[0].Width = 500;
+    QVERIFY(AddCell(t, {IdAt(t, 1, 0)}));
+    QCOMPARE(t.Lines[1].Cells[1].Width, 150);
+    QCOMPARE(lineEnd(1), rightEdge);
+    QVERIFY(AddCell(t, {IdAt(t, 1, 0)}));
+    QCOMPARE(lineEnd(1), rightEdge);
+    QCOMPARE(t.Lines[1].Cells[2].Width, 75);
 }
 
 void TestReportDesigner::mergeThreeCellsAndKeepThemThroughTheStream()
@@ -302,6 +334,39 @@ void TestReportDesigner::layoutHeights()
     QCOMPARE(m.Lines[0].Height() + m.Lines[1].Height(), 4 * 18 + 2 + 2);
 }
 
+void TestReportDesigner::textStaysInItsCell()
+{
+    // Too much text for a low line, and a word wider than its cell.
+    TReportTemplate t = Grid(1, 3, 80);
+    t.Lines[0].SetHeight = 30;
+    for (TReportCell &cell : t.Lines[0].Cells) {
+        cell.Text.clear();
+        for (TCellBorder &border : cell.Borders)
+            border.On = false;
+    }
+    TReportCell &full = t.Lines[0].Cells[1];
+    full.Text = "WWWWWWWWWWWWWWWWWWWW\n第二行\n第三行\n第四行";
+    LineMeasurer measure;
+    ReportLayout::Update(t, measure);
+    QImage page(t.LeftMargin() + 400, t.TopMargin() + 200, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    ReportDraw::DrawTemplate(painter, t, ReportDraw::TMode::Print);
+    painter.end();
+    const TRectI &r = full.Rect;
+    int inside = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (page.pixel(x, y) == qRgb(255, 255, 255))
+                continue;
+            QVERIFY2(x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom,
+                     qPrintable(QString("ink at %1,%2").arg(QString::number(x), QString::number(y))));
+            ++inside;
+        }
+    }
+    QVERIFY(inside > 0);
+}
+
 void TestReportDesigner::designerCommands()
 {
     TestEnv env;
@@ -340,6 +405,16 @@ void TestReportDesigner::designerCommands()
     designer.FormatBox->setCurrentText("大写金额");
     QCOMPARE(t.Lines[1].Cells[0].Format, QString("大写金额"));
     QVERIFY(designer.IsModified());
+    // Beside text and picture, a cell may print its text as a barcode; the box follows the cell.
+    QCOMPARE(designer.CellKind->currentText(), QString("文字"));
+    QCOMPARE(designer.CellKind->count(), 4);
+    designer.CellKind->setCurrentIndex(designer.CellKind->findText("QR 二维码"));
+    QCOMPARE(t.Lines[1].Cells[0].Barcode, int(bcQrCode));
+    designer.ReportControl->SetSelection({t.Lines[0].Cells[0].Id});
+    QCOMPARE(designer.CellKind->currentText(), QString("文字"));
+    QCOMPARE(t.Lines[0].Cells[0].Barcode, int(bcNone));
+    designer.ReportControl->SetSelection({t.Lines[1].Cells[0].Id});
+    QCOMPARE(designer.CellKind->currentText(), QString("QR 二维码"));
 
     // Closing with changes asks to save them; a save given up keeps the designer open.
     env.ui.answers.enqueue(true);
@@ -359,6 +434,8 @@ void TestReportDesigner::designerSavesAndOpensThroughTheRegister()
         TReportTemplate t;
         QVERIFY(NewTable(t, 2, 2));
         t.Lines[0].Cells[0].Text = "{档案编号}";
+        t.Lines[0].Cells[1].Text = "{档案编号}";
+        t.Lines[0].Cells[1].Barcode = bcCode128;
         designer.ReportControl->SetTemplate(t);
 
         AnswerChoice(1);
@@ -375,6 +452,9 @@ void TestReportDesigner::designerSavesAndOpensThroughTheRegister()
         designer.Action("actSaveAs")->trigger();
         QVERIFY(env.ui.texts().contains("必须输入报表模板标题"));
         QVERIFY(env.ui.texts().contains("报表模板标题里有不能保存的特殊字符,请删除后再保存"));
+        // Saved, and said so.
+        QCOMPARE(env.ui.last(), QString("报表模板“案卷目录”已保存"));
+        QCOMPARE(env.ui.messages.last().kind, TUiSeam::Kind::Done);
         QCOMPARE(designer.Title(), QString("案卷目录"));
         QCOMPARE(GetSQLString(kDatabaseName, "SELECT PRINT_NAME FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX='001' AND "
                                              "PRINT_TYPE='M' AND PRINT_ID=" + Engine::QuotedStr(designer.PrintId())),
@@ -383,6 +463,14 @@ void TestReportDesigner::designerSavesAndOpensThroughTheRegister()
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const ReportStream::TReadResult back = ReportStream::Read(saved.readAll());
         QCOMPARE(back.Template.Lines[0].Cells[0].Text, QString("{档案编号}"));
+
+        // Saved as a file elsewhere: said so too.
+        const QString file = QDir(env.root()).filePath("案卷目录.rpt");
+        AnswerChoice(2);
+        env.ui.saveFiles << file;
+        designer.Action("actSaveAs")->trigger();
+        QCOMPARE(env.ui.last(), "报表模板已保存到：" + file);
+        QVERIFY(QFile::exists(file));
 
         // Closing the title window instead saves nothing.
         AnswerChoice(1);
@@ -411,6 +499,7 @@ void TestReportDesigner::designerSavesAndOpensThroughTheRegister()
     QCOMPARE(GetSQLString(kDatabaseName, "SELECT PRINT_TYPE FROM SYS_PRINT_NAME_TABLE"), QString("M"));
     QCOMPARE(designer.Title(), QString("案卷目录二"));
     QCOMPARE(designer.ReportControl->Template().Lines[0].Cells[0].Text, QString("{档案编号}"));
+    QCOMPARE(designer.ReportControl->Template().Lines[0].Cells[1].Barcode, int(bcCode128));
     QCOMPARE(designer.windowTitle(), QString("报表设置 - 案卷目录二"));
 
     // A stream of another kind is refused by the designer's own words.
@@ -467,6 +556,9 @@ void TestReportDesigner::previewPagesAndPdf()
     const QString pdf = QDir(env.root()).filePath("报表.pdf");
     env.ui.saveFiles.enqueue(pdf);
     preview.btnPdf->click();
+    // Saved, and where to.
+    QCOMPARE(env.ui.last(), "PDF文件已保存到：" + QDir::toNativeSeparators(pdf));
+    QCOMPARE(env.ui.messages.last().kind, TUiSeam::Kind::Done);
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(5) == "%PDF-");

@@ -217,6 +217,23 @@ void TestReportRunTime::emptyDataSetGivesNoPage()
     QVERIFY(!r.Ok);
     QVERIFY(r.Pages.isEmpty());
     QCOMPARE(r.Messages, QStringList{"没有数据记录"});
+
+    // Footer lines whose text measures higher than an int sums (a hostile template's font): no
+    // row fits a page, as with any footer higher than the page.
+    struct : TTextMeasurer {
+        int TextHeight(const TFontRecord &, const QString &text, int) override
+        {
+            return text.startsWith(QStringLiteral("高")) ? 1 << 30 : 16;
+        }
+    } tall;
+    TReportTemplate t = ListTemplate(290);
+    t.Lines[3].Cells[1].Text = t.Lines[4].Cells[2].Text = QStringLiteral("高");
+    Rows some = Numbered(3);
+    TReportBuilder builder(tall);
+    builder.DefaultDataSet = &some;
+    const TBuildResult high = builder.Build(t);
+    QVERIFY(!high.Ok);
+    QCOMPARE(high.Messages, QStringList{"没有数据记录"});
 }
 
 void TestReportRunTime::totalExpressions_data()

@@ -1,12 +1,14 @@
 // The template stream against its documented byte layout: streams assembled here field by field
 // are read, the writer's bytes are taken apart at their documented offsets, and damaged streams
 // are refused without reading past their end.
+#include "printing/ReportLayoutLogic.h"
 #include "printing/ReportStreamLogic.h"
 
 #include <QDataStream>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
+#include <optional>
 
 namespace {
 
@@ -117,6 +119,18 @@ QList<QList<HandCell>> TwoLines()
 
 qint32 I32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<qint32>(b.constData() + at); }
 
+// The block of barcode cells after the trailer: "KXCK", a count, then (line, cell, kind) triples.
+QByteArray KindBlock(const QList<QList<qint32>> &entries, std::optional<qint32> count = {})
+{
+    QByteArray b("KXCK");
+    QDataStream s(&b, QIODevice::Append);
+    s.setByteOrder(QDataStream::LittleEndian);
+    s << count.value_or(qint32(entries.size()));
+    for (const QList<qint32> &e : entries)
+        s << e[0] << e[1] << e[2];
+    return b;
+}
+
 } // namespace
 
 class TestReportStream : public QObject {
@@ -130,6 +144,10 @@ private slots:
     void damagedStreamsAreRefused();
     void everyTruncationIsRefused();
     void randomDamageNeverReadsPastTheEnd();
+    void layoutAtTheBoundsReadsBack();
+    void barcodeCellsAfterTheTrailer();
+    void damagedBarcodeBlocksAreRefused_data();
+    void damagedBarcodeBlocksAreRefused();
 };
 
 void TestReportStream::readsStreamAssembledFromLayout()
@@ -294,6 +312,11 @@ void TestReportStream::damagedStreamsAreRefused_data()
     row("owner is itself", {owner, owner + 4}, {0, 0});
     row("huge merged count", {owner + 8}, {0x20000000});
     row("merged cell out of range", {owner + 12 + 4}, {9});
+    // Sizes no page has, whose sums would pass what an int holds.
+    row("page width beyond any page", {6}, {0x7fffffff});
+    row("line height beyond any page", {67 + 8}, {1 << 30});
+    row("cell margin beyond any page", {firstCell}, {0x40000000});
+    row("font height of the least int", {picture + TinyBitmap().size()}, {qint32(0x80000000)});
 }
 
 void TestReportStream::damagedStreamsAreRefused()
@@ -335,6 +358,82 @@ void TestReportStream::randomDamageNeverReadsPastTheEnd()
             }
         }
     }
+}
+
+void TestReportStream::layoutAtTheBoundsReadsBack()
+{
+    // Lines as high and cells as wide as a stream may hold them, more than an int can sum: laid
+    // out, every position stops at its bound, and the template reads again.
+    struct : TTextMeasurer {
+        int TextHeight(const TFontRecord &, const QString &, int) override { return 16; }
+    } measure;
+    TReportTemplate t;
+    for (int l = 0; l < 30000; ++l) {
+        TReportLine line;
+        line.SetHeight = kMaxSize;
+        t.Lines << line;
+    }
+    for (int c = 0; c < 30000; ++c) {
+        TReportCell cell;
+        cell.Id = t.NewId();
+        cell.Width = kMaxSize;
+        t.Lines.first().Cells << cell;
+    }
+    const ReportStream::TReadResult read = ReportStream::Read(ReportStream::Write(t));
+    QVERIFY(read.ok());
+    TReportTemplate laidOut = read.Template;
+    ReportLayout::Update(laidOut, measure);
+    QCOMPARE(laidOut.Lines.last().Top, kMaxPosition);
+    QCOMPARE(laidOut.Lines.first().Cells.last().Rect.Right, kMaxPosition);
+    QCOMPARE(ReportLayout::TotalHeight(laidOut), kMaxPosition);
+    QVERIFY(ReportStream::Read(ReportStream::Write(laidOut)).ok());
+}
+
+void TestReportStream::barcodeCellsAfterTheTrailer()
+{
+    const QByteArray documented = Hand(0xAA57).build(TwoLines());
+    const QByteArray stream = documented + KindBlock({{0, 1, 1}, {1, 0, 3}, {1, 1, 2}});
+    const ReportStream::TReadResult r = ReportStream::Read(stream);
+    QVERIFY(r.ok());
+    QCOMPARE(r.Template.Lines[0].Cells[0].Barcode, int(bcNone));
+    QCOMPARE(r.Template.Lines[0].Cells[1].Barcode, int(bcCode128));
+    QCOMPARE(r.Template.Lines[1].Cells[1].Barcode, int(bcQrCode));
+    QCOMPARE(r.Template.Lines[1].Cells[0].Barcode, int(bcDataMatrix));
+    // A reader of the documented layout stops at the trailer: it sees the same cells as text.
+    const ReportStream::TReadResult plain = ReportStream::Read(documented);
+    QVERIFY(plain.ok());
+    QCOMPARE(plain.Template.Lines[1].Cells[1].Text, r.Template.Lines[1].Cells[1].Text);
+    QCOMPARE(plain.Template.Lines[1].Cells[1].Barcode, int(bcNone));
+    // The writer puts the block right after the trailer and nothing else there.
+    QCOMPARE(ReportStream::Write(r.Template), stream);
+    // A kind this program does not know leaves a text cell; other bytes after the trailer are
+    // left unread, as a documented reader leaves them.
+    const ReportStream::TReadResult unknown = ReportStream::Read(documented + KindBlock({{0, 1, 77}}));
+    QVERIFY(unknown.ok());
+    QCOMPARE(unknown.Template.Lines[0].Cells[1].Barcode, int(bcNone));
+    QVERIFY(ReportStream::Read(documented + QByteArray("other bytes")).ok());
+    QVERIFY(ReportStream::Read(documented + QByteArray("KXC")).ok());
+}
+
+void TestReportStream::damagedBarcodeBlocksAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::newRow("line out of range") << KindBlock({{2, 0, 1}});
+    QTest::newRow("cell out of range") << KindBlock({{0, 2, 1}});
+    QTest::newRow("negative position") << KindBlock({{-1, 0, 1}});
+    QTest::newRow("negative count") << KindBlock({}, -2);
+    QTest::newRow("count past the end") << KindBlock({{0, 0, 1}}, 2);
+    QTest::newRow("huge count") << KindBlock({{0, 0, 1}}, 0x7fffffff);
+    QTest::newRow("cut in a triple") << KindBlock({{0, 0, 1}}).chopped(2);
+    QTest::newRow("cut in the count") << QByteArray("KXCK\x01\x00", 6);
+}
+
+void TestReportStream::damagedBarcodeBlocksAreRefused()
+{
+    QFETCH(QByteArray, block);
+    const ReportStream::TReadResult r = ReportStream::Read(Hand(0xAA57).build(TwoLines()) + block);
+    QCOMPARE(r.Status, ReportStream::TReadStatus::Damaged);
+    QVERIFY(r.Template.Lines.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestReportStream)

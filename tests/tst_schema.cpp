@@ -150,7 +150,7 @@ void TestSchema::describesTheTables()
 
 void TestSchema::sharedLayouts()
 {
-    QCOMPARE(Tables().size(), 70);
+    QCOMPARE(Tables().size(), 72);
     const Table *master = FindTable("KX_ARCHIVE_MASTER_TABLE");
     QCOMPARE(master->columns.size(), 31);
     QCOMPARE(master->columns.first().name, QString("ARCHIVE_RECORD_ID"));
@@ -351,6 +351,22 @@ void TestSchema::upgrade()
     QVERIFY(m.exec("PRAGMA user_version = 7"));
     QVERIFY2(Upgrade(m.db(), NoProgress(), &error), qPrintable(error));
     QCOMPARE(m.value("SELECT KX_ROW_VERSION FROM SYS_USER_TABLE WHERE USE_ID = 'A1'").toInt(), 0);
+
+    // A database from before the import example gets it (what a new database ships with); one
+    // whose example table holds rows of its own keeps them.
+    const QString example = "SELECT group_concat(TEXT_FIELD2, '|') FROM KX_INTO_ARCHIVE_SHOW_TABLE "
+                            "WHERE TEXT_FIELD1 = 'TEXT_FIELD1'";
+    const QString shipped = m.value(example).toString();
+    QVERIFY(shipped.startsWith("档案编号|WS-2024-0001"));
+    QVERIFY(m.exec("DELETE FROM KX_INTO_ARCHIVE_SHOW_TABLE"));
+    QVERIFY(m.exec("PRAGMA user_version = 7"));
+    QVERIFY2(Upgrade(m.db(), NoProgress(), &error), qPrintable(error));
+    QCOMPARE(m.value(example).toString(), shipped);
+    QVERIFY(m.exec("DELETE FROM KX_INTO_ARCHIVE_SHOW_TABLE"));
+    QVERIFY(m.exec("INSERT INTO KX_INTO_ARCHIVE_SHOW_TABLE(TEXT_FIELD1,TEXT_FIELD2) VALUES('TEXT_FIELD1','自己的')"));
+    QVERIFY(m.exec("PRAGMA user_version = 7"));
+    QVERIFY(Upgrade(m.db(), NoProgress(), &error));
+    QCOMPARE(m.value(example).toString(), QString("自己的"));
 
     // A database from a newer program is left alone.
     QVERIFY(m.exec(QString("PRAGMA user_version = %1").arg(Version() + 1)));

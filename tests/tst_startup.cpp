@@ -4,6 +4,7 @@
 #include "app/LogonCheckLogic.h"
 #include "app/LogonFormUnit.h"
 #include "app/MainFormUnit.h"
+#include "app/ShowFormUnit.h"
 #include "app/StartupUnit.h"
 #include "data/DMUnit.h"
 #include "data/EngineUnit.h"
@@ -12,6 +13,8 @@
 #include "framework/KXRightUnit.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -53,6 +56,7 @@ private slots:
     void serverStartAsksForThePassword();
     void serverStartFailsCleanly();
     void newServerDatabaseGetsItsTables();
+    void splashHoldSleeps();
 };
 
 void TestStartup::firstStartInstallsDatabase()
@@ -204,9 +208,18 @@ void TestStartup::logonWindow()
     form.ButtonOK->click();
     QCOMPARE(env.ui.last(), QString("错误的用户编号或错误的口令"));
     QCOMPARE(form.result(), int(QDialog::Rejected));
-    form.PasswordEdit->setText("secret");
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
+    // After a wrong password the focus waits in the password, its text selected, so that retyping
+    // replaces the password and not the user's name.
+    form.UserIDBox->setFocus();
+    QTest::keyClick(&form, Qt::Key_F3);
+    QCOMPARE(env.ui.last(), QString("错误的用户编号或错误的口令"));
+    QCOMPARE(QApplication::focusWidget(), form.PasswordEdit);
+    QCOMPARE(form.PasswordEdit->selectedText(), QString("wrong"));
+    QTest::keyClicks(QApplication::focusWidget(), "secret");
+    QCOMPARE(form.PasswordEdit->text(), QString("secret"));
+    QCOMPARE(form.UserIDBox->currentText(), QString("张三"));
     QTest::keyClick(&form, Qt::Key_F3);
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(UserName, QString("张三"));
@@ -535,6 +548,24 @@ void TestStartup::newServerDatabaseGetsItsTables()
     QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"), 10.0);
     QVERIFY(env.ui.messages.isEmpty());
     qunsetenv("KX_INSTALL_DIR");
+}
+
+void TestStartup::splashHoldSleeps()
+{
+    TShowForm splash;
+    splash.tmMainTimer->setInterval(400);
+    // Each pass of the event loop wakes the dispatcher or lets it sleep: a hold that sleeps until
+    // the timer ticks passes a few times, one that polls thousands of times.
+    int passes = 0;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    const auto counted = [&passes] { ++passes; };
+    connect(dispatcher, &QAbstractEventDispatcher::awake, this, counted);
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, counted);
+    splash.ShowAndWait();
+    disconnect(dispatcher, nullptr, this, nullptr);
+    QVERIFY(!splash.tmMainTimer->isActive());
+    QVERIFY(splash.isVisible());
+    QVERIFY2(passes < 100, qPrintable(QString::number(passes)));
 }
 
 QTEST_MAIN(TestStartup)

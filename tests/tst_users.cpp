@@ -6,6 +6,7 @@
 #include "controls/KXDBEditUnit.h"
 #include "controls/KXDBLookupUnit.h"
 #include "controls/KXEditUnit.h"
+#include "controls/WidgetUiSeam.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
 #include "data/PasswordUnit.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -141,6 +143,8 @@ private slots:
     void failedRightWriteRestoresBox();
     void passwordChange_data();
     void passwordChange();
+    void passwordMessagesStandClearOfTheInput();
+    void passwordChangeFinishedWithEnter();
     void closeRemovesRowsOfDeletedUsers();
     void findAndPrintUserList();
     void menuCommands();
@@ -268,17 +272,20 @@ void TestUsers::numbersTheEngineCannotHold()
     QVERIFY(q.exec());
     env.grant(odd, 1, 1);
     auto form = OpenUsers(env);
-    // Deleting it says it failed, and the user and the rights stay.
-    for (int row = 0; row < form->Query->RecordCount(); ++row) {
-        if (form->Query->ValueAt(row, QStringLiteral("USE_NAME")).toString() == QStringLiteral("王五"))
-            QVERIFY(form->Query->SetCurrentRow(row));
+    // Deleting it says it failed, and the user and the rights stay. (The server gives such a
+    // number back as stored.)
+    if (!TestEnv::OnServer()) {
+        for (int row = 0; row < form->Query->RecordCount(); ++row) {
+            if (form->Query->ValueAt(row, QStringLiteral("USE_NAME")).toString() == QStringLiteral("王五"))
+                QVERIFY(form->Query->SetCurrentRow(row));
+        }
+        QCOMPARE(form->Query->FieldText(QStringLiteral("USE_NAME")), QStringLiteral("王五"));
+        form->button_delete->click();
+        QCOMPARE(env.ui.last(), QStringLiteral("数据删除过程发生错误"));
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE WHERE USE_NAME = '王五'"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_RIGHT_TABLE"), 1);
+        QCOMPARE(form->Query->RecordCount(), 3);
     }
-    QCOMPARE(form->Query->FieldText(QStringLiteral("USE_NAME")), QStringLiteral("王五"));
-    form->button_delete->click();
-    QCOMPARE(env.ui.last(), QStringLiteral("数据删除过程发生错误"));
-    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_USER_TABLE WHERE USE_NAME = '王五'"), 1);
-    QCOMPARE(Count("SELECT COUNT(*) FROM SYS_RIGHT_TABLE"), 1);
-    QCOMPARE(form->Query->RecordCount(), 3);
     // Such a number is not taken any more.
     env.ui.clear();
     AddUser(*form, QStringLiteral("010") + QChar(0xFFFF), QStringLiteral("赵六"));
@@ -488,6 +495,8 @@ void TestUsers::passwordChange()
     form->KXEdit2->setText(again);
     QTest::keyClick(form, Qt::Key_F3);
     QCOMPARE(env.ui.texts(), QStringList{message});
+    // Success carries the sign of information, a refusal that of a warning.
+    QCOMPARE(env.ui.messages.last().kind, focus.isEmpty() ? TUiSeam::Kind::Done : TUiSeam::Kind::Info);
     TLogonUser user;
     if (focus.isEmpty()) {
         QTRY_VERIFY(!form);
@@ -503,6 +512,73 @@ void TestUsers::passwordChange()
     QCOMPARE(UserColumn("007", "USE_PASSWORD"), before);
     // 关闭 clears the new passwords.
     QTest::keyClick(form, Qt::Key_F4);
+    QTRY_VERIFY(!form);
+}
+
+void TestUsers::passwordChangeFinishedWithEnter()
+{
+    TestEnv env;
+    env.addUser(QStringLiteral("007"), QStringLiteral("赵六"), QStringLiteral("pw"), false);
+    UserID = QStringLiteral("007");
+    QPointer<TPasswordChangeForm> form = new TPasswordChangeForm;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QCOMPARE(QApplication::focusWidget(), form->KXEdit3);
+    // Typed and confirmed with the keyboard alone: Enter moves on, and on 确定[F3] presses it.
+    for (const char *text : {"pw", "new1", "new1"}) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    QCOMPARE(QApplication::focusWidget(), form->Button_ok);
+    QVERIFY(env.ui.messages.isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("口令改变成功")});
+    QTRY_VERIFY(!form);
+}
+
+void TestUsers::passwordMessagesStandClearOfTheInput()
+{
+    TestEnv env;
+    env.addUser(QStringLiteral("007"), QStringLiteral("赵六"), QStringLiteral("pw"), false);
+    UserID = QStringLiteral("007");
+    TWidgetUiSeam seam;
+    struct Restore {
+        TUiSeam *previous;
+        ~Restore() { SetUi(previous); }
+    } restore{SetUi(&seam)};
+    QPointer<TPasswordChangeForm> form = new TPasswordChangeForm;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QRect box, input;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    auto answer = [&](QLineEdit *edit) {
+        OnNextModal([&, edit](QDialog *d) {
+            auto *message = qobject_cast<QMessageBox *>(d);
+            QVERIFY(message);
+            // Under a window manager the title bar comes a moment after the box shows.
+            if (QGuiApplication::platformName() == "xcb")
+                QTest::qWait(500);
+            box = message->frameGeometry();
+            icon = message->icon();
+            input = QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+            message->accept();
+        });
+    };
+    for (QLineEdit *edit : {form->KXEdit3, form->KXEdit1, form->KXEdit2}) {
+        form->KXEdit3->setText(edit == form->KXEdit3 ? QStringLiteral("bad") : QStringLiteral("pw"));
+        form->KXEdit1->setText(edit == form->KXEdit1 ? QString() : QStringLiteral("new1"));
+        form->KXEdit2->setText(edit == form->KXEdit2 ? QString() : QStringLiteral("new1"));
+        answer(edit);
+        QTest::keyClick(form, Qt::Key_F3);
+        QVERIFY2(!box.intersects(input), qPrintable(edit->objectName()));
+        QCOMPARE(icon, QMessageBox::Warning);
+        QCOMPARE(form->focusWidget(), edit);
+    }
+    form->KXEdit3->setText(QStringLiteral("pw"));
+    form->KXEdit2->setText(QStringLiteral("new1"));
+    answer(form->KXEdit3);
+    QTest::keyClick(form, Qt::Key_F3);
+    QCOMPARE(icon, QMessageBox::Information);
     QTRY_VERIFY(!form);
 }
 

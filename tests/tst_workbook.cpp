@@ -86,9 +86,22 @@ const QByteArray kOtherSheet =
 QString CellTexts(const TSheet &sheet, int row)
 {
     QStringList texts;
-    for (int c = 0; c < sheet.rows.at(row).cells.size(); ++c)
+    for (int c = 0; c < sheet.cellCount(row); ++c)
         texts << sheet.text(row, c);
     return texts.join(u'|');
+}
+
+// The most address space the process has held so far (memory asked for, touched or not).
+qint64 PeakAddressSpaceKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmPeak:"))
+            return line.mid(7).trimmed().split(' ').constFirst().toLongLong();
+    }
+    return 0;
 }
 
 // An export's rows from a list of texts per row.
@@ -149,8 +162,11 @@ private slots:
     void readsWorkbooksOfASpreadsheetProgram();
     void oneColumnSheet();
     void handBuiltPackage();
+    void largePartsReadAsTheyCome_data();
+    void largePartsReadAsTheyCome();
     void damagedFilesAreRefused_data();
     void damagedFilesAreRefused();
+    void hostileSheets();
     void serialDates_data();
     void serialDates();
     void exportReadsBack();
@@ -181,8 +197,8 @@ void TestWorkbook::readsWorkbooksOfASpreadsheetProgram()
     QCOMPARE(s.columns, (QStringList{"档案编号", "档案名称", "档案日期", "页数", "保密等级", "备注"}));
     // Six data rows, the empty third one among them, numbered as the spreadsheet numbers them.
     QCOMPARE(s.rowCount(), 6);
-    QCOMPARE(s.rows.at(2).sheetRow, 4);
-    QVERIFY(s.rows.at(2).cells.isEmpty());
+    QCOMPARE(s.sheetRow(2), 4);
+    QCOMPARE(s.cellCount(2), 0);
     QCOMPARE(CellTexts(s, 0), QString("WS-001|采购合同|2023-05-01|12|秘密|第一份"));
     QCOMPARE(CellTexts(s, 1), QString("WS-002|年度报告|2023-12-31|3.5"));
     // An empty cell between filled ones.
@@ -231,9 +247,72 @@ void TestWorkbook::handBuiltPackage()
     // Scientific notation is a number, not a date.
     QCOMPARE(s.cell(0, 3).kind, TCellKind::Number);
     QCOMPARE(s.rowCount(), 4);
-    QCOMPARE(s.rows.at(3).sheetRow, 5);
+    QCOMPARE(s.sheetRow(3), 5);
     QCOMPARE(CellTexts(s, 3), QString("甲乙|2023-05-01 12:00:00|甲乙"));
     QCOMPARE(s.cell(3, 1).kind, TCellKind::DateTime);
+}
+
+void TestWorkbook::largePartsReadAsTheyCome_data()
+{
+    QTest::addColumn<QByteArray>("prefix"); // of the element names
+    QTest::addColumn<bool>("utf16");         // the parts in UTF-16, which cannot be cut by their bytes
+    QTest::addColumn<bool>("cutShort");      // the sheet part ends inside its rows
+    QTest::newRow("plain names") << QByteArray() << false << false;
+    QTest::newRow("prefixed names") << QByteArray("x:") << false << false;
+    QTest::newRow("UTF-16") << QByteArray() << true << false;
+    QTest::newRow("sheet cut short") << QByteArray("x:") << false << true;
+}
+
+void TestWorkbook::largePartsReadAsTheyCome()
+{
+    QFETCH(QByteArray, prefix);
+    QFETCH(bool, utf16);
+    QFETCH(bool, cutShort);
+    // Parts of a few MB: the reader takes them in many pieces, strings and rows alike.
+    constexpr int kRows = 30000;
+    const QByteArray ns = "=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray xmlns = prefix.isEmpty() ? "xmlns" + ns : "xmlns:" + prefix.chopped(1) + ns;
+    const QByteArray p = prefix;
+    QByteArray strings = "<" + p + "sst " + xmlns + ">";
+    QByteArray rows = "<" + p + "worksheet " + xmlns + "><" + p + "sheetData>";
+    for (int i = 1; i <= kRows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        strings += "<" + p + "si><" + p + "r><" + p + "t>文本</" + p + "t></" + p + "r><" + p + "r><" + p + "t>" + n + "</" + p
+                   + "t></" + p + "r></" + p + "si>";
+        rows += "<" + p + "row r=\"" + n + "\"><" + p + "c r=\"A" + n + "\" t=\"s\"><" + p + "v>" + QByteArray::number(i - 1)
+                + "</" + p + "v></" + p + "c><" + p + "c r=\"B" + n + "\"><" + p + "v>" + n + "</" + p + "v></" + p + "c><" + p
+                + "c r=\"C" + n + "\" t=\"inlineStr\"><" + p + "is><" + p + "t>行" + n + "</" + p + "t></" + p + "is></" + p
+                + "c></" + p + "row>";
+    }
+    strings += "</" + p + "sst>";
+    rows += "</" + p + "sheetData><" + p + "rowBreaks count=\"0\"/></" + p + "worksheet>";
+    if (cutShort)
+        rows.chop(rows.size() - rows.lastIndexOf("<" + p + "row "));
+    auto encoded = [utf16](const QByteArray &xml) {
+        if (!utf16)
+            return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + xml;
+        const QString text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + QString::fromUtf8(xml);
+        return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("大.xlsx");
+    WritePackage(path, {{"xl/workbook.xml", WorkbookXml("<sheet name=\"甲\" sheetId=\"1\" r:id=\"rId1\"/>", false)},
+                        {"xl/_rels/workbook.xml.rels", kRels},
+                        {"xl/styles.xml", kStyles},
+                        {"xl/strings.xml", encoded(strings)},
+                        {"xl/worksheets/sheet1.xml", encoded(rows)}});
+    const TWorkbookResult r = Workbook::Read(path);
+    QCOMPARE(r.ok, !cutShort);
+    if (cutShort)
+        return;
+    const TSheet &s = r.sheet;
+    QCOMPARE(s.columns, (QStringList{"文本1", "1", "行1"}));
+    QCOMPARE(s.rowCount(), kRows - 1);
+    for (int row = 0; row < s.rowCount(); ++row) {
+        const QString n = QString::number(row + 2);
+        QCOMPARE(s.sheetRow(row), row + 2);
+        QCOMPARE(CellTexts(s, row), "文本" + n + "|" + n + "|行" + n);
+    }
 }
 
 void TestWorkbook::damagedFilesAreRefused_data()
@@ -266,6 +345,30 @@ void TestWorkbook::damagedFilesAreRefused()
     QVERIFY(!r.ok);
     QCOMPARE(r.message, "Excel文件:" + path + "\r\n" + "该文件打开过程发生错误,数据不能导入");
     QCOMPARE(r.sheet.rowCount(), 0);
+}
+
+void TestWorkbook::hostileSheets()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("坏.xlsx");
+    auto read = [&](const QByteArray &rows) {
+        WritePackage(path, {{"xl/workbook.xml", WorkbookXml("<sheet name=\"甲\" sheetId=\"1\" r:id=\"rId1\"/>", false)},
+                            {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}});
+        return Workbook::Read(path);
+    };
+    // A sheet without rows is read whole: damage in it is seen.
+    QVERIFY(read("").ok);
+    QVERIFY(!read("&undeclared;").ok);
+
+    // One wide row, then many of one cell: each row takes the room it needs, not the widest
+    // row's (16384 cells of 40 bytes; a million such rows would ask for 655 GB).
+    const qint64 before = PeakAddressSpaceKb();
+    const TWorkbookResult narrow = read("<row><c r=\"XFD1\"><v>1</v></c></row>"
+                                        + QByteArray("<row><c><v>1</v></c></row>").repeated(1500));
+    const qint64 grown = PeakAddressSpaceKb() - before;
+    QVERIFY(narrow.ok);
+    QCOMPARE(narrow.sheet.rowCount(), 1500);
+    QVERIFY2(grown < 200 * 1024, qPrintable(QString::number(grown) + " KB"));
 }
 
 void TestWorkbook::serialDates_data()
@@ -454,7 +557,8 @@ void TestWorkbook::exportOpensOrAsksWhereToKeep()
     QCOMPARE(Workbook::Read(opened).sheet.cell(1, 0).text, QString("乙"));
     QDir(QFileInfo(opened).path()).removeRecursively();
 
-    // Without a program for it the user chooses where to keep it; declining keeps nothing.
+    // Without a program for it the user is told so and chooses where to keep it; declining the
+    // offer or the save dialog keeps nothing.
     NoDesktopUi ui;
     TUiSeam *previous = SetUi(&ui);
     QTemporaryDir dir;
@@ -462,19 +566,26 @@ void TestWorkbook::exportOpensOrAsksWhereToKeep()
     ui.saveFiles << kept << QString();
     QVERIFY(excel.Export({{"V", {}, "名字"}}, {}, {}));
     QCOMPARE(Workbook::Read(kept).sheet.cell(0, 0).text, QString("甲"));
+    const QString offer = "本机没有可以打开此类文件(.xlsx)的程序。\r\n是否将文件另存到您选择的位置 ?";
+    QCOMPARE(ui.texts(), QStringList({offer, "文件已保存到：" + kept}));
+    QCOMPARE(ui.messages.last().kind, TUiSeam::Kind::Done);
+    ui.clear();
     QVERIFY(!excel.Export({{"V", {}, "名字"}}, {}, {}));
-    QVERIFY(ui.messages.isEmpty());
+    ui.answers << false;
+    QVERIFY(!excel.Export({{"V", {}, "名字"}}, {}, {}));
+    QCOMPARE(ui.texts(), QStringList({offer, offer}));
     for (const QString &path : ui.opened)
         QVERIFY(!QFile::exists(path));
 
     // The disk fills up while the workbook is copied over a file the user chose: that file stays
     // as it was.
     WriteTestFile(kept, "旧的名单");
+    ui.clear();
     ui.saveFiles << kept;
     ui.fullDisk = true;
     QVERIFY(!excel.Export({{"V", {}, "名字"}}, {}, {}));
     ui.restoreDisk();
-    QCOMPARE(ui.texts(), QStringList{"Excel文件保存过程发生错误"});
+    QCOMPARE(ui.texts(), QStringList({offer, "文件保存过程发生错误：" + kept}));
     QCOMPARE(ReadTestFile(kept), QByteArray("旧的名单"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"名单.xlsx"});
     SetUi(previous);

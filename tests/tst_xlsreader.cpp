@@ -12,6 +12,7 @@
 #include "excel/xlsreader/FreeXlSheetUnit.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTableView>
@@ -76,9 +77,9 @@ QString SheetText(const TSheet &s)
     QStringList lines{s.columns.join(u'|') + (s.date1904 ? " 1904" : "")};
     for (int r = 0; r < s.rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < s.rows.at(r).cells.size(); ++c)
+        for (int c = 0; c < s.cellCount(r); ++c)
             cells << QString::number(int(s.cell(r, c).kind)) + ":" + s.text(r, c);
-        lines << QString::number(s.rows.at(r).sheetRow) + " " + cells.join(u'|');
+        lines << QString::number(s.sheetRow(r)) + " " + cells.join(u'|');
     }
     return lines.join(u'\n');
 }
@@ -235,12 +236,18 @@ void TestXlsReader::readsWhatFreeXlReads()
 
 void TestXlsReader::hostileAndDamagedFiles()
 {
-    // FreeXL ends its process on this one.
-    const QString hostile = Fixture("hostile-freexl-segv.xls");
-    const TWorkbookResult r = Workbook::Read(hostile);
-    QVERIFY(!r.ok);
-    QCOMPARE(r.message, Failure(hostile));
-    QCOMPARE(r.sheet.rowCount(), 0);
+    // FreeXL ends its process on each of these (hostile/: found by running the reader program
+    // on changed copies of good files).
+    QStringList hostile{Fixture("hostile-freexl-segv.xls")};
+    for (const QString &name : QDir(Fixture("hostile")).entryList({"*.xls"}, QDir::Files, QDir::Name))
+        hostile << Fixture("hostile/" + name);
+    QVERIFY(hostile.size() > 1);
+    for (const QString &file : std::as_const(hostile)) {
+        const TWorkbookResult r = Workbook::Read(file);
+        QVERIFY2(!r.ok, qPrintable(file));
+        QCOMPARE(r.message, Failure(file));
+        QCOMPARE(r.sheet.rowCount(), 0);
+    }
 
     // Copies of a good file cut short or with bytes changed: each read whole or refused with the
     // message.

@@ -43,27 +43,27 @@ TOperationLogForm::TOperationLogForm(QWidget *owner) : TKXDForm(owner)
         SetButtonVisible(button, false);
 
     auto *layout = new QVBoxLayout(Panel1);
-    auto *filters = new QHBoxLayout;
-    layout->addLayout(filters);
-    Edit_User = Edit(Panel1, "Edit_User", 90);
-    Edit_From = Edit(Panel1, "Edit_From", 90);
-    Edit_To = Edit(Panel1, "Edit_To", 90);
-    Edit_ArchiveId = Edit(Panel1, "Edit_ArchiveId", 120);
-    Combo_Action = new QComboBox(Panel1);
+    auto *filterPanel = new QWidget(Panel1);
+    auto *filters = new QHBoxLayout(filterPanel);
+    filters->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(filterPanel);
+    Edit_User = Edit(filterPanel, "Edit_User", 90);
+    Edit_From = Edit(filterPanel, "Edit_From", 90);
+    Edit_To = Edit(filterPanel, "Edit_To", 90);
+    Edit_ArchiveId = Edit(filterPanel, "Edit_ArchiveId", 120);
+    Combo_Action = new QComboBox(filterPanel);
     Combo_Action->setObjectName(QStringLiteral("Combo_Action"));
     Combo_Action->addItems(OperationLogQuery::ActionKinds());
-    Button_Query = new QPushButton(QStringLiteral("查询"), Panel1);
-    Button_Query->setObjectName(QStringLiteral("Button_Query"));
     const QList<QPair<QString, QWidget *>> row{{QStringLiteral("用户"), Edit_User},
                                                 {QStringLiteral("日期从"), Edit_From},
                                                 {QStringLiteral("到"), Edit_To},
                                                 {QStringLiteral("操作"), Combo_Action},
                                                 {QStringLiteral("档案编号"), Edit_ArchiveId}};
     for (const auto &[caption, control] : row) {
-        filters->addWidget(new QLabel(caption, Panel1));
+        filters->addWidget(new QLabel(caption, filterPanel));
         filters->addWidget(control);
     }
-    filters->addWidget(Button_Query);
+    Button_Query = NewCommandButton(filterPanel, "Button_Query", QStringLiteral("查询"), 0, [this] { Button_QueryClick(); });
     filters->addStretch();
     Label_Filter = new QLabel(Panel1);
     Label_Filter->setObjectName(QStringLiteral("Label_Filter"));
@@ -80,7 +80,6 @@ TOperationLogForm::TOperationLogForm(QWidget *owner) : TKXDForm(owner)
     DBGrid1->SetColumnDescription(Query->FieldsData());
     DBGrid1->SetDataSet(Query);
     connect(Query, &TKXQuery::recordChanged, this, &TOperationLogForm::showChanges);
-    connect(Button_Query, &QPushButton::clicked, this, &TOperationLogForm::Button_QueryClick);
     connect(Edit_ArchiveId, &QLineEdit::returnPressed, this, &TOperationLogForm::Button_QueryClick);
 }
 

@@ -67,12 +67,13 @@ void TPasswordChangeForm::Button_okClick()
 {
     const PasswordChange::TResult result =
         PasswordChange::Change(UserID, KXEdit3->text(), KXEdit1->text(), KXEdit2->text());
-    ShowInfo(result.Message);
     if (result.Ok) {
+        ShowDone(result.Message);
         clearNewPasswords();
         close();
         return;
     }
+    // The focus first, so that the message stands clear of the input it speaks of.
     switch (result.Focus) {
     case PasswordChange::TInput::Old:
         KXEdit3->setFocus();
@@ -86,6 +87,7 @@ void TPasswordChangeForm::Button_okClick()
     case PasswordChange::TInput::None:
         break;
     }
+    ShowInfo(result.Message);
 }
 
 void TPasswordChangeForm::Button_closeClick()

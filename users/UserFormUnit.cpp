@@ -74,8 +74,9 @@ TUserForm::TUserForm(QWidget *owner) : TKXDForm(owner)
     DBGrid1->OnApplyCellAttr = [this](const QModelIndex &index, const QString &, QStyleOptionViewItem &option) {
         if (Query->ValueAt(index.row(), QStringLiteral("SYS_USER")).toString() != kYes)
             return;
+        // Selected, in a deep green that reads on the selection (the pale green did not).
         if (option.state & QStyle::State_Selected) {
-            option.palette.setColor(QPalette::HighlightedText, QColor(BgrToRgb(15138790)));
+            option.palette.setColor(QPalette::HighlightedText, QColor(0x006400));
         } else {
             option.backgroundBrush = QColor(BgrToRgb(14090184));
             option.palette.setColor(QPalette::Text, Qt::black);

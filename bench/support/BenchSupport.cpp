@@ -4,12 +4,14 @@
 #include "data/KXFun.h"
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
+#include "doctext/TextReaderLogic.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVariant>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
@@ -80,4 +82,46 @@ TTiming BestTimed(int runs, const std::function<void()> &work)
             best = {wall, double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC};
     }
     return best;
+}
+
+int SizeArgument(int argc, char **argv, int index, int fallback)
+{
+    const int size = argc > index ? QByteArray(argv[index]).toInt() : 0;
+    return size > 0 ? size : fallback;
+}
+
+void UseTextReader(const QString &program)
+{
+    DocText::TReaderCommand command;
+    command.Program = program;
+    DocText::SetReaderCommand(command);
+}
+
+FullTextSearch::TScope RootScope(const QString &root)
+{
+    FullTextSearch::TScope scope;
+    scope.all = root.isEmpty();
+    if (!scope.all)
+        scope.roots = {root};
+    return scope;
+}
+
+TTiming TimeFirstPage(const TSearchCase &c, int runs, FullTextSearch::TPage *page, bool documents)
+{
+    const FullTextSearch::TQuery query = FullTextSearch::ParseQuery(c.words);
+    FullTextSearch::TScope scope = RootScope(c.root);
+    scope.documents = documents;
+    return BestTimed(runs, [&] { FullTextSearch::Search(query, scope, 0, 20, page); });
+}
+
+qint64 CountAndPage(const QString &countSql, const QString &pageSql)
+{
+    QSqlQuery q(Engine::Database());
+    q.setForwardOnly(true);
+    q.exec(countSql);
+    const qint64 total = q.next() ? q.value(0).toLongLong() : -1;
+    q.exec(pageSql);
+    while (q.next())
+        q.value(1);
+    return total;
 }

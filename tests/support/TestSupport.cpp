@@ -6,6 +6,7 @@
 #include "data/PasswordUnit.h"
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
+#include "doctext/TextReaderLogic.h"
 #include "excel/WorkbookReaderUnit.h"
 
 #include <QApplication>
@@ -25,15 +26,26 @@
 namespace {
 QSqlDatabase serverAdmin();
 
-// Tests run from their own folder, not beside the program: they read .xls files with the reader
-// of this build.
-void UseBuiltXlsReader()
+// Tests run headless unless a platform is named (QT_QPA_PLATFORM=xcb under xvfb-run with a window
+// manager, for the stacking and focus checks); set before any test program makes its application.
+[[maybe_unused]] const bool g_headlessByDefault = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}();
+
+// Tests run from their own folder, not beside the program: they read .xls files and the text of
+// attached files with the readers of this build.
+void UseBuiltReaders()
 {
     Workbook::TXlsReaderCommand command;
     command.Program = QStringLiteral(KX_XLS_READER);
     Workbook::SetXlsReaderCommand(command);
+    DocText::TReaderCommand text;
+    text.Program = QStringLiteral(KX_TEXT_READER);
+    DocText::SetReaderCommand(text);
 }
-Q_CONSTRUCTOR_FUNCTION(UseBuiltXlsReader)
+Q_CONSTRUCTOR_FUNCTION(UseBuiltReaders)
 
 } // namespace
 
@@ -53,8 +65,9 @@ QString RecordingUi::chooseFolder(const QString &, const QString &)
     return folders.isEmpty() ? QString() : folders.dequeue();
 }
 
-QString RecordingUi::chooseOpenFile(const QString &, const QString &, const QString &)
+QString RecordingUi::chooseOpenFile(const QString &, const QString &dir, const QString &)
 {
+    openDir = dir;
     return openFiles.isEmpty() ? QString() : openFiles.dequeue();
 }
 
@@ -96,7 +109,9 @@ TestEnv::TestEnv(bool withDatabase)
     QDir().mkpath(dataPath());
     DataPath = dataPath();
     AppPath = m_dir.path();
-    TempPath = QDir::tempPath();
+    // A temporary folder of its own: what one test leaves or clears is no other's business.
+    TempPath = QDir(m_dir.path()).filePath("temp");
+    QDir().mkpath(TempPath);
     RefreshWorkDate();
     UserName = QStringLiteral("测试员");
     UserID = QStringLiteral("T01");

@@ -25,6 +25,7 @@ public:
     bool defaultAnswer = true;
     QQueue<QString> folders;       // next chooseFolder results
     QQueue<QString> openFiles;     // next chooseOpenFile results
+    QString openDir;               // the folder the last chooseOpenFile started in
     QQueue<QString> saveFiles;     // next chooseSaveFile results
     QQueue<int> colors;
     QQueue<QString> passwords;     // next askPassword results
