@@ -705,6 +705,8 @@ void TestDocText::misbehavingReaderIsEnded_data()
 
 void TestDocText::misbehavingReaderIsEnded()
 {
+    EMBEDDED_ONLY("the text of attached files is indexed and searched in the embedded engine; the server's "
+                  "full text is not in this version");
     QFETCH(QString, mode);
     QFETCH(QString, reason);
     TestEnv env;
@@ -732,6 +734,8 @@ void TestDocText::misbehavingReaderIsEnded()
 
 void TestDocText::attachedTextIsFound()
 {
+    EMBEDDED_ONLY("the text of attached files is indexed and searched in the embedded engine; the server's "
+                  "full text is not in this version");
     TestEnv env;
     ArchiveWorld();
     AddArchive("K2", "001", "WS-2", "招标文件");
@@ -785,6 +789,8 @@ void TestDocText::attachedTextIsFound()
 
 void TestDocText::deletionTakesTheTextAlong()
 {
+    EMBEDDED_ONLY("the text of attached files is indexed and searched in the embedded engine; the server's "
+                  "full text is not in this version");
     TestEnv env;
     ArchiveWorld();
     AddArchive("K2", "001", "WS-2", "会议纪要");
@@ -822,6 +828,8 @@ void TestDocText::deletionTakesTheTextAlong()
 
 void TestDocText::movedArchiveTakesItsPagesAlong()
 {
+    EMBEDDED_ONLY("the text of attached files is indexed and searched in the embedded engine; the server's "
+                  "full text is not in this version");
     TestEnv env;
     ArchiveWorld("001001");
     AddItem("K1", "D1", "0001", "附件");
@@ -841,6 +849,8 @@ void TestDocText::movedArchiveTakesItsPagesAlong()
 
 void TestDocText::rightsHideAttachmentHits()
 {
+    EMBEDDED_ONLY("the text of attached files is indexed and searched in the embedded engine; the server's "
+                  "full text is not in this version");
     TestEnv env;
     ArchiveWorld();
     AddArchive("K2", "002", "RS-1", "任免决定");
@@ -870,6 +880,8 @@ void TestDocText::rightsHideAttachmentHits()
 
 void TestDocText::damagedFileIsNotedOnce()
 {
+    EMBEDDED_ONLY("the text of attached files is indexed and searched in the embedded engine; the server's "
+                  "full text is not in this version");
     TestEnv env;
     ArchiveWorld();
     Attach(kArchiveFiles, "K1", "A1", "坏.pdf", "%PDF-1.4\n1 0 obj garbage");
@@ -942,6 +954,8 @@ void TestDocText::unfinishedReadingsAreGivenUp()
 
 void TestDocText::killedIndexerResumes()
 {
+    EMBEDDED_ONLY("the text of attached files is indexed and searched in the embedded engine; the server's "
+                  "full text is not in this version");
     TestEnv env;
     AddCategory("001", "文书档案");
     AddArchive("K1", "001", "WS-1", "扫描件");
@@ -984,6 +998,8 @@ void TestDocText::killedIndexerResumes()
 
 void TestDocText::indexerThreadAndStatusLine()
 {
+    EMBEDDED_ONLY("the text of attached files is indexed and searched in the embedded engine; the server's "
+                  "full text is not in this version");
     TestEnv env;
     ArchiveWorld();
     TMainForm main;
@@ -1009,6 +1025,8 @@ void TestDocText::indexerThreadAndStatusLine()
 
 void TestDocText::hitOpensTheFileOrItsList()
 {
+    EMBEDDED_ONLY("the text of attached files is indexed and searched in the embedded engine; the server's "
+                  "full text is not in this version");
     TestEnv env;
     ArchiveWorld();
     Attach(kArchiveFiles, "K1", "A0", "前.txt", "别的内容");
@@ -1056,6 +1074,8 @@ void TestDocText::hitOpensTheFileOrItsList()
 
 void TestDocText::upgradeQueuesStoredFiles()
 {
+    EMBEDDED_ONLY("the text of attached files is indexed and searched in the embedded engine; the server's "
+                  "full text is not in this version");
     TestEnv env;
     ArchiveWorld();
     AddItem("K1", "D1", "0001", "附件");
@@ -1083,6 +1103,8 @@ void TestDocText::upgradeQueuesStoredFiles()
 
 void TestDocText::rebuildKeepsThePages()
 {
+    EMBEDDED_ONLY("the text of attached files is indexed and searched in the embedded engine; the server's "
+                  "full text is not in this version");
     TestEnv env;
     ArchiveWorld();
     Attach(kArchiveFiles, "K1", "A1", "甲.pdf", TextPdf({{"第一页"}, {"招标方案"}}));

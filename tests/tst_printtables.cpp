@@ -348,6 +348,7 @@ void TestPrintTables::upgradeGivesOlderCategoriesTheirTemplates()
 // holds as many templates as the print window shows.
 void TestPrintTables::upgradeAddsTheBoxLabels()
 {
+    EMBEDDED_ONLY("the database is set back to an older version with the embedded engine's own word");
     TestEnv env;
     for (const char *code : {"001", "002", "003", "004"})
         QVERIFY(ExecSQL(kDatabaseName, QString("INSERT INTO KX_ARCHIVE_TYPE_TABLE(ARCHIVE_TYPE_ID,ARCHIVE_TYPE_NAME,PRIOR_ID) "
