@@ -1,5 +1,6 @@
 #include "app/CommandLineUnit.h"
 
+#include "app/AuditCommandUnit.h"
 #include "app/MigrateCommandUnit.h"
 #include "app/ReportCommandUnit.h"
 #include "app/StartupUnit.h"
@@ -323,6 +324,8 @@ const QList<TCommand> &Commands()
          runIndexFiles},
         ReportCommandRow(),
         MigrateCommandRow(),
+        AuditCommandRow(),
+        FixityCommandRow(),
     };
     return commands;
 }

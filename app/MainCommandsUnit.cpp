@@ -11,6 +11,8 @@
 #include "records/FullTextHitUnit.h"
 #include "records/QueryArchiveLendFormUnit.h"
 #include "search/FullTextFormUnit.h"
+#include "users/OperationLogFormUnit.h"
+#include "users/OperationLogLogic.h"
 #include "users/PasswordChangeUnit.h"
 #include "users/UserFormUnit.h"
 
@@ -46,6 +48,12 @@ QWidget *OpenDataWindow(TKXMain &manager, const TMainCommand &command, QAction *
     switch (command.gate) {
     case TMainCommand::Gate::BrowseRight:
         if (!manager.HasBrowseRight(command.group, command.program, UserID)) {
+            ShowInfoOn(nullptr, NoRightMessage(command.program));
+            return nullptr;
+        }
+        break;
+    case TMainCommand::Gate::SystemUserOrRight:
+        if (!IsSystemUser && !manager.HasBrowseRight(command.group, command.program, UserID)) {
             ShowInfoOn(nullptr, NoRightMessage(command.program));
             return nullptr;
         }
@@ -106,8 +114,10 @@ QList<TMainCommand> ArchiveCommands()
     };
     list[1].create = [](QWidget *owner) -> QWidget * {
         auto *form = new TArchiveForm(owner);
-        if (auto *main = qobject_cast<TMainForm *>(owner))
+        if (auto *main = qobject_cast<TMainForm *>(owner)) {
             form->FullTextRequested = [main](const QString &words) { main->OpenFullText(words); };
+            form->LogRequested = [main](const QString &key) { main->OpenArchiveLog(key); };
+        }
         return form;
     };
     list[2].create = [](QWidget *owner) -> QWidget * { return new TQueryArchiveDetailForm(owner); };
@@ -154,5 +164,12 @@ QList<TMainCommand> SystemCommands()
     documents.gate = TMainCommand::Gate::SystemUser;
     documents.refusal = NoRightMessage(documents.caption);
     documents.create = [](QWidget *owner) -> QWidget * { return new TDocumentIndexForm(owner); };
-    return {users, password, documents};
+    TMainCommand log;
+    log.caption = QStringLiteral("操作日志查询");
+    log.formName = QStringLiteral("OperationLogForm");
+    log.group = OperationLogQuery::kGroup;
+    log.program = OperationLogQuery::kProgram;
+    log.gate = TMainCommand::Gate::SystemUserOrRight;
+    log.create = [](QWidget *owner) -> QWidget * { return new TOperationLogForm(owner); };
+    return {users, password, documents, log};
 }

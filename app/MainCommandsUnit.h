@@ -9,7 +9,8 @@ class QWidget;
 class TKXMain;
 
 struct TMainCommand {
-    enum class Gate { BrowseRight, SystemUser, None };
+    // SystemUserOrRight: administrators, and users with the browse right of (group, program).
+    enum class Gate { BrowseRight, SystemUser, SystemUserOrRight, None };
     QString caption;   // menu caption, also the caption of the open-window entry
     QString formName;  // name the window is registered under
     QString group;     // rights key (group, program) for Gate::BrowseRight

@@ -20,6 +20,9 @@
 #include "maintenance/BackupCommandUnit.h"
 #include "maintenance/DataRebuildFormUnit.h"
 #include "maintenance/DeleteFormUnit.h"
+#include "maintenance/FixityCommandUnit.h"
+#include "users/OperationLogFormUnit.h"
+#include "users/OperationLogLogic.h"
 #include "maintenance/LeftoversLogic.h"
 #include "maintenance/MaintenanceJobLogic.h"
 #include "printing/SelectReportFormUnit.h"
@@ -186,6 +189,7 @@ void TMainForm::buildMenus()
     maintenance(QStringLiteral("数据恢复管理"), "N_Restore", &TMainForm::N_RestoreClick);
     maintenance(QStringLiteral("过时数据删除"), "N_Delete", &TMainForm::N_DeleteClick);
     maintenance(QStringLiteral("数据修复管理"), "N_Repair", &TMainForm::N_RepairClick);
+    maintenance(QStringLiteral("文件完整性检查"), "N_Fixity", &TMainForm::N_FixityClick);
     QAction *numbering = system->addAction(QStringLiteral("编号方式设置修改"));
     numbering->setObjectName(QStringLiteral("N_Numbering"));
     connect(numbering, &QAction::triggered, this, &TMainForm::N_NumberingClick);
@@ -306,6 +310,17 @@ void TMainForm::OpenFullText(const QString &words)
         if (form->isVisible())
             form->SearchFor(words);
     }
+}
+
+void TMainForm::OpenArchiveLog(const QString &archiveKey)
+{
+    if (!IsSystemUser && !m_main->HasBrowseRight(OperationLogQuery::kGroup, OperationLogQuery::kProgram, UserID)) {
+        ShowInfoOn(nullptr, NoRightMessage(OperationLogQuery::kProgram));
+        return;
+    }
+    TOperationLogForm log(this);
+    log.ArchiveRecordId = archiveKey;
+    ExecModal(&log);
 }
 
 void TMainForm::iconDoubleClicked(QListWidgetItem *item)
@@ -496,8 +511,18 @@ void TMainForm::N_RepairClick()
     ExecModal(&form);
 }
 
+void TMainForm::N_FixityClick()
+{
+    if (!IsSystemUser) {
+        ShowInfoOn(nullptr, NoRightMessage(QStringLiteral("文件完整性检查")));
+        return;
+    }
+    FixityCommands::RunCheck(this);
+}
+
 void TMainForm::RunStartupOffers()
 {
+    FixityCommands::HashOlderFiles();
     if (RunBackup
         && StartupOffers::ShouldOfferBackup(
             m_main->HasBrowseRight(QStringLiteral("系统管理"), QStringLiteral("数据备份管理"), UserID))

@@ -34,6 +34,8 @@ public:
     void RunCommand(const QString &caption);
     // The full-text window, opened (or brought forward) as its command does, looking up words.
     void OpenFullText(const QString &words);
+    // The operations log of one archive (the register's "操作日志"), behind its gate.
+    void OpenArchiveLog(const QString &archiveKey);
     // Starts reading the text of attached files in the background (after logon); the status bar
     // then says how many wait. Maintenance jobs of this program pause it.
     void StartDocumentIndexer();
@@ -55,6 +57,7 @@ public:
     void N_RestoreClick();
     void N_DeleteClick();
     void N_RepairClick();
+    void N_FixityClick();
 
     // The offers made when the window is first shown after logon.
     void RunStartupOffers();

@@ -6,6 +6,7 @@
 #include "data/SessionUnit.h"
 #include "records/ArchiveCascadeLogic.h"
 #include "records/AttachmentLogic.h"
+#include "support/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,6 +41,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
+    // Storing keeps the file's hash in the database.
+    if (!OpenBenchWorld(dir))
+        return 1;
     AppPath = dir.path();
     TempPath = dir.path();
     const QString source = dir.filePath("scan.tif");

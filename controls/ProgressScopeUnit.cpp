@@ -36,6 +36,6 @@ bool TProgressScope::StopPressed() { return m_thread.StopPressed(); }
 TProgressScope &TProgressOnDemand::scope()
 {
     if (!m_scope)
-        m_scope.emplace(QString());
+        m_scope.emplace(m_caption, m_canStop);
     return *m_scope;
 }

@@ -29,6 +29,8 @@ private:
 // short shows nothing.
 class TProgressOnDemand final : public TProgress {
 public:
+    explicit TProgressOnDemand(const QString &caption = {}, bool canStop = false) : m_caption(caption), m_canStop(canStop) {}
+
     void SetCaption(const QString &caption) override { scope().SetCaption(caption); }
     void SetMaximum(qint64 maximum) override { scope().SetMaximum(maximum); }
     void SetPosition(qint64 position) override { scope().SetPosition(position); }
@@ -36,5 +38,7 @@ public:
 
 private:
     TProgressScope &scope();
+    QString m_caption;
+    bool m_canStop;
     std::optional<TProgressScope> m_scope;
 };

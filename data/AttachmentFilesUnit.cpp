@@ -1,11 +1,15 @@
 #include "data/AttachmentFilesUnit.h"
 
 #include "data/EngineUnit.h"
+#include "data/OperationLogUnit.h"
 #include "data/SessionUnit.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QVariant>
+#include <sodium.h>
 
 namespace AttachmentFiles {
 
@@ -84,13 +88,74 @@ void FinishRemovals()
     QSqlQuery forget(db);
     forget.exec(QStringLiteral("DELETE FROM ") + kNotes + QStringLiteral(" WHERE NOT RECORD_ID IN (")
                 + UnusedNotesSql() + u')');
-    if (!forget.prepare(QStringLiteral("DELETE FROM ") + kNotes + QStringLiteral(" WHERE RECORD_ID = ?")))
+    QSqlQuery hashes(db);
+    if (!forget.prepare(QStringLiteral("DELETE FROM ") + kNotes + QStringLiteral(" WHERE RECORD_ID = ?"))
+        || !hashes.prepare(QStringLiteral("DELETE FROM ") + kHashTable + QStringLiteral(" WHERE RECORD_ID = ?")))
         return;
     for (const QString &key : std::as_const(done)) {
         forget.addBindValue(key);
         forget.exec();
+        hashes.addBindValue(key);
+        hashes.exec();
     }
     transaction.commit();
+}
+
+QString ContentHash(const QString &path, TProgress &progress)
+{
+    QFile in(path);
+    if (sodium_init() < 0 || !in.open(QIODevice::ReadOnly))
+        return {};
+    constexpr qint64 kChunk = 1 << 20;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    progress.SetMaximum(in.size());
+    qint64 done = 0;
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), kChunk);
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char *>(buffer.constData()), size_t(n));
+        done += n;
+        progress.SetPosition(done);
+    }
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&state, digest);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), sizeof digest).toHex());
+}
+
+QString RecordedHash(const QString &key)
+{
+    QSqlQuery q(Engine::Database());
+    q.prepare(QStringLiteral("SELECT CONTENT_HASH FROM ") + kHashTable + QStringLiteral(" WHERE RECORD_ID = ?"));
+    q.addBindValue(key);
+    return q.exec() && q.next() ? q.value(0).toString() : QString();
+}
+
+bool RecordHash(const QString &key, const QString &hash)
+{
+    QSqlDatabase db = Engine::Database();
+    Engine::TTransaction transaction(db);
+    if (!transaction.active())
+        return false;
+    const QString before = RecordedHash(key);
+    QSqlQuery q(db);
+    q.prepare(before.isEmpty() ? QStringLiteral("INSERT INTO ") + kHashTable
+                                     + QStringLiteral(" (CONTENT_HASH, HASH_TIME, RECORD_ID) VALUES (?, ?, ?)")
+                               : QStringLiteral("UPDATE ") + kHashTable
+                                     + QStringLiteral(" SET CONTENT_HASH = ?, HASH_TIME = ? WHERE RECORD_ID = ?"));
+    q.addBindValue(hash);
+    q.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    q.addBindValue(key);
+    if (!q.exec())
+        return false;
+    if (!before.isEmpty() && before != hash
+        && !OperationLog::Note(QStringLiteral("替换文件"), key + QStringLiteral(": ") + before + QStringLiteral(" → ") + hash, db))
+        return false;
+    return transaction.commit();
 }
 
 } // namespace AttachmentFiles

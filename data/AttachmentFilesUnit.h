@@ -5,6 +5,8 @@
 // the next start finishes. Every window that deletes attachment rows goes this way:
 //   Engine::TTransaction t; delete the rows; NoteRemovals(keys of rows that had a file); t.commit();
 //   then FinishRemovals().
+#include "data/ProgressUnit.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,6 +14,9 @@
 namespace AttachmentFiles {
 
 inline const QString kFolder = QStringLiteral("DataFile");
+// The SHA-256 of each stored file (RECORD_ID, CONTENT_HASH, HASH_TIME), taken when it was filed
+// or replaced: what the fixity check compares the files with.
+inline const QString kHashTable = QStringLiteral("KX_DATAFILE_HASH_TABLE");
 
 // The four tables of attachment rows: files and pictures, of archives and of items.
 struct TTable {
@@ -35,5 +40,14 @@ bool NoteRemovals(const QStringList &keys);
 // new attachment meanwhile) and forgets those notes; a file that cannot be removed now stays
 // noted. After each committed deletion, and once at start-up.
 void FinishRemovals();
+
+// SHA-256 of a file's content in lower-case hex (progress counts bytes); empty when it cannot be
+// read to its end.
+QString ContentHash(const QString &path, TProgress &progress = NoProgress());
+// Keeps hash as the content's hash of key; a replaced content (another hash kept before) is an
+// entry of the operations log. False on an engine error.
+bool RecordHash(const QString &key, const QString &hash);
+// The hash kept for key; empty when none is.
+QString RecordedHash(const QString &key);
 
 } // namespace AttachmentFiles

@@ -52,6 +52,14 @@ public:
     virtual QString keyConstraint(const QStringList &keys) const = 0;
     // Statements made after a table was created (indexes of the extra columns, version triggers).
     virtual QStringList afterCreate(const QString &table) const = 0;
+    // Statements that make (anew) a trigger running statement after each row of table that event
+    // ("INSERT", "UPDATE", "DELETE") touched and for which when (empty: always) holds; NEW and OLD
+    // name the row. And the statements that remove it.
+    virtual QStringList rowTrigger(const QString &name, const QString &event, const QString &table, const QString &when,
+                                   const QString &statement) const = 0;
+    virtual QStringList dropRowTrigger(const QString &name, const QString &table) const = 0;
+    // A trigger's statement that refuses the change with message (plain text, no quotes).
+    virtual QString refuseStatement(const QString &message) const = 0;
     // "CREATE INDEX …" for an index that may exist already.
     virtual QString createIndex(const QString &name, const QString &table, const QStringList &columns) const = 0;
     // A name as a quoted identifier, for the result column names the engine reported.

@@ -3,6 +3,7 @@
 #include "data/EngineBackend.h"
 #include "data/KXFun.h"
 #include "data/SettingNamesUnit.h"
+#include "data/OperationLogUnit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -413,6 +414,11 @@ bool TTransaction::commit()
 {
     if (!m_begun || m_done)
         return false;
+    // What the transaction changed enters the operations log with it.
+    if (m_savepoint.isEmpty() && !OperationLog::Seal(m_db)) {
+        rollback();
+        return false;
+    }
     if (Run(m_db, (m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint))) {
         m_done = true;
         return true;
@@ -437,6 +443,10 @@ bool TExclusiveUse::commit()
     if (!m_begun || m_done)
         return false;
     m_done = true;
+    if (!OperationLog::Seal(m_db)) {
+        Run(m_db, QStringLiteral("ROLLBACK"));
+        return false;
+    }
     if (Run(m_db, QStringLiteral("COMMIT")))
         return true;
     if (InTransaction(m_db))

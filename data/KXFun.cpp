@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -65,8 +66,15 @@ QString chooseAndStoreFolder(const QString &name, const QString &start)
 
 bool ExecSQL(const QString &databaseName, const QString &sql)
 {
-    QSqlQuery q(Engine::Connection(databaseName));
-    return Engine::ExecTolerant(q, Engine::TranslateSql(sql));
+    QSqlDatabase db = Engine::Connection(databaseName);
+    QSqlQuery q(db);
+    static const QRegularExpression change(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (Engine::InTransaction(db) || !change.match(sql).hasMatch())
+        return Engine::ExecTolerant(q, Engine::TranslateSql(sql));
+    // A change on its own is a transaction of its own, so that its log entry is sealed with it.
+    Engine::TTransaction transaction(db);
+    return transaction.active() && Engine::ExecTolerant(q, Engine::TranslateSql(sql)) && transaction.commit();
 }
 
 std::unique_ptr<QSqlQuery> OpenSQL(const QString &databaseName, const QString &sql)

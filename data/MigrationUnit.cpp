@@ -1,6 +1,7 @@
 #include "data/MigrationUnit.h"
 
 #include "data/EngineUnit.h"
+#include "data/OperationLogUnit.h"
 
 #include <QCryptographicHash>
 #include <QSqlError>
@@ -80,7 +81,7 @@ bool flush(QSqlDatabase &target, const Schema::Table &table, const QList<QVarian
     return true;
 }
 
-bool copyTable(QSqlDatabase &source, QSqlDatabase &target, const Schema::Table &table, qint64 *copied, QString *error)
+bool copyRows(QSqlDatabase &source, QSqlDatabase &target, const Schema::Table &table, qint64 *copied, QString *error)
 {
     QSqlQuery clear(target);
     // The schema's shipped rows come with the copy, as the source holds them.
@@ -109,6 +110,16 @@ bool copyTable(QSqlDatabase &source, QSqlDatabase &target, const Schema::Table &
         }
     }
     return flush(target, table, rows, error);
+}
+
+bool copyTable(QSqlDatabase &source, QSqlDatabase &target, const Schema::Table &table,
+               const std::function<void(const QString &)> &report, QString *error)
+{
+    qint64 copied = 0;
+    if (!copyRows(source, target, table, &copied, error))
+        return false;
+    report(QStringLiteral("复制 ") + table.name + QStringLiteral(": ") + QString::number(copied) + QStringLiteral(" 行"));
+    return true;
 }
 
 } // namespace
@@ -150,7 +161,8 @@ TResult Copy(QSqlDatabase source, QSqlDatabase target, const std::function<void(
         return result;
     }
     report(QStringLiteral("建立数据库结构......"));
-    if (!Schema::Create(target, &result.error))
+    // The copied rows are logged in the source already (the copy brings its log along).
+    if (!Schema::Create(target, &result.error) || !OperationLog::DropTriggers(target, &result.error))
         return result;
     {
         Engine::TTransaction transaction(target);
@@ -159,17 +171,20 @@ TResult Copy(QSqlDatabase source, QSqlDatabase target, const std::function<void(
             return result;
         }
         for (const Schema::Table &table : Schema::Tables()) {
-            qint64 copied = 0;
-            if (!copyTable(source, target, table, &copied, &result.error))
+            if (table.name != OperationLog::kPendingTable && !copyTable(source, target, table, report, &result.error))
                 return result;
-            report(QStringLiteral("复制 ") + table.name + QStringLiteral(": ") + QString::number(copied)
-                   + QStringLiteral(" 行"));
         }
+        if (!OperationLog::CreateTriggers(target, &result.error))
+            return result;
         if (!transaction.commit()) {
             result.error = QStringLiteral("目标数据库的事务无法提交: ") + target.lastError().text();
             return result;
         }
     }
+    // Changes noted outside the program and not sealed stay so: the commit above would have
+    // sealed them into the target's log, which then would no longer be the source's.
+    if (!copyTable(source, target, *Schema::FindTable(OperationLog::kPendingTable), report, &result.error))
+        return result;
     report(QStringLiteral("检查每个表的行数和内容......"));
     result.ok = true;
     for (const Schema::Table &table : Schema::Tables()) {

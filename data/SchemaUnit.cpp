@@ -4,6 +4,7 @@
 #include "data/DocumentTextUnit.h"
 #include "data/EngineBackend.h"
 #include "data/FullTextIndexUnit.h"
+#include "data/OperationLogUnit.h"
 #include "data/ReportTemplateRowsUnit.h"
 
 #include <QFileInfo>
@@ -132,6 +133,9 @@ QList<Table> BuildTables()
     t << Table{"KX_DARCHIVE_DETAIL_PICTURE_TABLE", {Text("PICTURE_RECORD_ID", 16)}, {}};
     // Keys of attachment files whose rows were deleted, until the files are gone (AttachmentFilesUnit).
     t << Table{"KX_DATAFILE_REMOVE_TABLE", {Text("RECORD_ID", 16)}, {"RECORD_ID"}};
+    // The SHA-256 of each stored file (AttachmentFilesUnit).
+    t << Table{"KX_DATAFILE_HASH_TABLE", {Text("RECORD_ID", 16), Text("CONTENT_HASH", 64), Text("HASH_TIME", 19)},
+               {"RECORD_ID"}};
     // The text read from attached files and pictures, and the queue of those waiting (DocumentTextUnit).
     t << Table{"KX_DOCTEXT_FILE_TABLE",
                {Text("RECORD_ID", 16), Text("STATE", 1), Integer("QUEUE_NO"), Integer("TRIES"), Integer("DOC_NO"),
@@ -195,6 +199,17 @@ QList<Table> BuildTables()
     }
     t << Table{"SYS_BACK_TABLE", {Text("BACK_ID", 16), Text("BACK_NAME", 255), Date("BACK_DATE")}, {"BACK_ID"}};
 
+    // ---- operations log (OperationLogUnit) ----
+    const QList<Column> noted{Text("LOG_ACTION", 20),        Text("TABLE_NAME", 40),  Text("RECORD_KEY", 100),
+                              Text("ARCHIVE_RECORD_ID", 16), Text("ARCHIVE_ID", 30), Text("ARCHIVE_NAME", 180),
+                              Text("LOG_CHANGES", 0)};
+    t << Table{OperationLog::kLogTable,
+               QList<Column>{Integer("LOG_SEQ"), Text("LOG_TIME", 19), Text("USE_NAME", 20), Text("PC_NAME", 64)} + noted
+                   + QList<Column>{Text("PREV_HASH", 64), Text("ENTRY_HASH", 64)},
+               {"LOG_SEQ"}};
+    t << Table{OperationLog::kPendingTable, noted, {}};
+    t << Table{OperationLog::kHeadTable, {Integer("HEAD_ID"), Integer("LAST_SEQ"), Text("LAST_HASH", 64)}, {"HEAD_ID"}};
+
     // ---- printing ----
     t << Table{"SYS_PRINT_NAME_TABLE",
                {Text("PRINT_INDEX", 80), Text("PRINT_ID", 26), Text("PRINT_NAME", 180), Text("PRINT_TYPE", 2)},
@@ -235,7 +250,9 @@ QList<ShippedRow> BuildShippedRows()
         {1, 5, "EXCEL资料导入管理", false},    {1, 6, "单位名称录入编辑", false},
         {1, 7, "档案借阅管理", false},
         {2, 1, "数据备份管理", false},         {2, 2, "过时数据删除", false},
+        {2, 3, "操作日志查询", false},
     };
+    rows << ShippedRow{OperationLog::kHeadTable, {"HEAD_ID", "LAST_SEQ", "LAST_HASH"}, {1, 0, QString()}};
     const QString yes = "是", no = "否";
     for (const Program &p : programs) {
         rows << ShippedRow{"SYS_PROGRAM_TABLE",
@@ -387,6 +404,8 @@ bool CreateLookupIndexes(QSqlDatabase db, QSqlQuery &q, QString *error)
         {"KX_DARCHIVE_MASTER_FILE_TABLE", {"DETAIL_RECORD_ID", "FILE_ORDER"}},
         {"KX_DARCHIVE_MASTER_PICTURE_TABLE", {"DETAIL_RECORD_ID"}},
         {"KX_DARCHIVE_MASTER_PICTURE_TABLE", {"DETAIL_RECORD_ID", "PICTURE_ORDER"}},
+        {"SYS_OPERATION_LOG_TABLE", {"ARCHIVE_RECORD_ID"}},
+        {"SYS_OPERATION_LOG_TABLE", {"LOG_TIME"}},
         {"KX_DOCTEXT_FILE_TABLE", {"STATE", "QUEUE_NO"}},
         {"KX_DOCTEXT_FILE_TABLE", {"QUEUE_NO"}},
         {"KX_DOCTEXT_FILE_TABLE", {"DOC_NO"}},
@@ -467,7 +486,8 @@ bool GrantLendingLikeRegister(QSqlQuery &q, QString *error)
 // 9: the text of attached files, its queue and its index (AddDocumentText).
 // 10: the import windows' example sheet (AddImportExample).
 // 11: every row carries its version (Engine::kRowVersionColumn), which a save compares.
-int Version() { return 11; }
+// 12: the operations log, its triggers (OperationLogUnit); the stored files' hashes.
+int Version() { return 12; }
 
 const QList<Table> &Tables()
 {
@@ -535,7 +555,8 @@ bool Create(QSqlDatabase db, QString *error)
                 return false;
         }
         return CreateLookupIndexes(db, q, error) && (!FullTextIndex::Available(db) || FullTextIndex::Create(db, error))
-               && AddMissingShippedRows(db, error) && AddImportExample(db, error) && SetVersion(db, error);
+               && AddMissingShippedRows(db, error) && AddImportExample(db, error) && OperationLog::CreateTriggers(db, error)
+               && SetVersion(db, error);
     });
 }
 
@@ -596,7 +617,10 @@ bool Upgrade(QSqlDatabase db, TProgress &progress, QString *error)
         return CreateLookupIndexes(db, alter, error) && AddFullTextIndex(db, progress, error)
                && (current >= kDocumentTextVersion || !FullTextIndex::Available(db) || AddDocumentText(db, error))
                && AddMissingShippedRows(db, error) && (current >= kImportExampleVersion || AddImportExample(db, error))
-               && (current >= kLendingProgramVersion || GrantLendingLikeRegister(alter, error)) && SetVersion(db, error);
+               && (current >= kLendingProgramVersion || GrantLendingLikeRegister(alter, error))
+               // Last, and made anew: they name every column of the logged tables, which the steps
+               // above may have added, and an older database's steps are no changes to log.
+               && OperationLog::CreateTriggers(db, error) && SetVersion(db, error);
     });
     if (server) {
         QSqlQuery end(db);

@@ -30,5 +30,7 @@ inline const QString NumberScope = QStringLiteral("分类编号"); // 0..3; abse
 inline const QString RemindOverdue = QStringLiteral("过期未还提醒");
 inline const QString NoAutoBackup = QStringLiteral("不自动数据备份"); // absent: backups are offered
 inline const QString WholePage = QStringLiteral("整页打印"); // a partial last page filled with ruled rows
+// "是" once every file filed before the hashes were kept has its SHA-256; absent: not yet.
+inline const QString FilesHashed = QStringLiteral("文件SHA-256已登记");
 
 } // namespace SettingName

@@ -117,6 +117,26 @@ public:
 
     QStringList afterCreate(const QString &) const override { return {}; }
 
+    QStringList rowTrigger(const QString &name, const QString &event, const QString &table, const QString &when,
+                           const QString &statement) const override
+    {
+        return {QStringLiteral("DROP TRIGGER IF EXISTS ") + name,
+                QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" AFTER ") + event + QStringLiteral(" ON ")
+                    + table + QStringLiteral(" FOR EACH ROW")
+                    + (when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when) + QStringLiteral(" BEGIN ")
+                    + statement + QStringLiteral("; END")};
+    }
+
+    QStringList dropRowTrigger(const QString &name, const QString &) const override
+    {
+        return {QStringLiteral("DROP TRIGGER IF EXISTS ") + name};
+    }
+
+    QString refuseStatement(const QString &message) const override
+    {
+        return QStringLiteral("SELECT RAISE(ABORT, '") + message + QStringLiteral("')");
+    }
+
     QString keyConstraint(const QStringList &keys) const override
     {
         return QStringLiteral("PRIMARY KEY (") + keys.join(QStringLiteral(", ")) + u')';

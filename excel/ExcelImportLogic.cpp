@@ -2,6 +2,7 @@
 
 #include "data/BulkInsertUnit.h"
 #include "data/EngineUnit.h"
+#include "data/OperationLogUnit.h"
 #include "data/KXFun.h"
 #include "data/SchemaUnit.h"
 #include "data/SessionUnit.h"
@@ -479,7 +480,9 @@ TImportResult TExcelImport::Run(TProgress &progress) const
         result.lines << QStringLiteral("已有") + QString::number(kEmptyRowLimit)
                             + QStringLiteral("个空行,后面的资料没有导入");
     progress.SetPosition(rows.size());
-    if (!transaction.commit())
+    if (!OperationLog::Note(QStringLiteral("导入"), QStringLiteral("EXCEL导入") + noun + QStringLiteral(" ")
+                                                       + QString::number(result.imported) + QStringLiteral(" 条"))
+        || !transaction.commit())
         return fail(failed);
     result.outcome = TImportResult::Done;
     return result;

@@ -3,6 +3,7 @@
 #include "data/EngineMaintenanceUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "data/OperationLogUnit.h"
 #include "data/SessionUnit.h"
 #include "data/SchemaUnit.h"
 #include "data/SettingNamesUnit.h"
@@ -20,6 +21,16 @@
 namespace BackupLogic {
 
 namespace {
+
+// An entry written into a database file through a connection of its own. A database from
+// before the log gets its log with the upgrade at its next opening, and goes without the entry.
+void NoteIn(const QString &databaseFile, const QString &action, const QString &what)
+{
+    const QString connection = QStringLiteral("kx_file_log");
+    if (Engine::OpenConnection(connection, databaseFile))
+        OperationLog::Note(action, what, Engine::Connection(connection));
+    Engine::RemoveConnection(connection);
+}
 
 // The names of the database's companion files (journals), which a restore never puts beside it.
 QStringList companionNames()
@@ -145,23 +156,17 @@ qint64 VolumeSize()
     return ok && megabytes > 0 ? megabytes * 1024 * 1024 : 0;
 }
 
-TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgress &progress, bool check)
+namespace {
+
+// The database goes into the backup as one moment of it, never as a file being written.
+void writeBackup(const QString &fileName, qint64 volumeSize, TProgress &progress, bool check, TBackupOutcome &outcome)
 {
-    TBackupOutcome outcome;
-    const QString folder = QFileInfo(fileName).absolutePath();
-    outcome.error = FolderRefusal(folder);
-    if (!outcome.error.isEmpty())
-        return outcome;
-    Leftovers::RemoveInFolder(folder);
-    if (!TKXPackTable().PackAll(progress, &outcome.packError) && outcome.packError.isEmpty())
-        outcome.packError = QStringLiteral("数据库操作错误");
-    // The database goes into the backup as one moment of it, never as a file being written.
     const QString live = QDir(DataPath).absoluteFilePath(kDatabaseFileName);
     Engine::TFrozenDatabase frozen(live);
     QString error;
     if (!frozen.Freeze(&error)) {
         outcome.error = TKXBackupFile::ErrorText(TKXBackupFile::WriteBackupError) + QStringLiteral("\r\n") + error;
-        return outcome;
+        return;
     }
     if (check)
         frozen.StartVerify();
@@ -175,6 +180,27 @@ TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgr
     outcome.ok = backup.Backup(DataPath, fileName, true, progress);
     if (check && !frozen.Verified(&error))
         outcome.checkError = damagedDatabase(error);
+}
+
+} // namespace
+
+TBackupOutcome BackupDatabase(const QString &fileName, qint64 volumeSize, TProgress &progress, bool check)
+{
+    TBackupOutcome outcome;
+    const QString folder = QFileInfo(fileName).absolutePath();
+    outcome.error = FolderRefusal(folder);
+    if (!outcome.error.isEmpty())
+        return outcome;
+    Leftovers::RemoveInFolder(folder);
+    if (!TKXPackTable().PackAll(progress, &outcome.packError) && outcome.packError.isEmpty())
+        outcome.packError = QStringLiteral("数据库操作错误");
+    // The backup's own entry goes into it: written before the database is held; while another
+    // program keeps it out then, it is written after the backup, into the live database alone.
+    const QString entry = QStringLiteral("数据备份到 ") + QDir::toNativeSeparators(fileName);
+    const bool noted = OperationLog::Note(QStringLiteral("备份"), entry);
+    writeBackup(fileName, volumeSize, progress, check, outcome);
+    if (!noted && outcome.ok)
+        OperationLog::Note(QStringLiteral("备份"), entry);
     return outcome;
 }
 
@@ -203,8 +229,11 @@ bool RestoreDatabase(const QString &fileName, TProgress &progress, QString *erro
     }
     if (unpackAndCheck(fileName, RestoreSwap::NewFolder(staging.path()), DataPath, progress, error, unchecked).isEmpty())
         return false;
-    if (RestoreSwap::SwapIn(staging.path(), DataPath, error))
+    if (RestoreSwap::SwapIn(staging.path(), DataPath, error)) {
+        NoteIn(Engine::DatabaseFile(DataPath), QStringLiteral("恢复"),
+               QStringLiteral("从备份文件恢复: ") + QDir::toNativeSeparators(fileName));
         return true;
+    }
     // The files it would bring back wait there for the next start.
     staging.setAutoRemove(!RestoreSwap::Pending(staging.path()));
     return false;

@@ -3,6 +3,7 @@
 #include "data/AttachmentFilesUnit.h"
 #include "data/EngineUnit.h"
 #include "data/KXFun.h"
+#include "data/OperationLogUnit.h"
 #include "data/SessionUnit.h"
 #include "maintenance/KXPackTableUnit.h"
 
@@ -58,7 +59,7 @@ const QString kNoArchive =
 // rows had are collected before their rows go and removed once the run is committed.
 class TDeletionRun {
 public:
-    explicit TDeletionRun(TProgress &progress) : m_progress(progress) {}
+    TDeletionRun(TProgress &progress, const QString &what) : m_progress(progress), m_what(what) {}
 
     bool exec(const QString &sql)
     {
@@ -96,7 +97,8 @@ public:
     bool commit()
     {
         // Noted in the transaction: a removal this run does not finish is finished at the next start.
-        if (!AttachmentFiles::NoteRemovals(m_files) || !m_transaction.commit())
+        if (!AttachmentFiles::NoteRemovals(m_files) || !OperationLog::Note(QStringLiteral("过时数据删除"), m_what)
+            || !m_transaction.commit())
             return false;
         AttachmentFiles::FinishRemovals();
         return true;
@@ -118,6 +120,7 @@ private:
     }
 
     TProgress &m_progress;
+    QString m_what;
     // Deleting outdated data needs the database alone.
     Engine::TExclusiveUse m_transaction;
     QStringList m_files;
@@ -158,7 +161,7 @@ QString YearRefusal(const QString &text)
 bool DeleteReturnedLendings(int year, TProgress &progress)
 {
     progress.SetMaximum(1);
-    TDeletionRun run(progress);
+    TDeletionRun run(progress, QStringLiteral("删除") + QString::number(year) + QStringLiteral("年已归还的借阅记录"));
     if (!run.exec(QStringLiteral("DELETE  FROM KX_ARCHIVE_LEND_TABLE WHERE (NOT(RETURN_DATE IS NULL)) AND   "
                                  "EXTRACT(YEAR FROM LEND_DATE) =")
                   + QString::number(year))
@@ -171,7 +174,7 @@ bool DeleteReturnedLendings(int year, TProgress &progress)
 bool DeleteArchivesWhere(const QString &condition, TProgress &progress)
 {
     progress.SetMaximum(kArchiveSteps);
-    TDeletionRun run(progress);
+    TDeletionRun run(progress, QStringLiteral("删除档案,条件: ") + condition);
     return run.exec(QStringLiteral("DELETE FROM KX_ARCHIVE_MASTER_TABLE WHERE ") + condition)
            && run.orphansOfEveryKind() && run.commit();
 }
@@ -179,7 +182,7 @@ bool DeleteArchivesWhere(const QString &condition, TProgress &progress)
 bool DeleteEverything(TProgress &progress)
 {
     progress.SetMaximum(7 + 2);
-    TDeletionRun run(progress);
+    TDeletionRun run(progress, QStringLiteral("删除全部档案资料"));
     for (const char *table : {"KX_ARCHIVE_DETAIL_TABLE", "KX_ARCHIVE_MASTER_TABLE", "KX_MARCHIVE_MASTER_FILE_TABLE",
                               "KX_DARCHIVE_MASTER_FILE_TABLE", "KX_MARCHIVE_MASTER_PICTURE_TABLE",
                               "KX_DARCHIVE_MASTER_PICTURE_TABLE", "KX_ARCHIVE_LEND_TABLE"})

@@ -2,6 +2,7 @@
 
 #include "data/EngineMaintenanceUnit.h"
 #include "data/EngineUnit.h"
+#include "data/OperationLogUnit.h"
 #include "data/KXFun.h"
 #include "data/SessionUnit.h"
 #include "maintenance/BackupLogic.h"
@@ -53,8 +54,10 @@ TRepairOutcome RepairTables(const QString &safetyCopy, TProgress &progress)
         progress.SetPosition(i + 1);
         progress.StopPressed();
     }
-    if (!damaged && Engine::Verify())
+    if (!damaged && Engine::Verify()) {
+        OperationLog::Note(QStringLiteral("修复"), QStringLiteral("数据检查: 没有损坏"));
         return outcome;
+    }
 
     const Engine::TRebuildResult result = Engine::Rebuild(progress);
     const QString dashes(51, u'-');
@@ -71,6 +74,8 @@ TRepairOutcome RepairTables(const QString &safetyCopy, TProgress &progress)
         }
     }
     outcome.error = result.error;
+    OperationLog::Note(QStringLiteral("修复"), result.swapped ? QStringLiteral("数据修复: 已重建数据库")
+                                                              : QStringLiteral("数据修复: 没有完成"));
     return outcome;
 }
 

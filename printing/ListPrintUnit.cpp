@@ -95,6 +95,35 @@ TPrevForm *UserList(QWidget *owner, TKXQuery *users)
     return FixedList(owner, report, rows, excel);
 }
 
+TPrevForm *OperationLogList(QWidget *owner, TKXQuery *entries)
+{
+    TListReport report;
+    report.Title = QStringLiteral("操作日志");
+    report.Company = CompanyName;
+    report.PrintDate = WorkDate;
+    report.Columns = {{QStringLiteral("LOG_TIME"), QStringLiteral("时间"), 34, 0},
+                      {QStringLiteral("USE_NAME"), QStringLiteral("用户"), 18, 0},
+                      {QStringLiteral("LOG_ACTION"), QStringLiteral("操作"), 16, 1},
+                      {QStringLiteral("ARCHIVE_ID"), QStringLiteral("档案编号"), 26, 0},
+                      {QStringLiteral("RECORD_KEY"), QStringLiteral("记录"), 24, 0},
+                      {QStringLiteral("LOG_CHANGES"), QStringLiteral("修改内容"), 72, 0}};
+    const QStringList columns{QStringLiteral("LOG_SEQ"),      QStringLiteral("LOG_TIME"),   QStringLiteral("USE_NAME"),
+                              QStringLiteral("PC_NAME"),      QStringLiteral("LOG_ACTION"), QStringLiteral("TABLE_NAME"),
+                              QStringLiteral("RECORD_KEY"),   QStringLiteral("ARCHIVE_ID"), QStringLiteral("ARCHIVE_NAME"),
+                              QStringLiteral("LOG_CHANGES"),  QStringLiteral("ENTRY_HASH")};
+    const QStringList captions{QStringLiteral("序号"),   QStringLiteral("时间"),     QStringLiteral("用户"),
+                               QStringLiteral("电脑"),   QStringLiteral("操作"),     QStringLiteral("数据表"),
+                               QStringLiteral("记录"),   QStringLiteral("档案编号"), QStringLiteral("档案名称"),
+                               QStringLiteral("修改内容"), QStringLiteral("SHA-256")};
+    TExcelExport excel;
+    excel.ReportName = report.Title;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        excel.Columns << TExcelFieldName{columns[i], {}, captions[i]};
+    const TQueryDataSet listed(entries);
+    auto rows = std::make_shared<TMemoryDataSet>(TMemoryDataSet::CopyOf(listed, columns));
+    return FixedList(owner, report, rows, excel);
+}
+
 TPrevForm *FixedList(QWidget *owner, const TListReport &report, const std::shared_ptr<TReportDataSet> &rows,
                      const std::optional<TExcelExport> &excel)
 {

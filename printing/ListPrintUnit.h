@@ -33,6 +33,8 @@ void LendQuery(QWidget *owner, TKXQuery *rows, const QString &topCode, const QSt
 TPrevForm *CategoryList(QWidget *owner, const QString &code, bool numberColumn);
 // The user window: the users it lists.
 TPrevForm *UserList(QWidget *owner, TKXQuery *users);
+// The operations log window: the entries it lists (the export has every column).
+TPrevForm *OperationLogList(QWidget *owner, TKXQuery *entries);
 
 // A fixed list report over rows: "没有数据" when there is no row; otherwise the pages are counted
 // and laid out under the progress window and shown in "打印预览窗口" (owned by owner), which

@@ -71,6 +71,7 @@ TArchiveForm::TArchiveForm(QWidget *owner)
     SpeedButton2 = speed("SpeedButton2", QStringLiteral("档案借阅记录"));
     SpeedButton3 = speed("SpeedButton3", QStringLiteral("档案电子文档"));
     SpeedButton4 = speed("SpeedButton4", QStringLiteral("档案图片资料"));
+    SpeedButton5 = speed("SpeedButton5", QStringLiteral("操作日志"));
     buttons->addStretch();
     RightLayout->addWidget(Panel4);
     DS->SpeedButton1 = SpeedButton1;
@@ -81,6 +82,7 @@ TArchiveForm::TArchiveForm(QWidget *owner)
     connect(SpeedButton2, &QPushButton::clicked, this, &TArchiveForm::SpeedButton2Click);
     connect(SpeedButton3, &QPushButton::clicked, this, &TArchiveForm::SpeedButton3Click);
     connect(SpeedButton4, &QPushButton::clicked, this, &TArchiveForm::SpeedButton4Click);
+    connect(SpeedButton5, &QPushButton::clicked, this, &TArchiveForm::SpeedButton5Click);
     connect(DS, &TKXDataSource::stateChanged, this, &TArchiveForm::followCurrency);
     // The administrator may rename the items while this window is open.
     connect(&TDetailTitleNotifier::Instance(), &TDetailTitleNotifier::titleChanged, SpeedButton1, &QPushButton::setText);
@@ -89,6 +91,7 @@ TArchiveForm::TArchiveForm(QWidget *owner)
 void TArchiveForm::showEvent(QShowEvent *event)
 {
     TArchiveListForm::showEvent(event);
+    SpeedButton5->setVisible(bool(LogRequested));
     followCurrency();
 }
 
@@ -136,6 +139,16 @@ bool TArchiveForm::showNumber(const QString &number)
 }
 
 // ---- the windows of the current archive ----
+
+void TArchiveForm::SpeedButton5Click()
+{
+    if (Query->IsEmpty()) {
+        ShowInfo(QStringLiteral("没有档案记录,不能查看操作日志"));
+        return;
+    }
+    if (LogRequested)
+        LogRequested(Query->FieldText(QStringLiteral("ARCHIVE_RECORD_ID")));
+}
 
 TRecordMaster TArchiveForm::master() const
 {

@@ -20,9 +20,12 @@ public:
     QPushButton *SpeedButton2; // "档案借阅记录"
     QPushButton *SpeedButton3; // "档案电子文档"
     QPushButton *SpeedButton4; // "档案图片资料"
+    QPushButton *SpeedButton5; // "操作日志": the current archive's entries of the operations log
     QLineEdit *Edit_FullText;  // words for full-text search
     // Takes the words of Edit_FullText to the full-text window; set by the main window.
     std::function<void(const QString &words)> FullTextRequested;
+    // Shows the operations log of the archive with this key; set by the main window.
+    std::function<void(const QString &archiveKey)> LogRequested;
 
     void button_addClick() override;
     void button_editClick() override;
@@ -38,6 +41,7 @@ public:
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();
+    void SpeedButton5Click();
     void SpeedButton4Click();
 
     // Every open register reads its rows again: the intake filed rows into the register. A

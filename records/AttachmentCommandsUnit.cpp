@@ -6,6 +6,7 @@
 #include "data/KXFun.h"
 #include "data/KXQueryUnit.h"
 #include "data/UiSeam.h"
+#include "records/FixityLogic.h"
 #include "records/ShowPictureFormUnit.h"
 
 namespace AttachmentCommands {
@@ -89,6 +90,8 @@ void Browse(QWidget *owner, const TAttachmentKind &kind, TKXQuery *rows)
 
 void BrowseStored(QWidget *owner, const TAttachmentKind &kind, const QString &key, const QString &title)
 {
+    if (const QString warning = Fixity::OpenWarning(key, title); !warning.isEmpty() && !AskYesNo(warning))
+        return;
     QString path;
     if (kind.IsPicture()) {
         const Attachment::TResult found = Attachment::StoredFile(kind, key, title, &path);

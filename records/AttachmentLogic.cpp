@@ -183,6 +183,10 @@ TResult Store(const TAttachmentKind &kind, const QString &source, const QString 
     // Queued first: whatever becomes of the copy, the text is read from what is stored then.
     if (!DocumentText::Queue(Engine::Database(), key) || !CopyContent(source, AttachmentFiles::FileOf(key), progress))
         return TResult::Failed(Noun(kind) + QStringLiteral("保存过程发生错误"));
+    // What was filed, for the fixity check: the stored copy read back.
+    const QString hash = AttachmentFiles::ContentHash(AttachmentFiles::FileOf(key));
+    if (hash.isEmpty() || !AttachmentFiles::RecordHash(key, hash))
+        return TResult::Failed(Noun(kind) + QStringLiteral("保存过程发生错误"));
     return TResult::Done();
 }
 

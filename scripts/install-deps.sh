@@ -14,6 +14,7 @@ packages=(
   libzint-dev                  # barcodes and QR codes of template cells
   zbar-tools dmtx-utils        # the tests read the printed barcodes back
   python3-xlwt # bench/bench_xls writes its .xls workbook with it
+  sqlite3 # tst_operationlog edits the log behind the program's back with it
   clang libclang-rt-dev llvm # fuzz targets and sanitized builds; llvm-symbolizer names lines in reports
   # The Debian package: its PNG icons, its dependencies, and the checks of scripts/check-package.sh.
   librsvg2-bin dpkg-dev lintian desktop-file-utils appstream man-db file

@@ -174,6 +174,13 @@ void TestCommandLine::exitCodes_data()
         "必须给出其中一个选项: --pdf 文件 | --xlsx 文件");
     row("two outputs", {"report", "--list", "archives", "--category", "001", "--pdf", "a", "--xlsx", "b"}, 2, "",
         "必须给出其中一个选项");
+    row("-h lists audit verify", {"-h"}, 0, "  audit verify ", "");
+    row("-h lists fixity", {"-h"}, 0, "  fixity ", "");
+    row("two-word command --help", {"audit", "verify", "--help"}, 0, "用法: kxarchive audit verify", "");
+    row("first word alone", {"audit"}, 2, "", "未知的命令: audit\n用法: kxarchive 命令");
+    row("unknown second word", {"audit", "check"}, 2, "", "未知的命令: audit");
+    row("argument to a command without any", {"fixity", "x"}, 2, "", "参数的个数不对\n用法: kxarchive fixity");
+    row("unknown option of fixity", {"fixity", "--all"}, 2, "", "未知的选项: all");
 }
 
 void TestCommandLine::exitCodes()

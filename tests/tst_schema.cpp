@@ -1,4 +1,5 @@
 #include "data/FullTextIndexUnit.h"
+#include "data/OperationLogUnit.h"
 #include "data/SchemaUnit.h"
 
 #include "data/EngineUnit.h"
@@ -149,7 +150,7 @@ void TestSchema::describesTheTables()
 
 void TestSchema::sharedLayouts()
 {
-    QCOMPARE(Tables().size(), 68);
+    QCOMPARE(Tables().size(), 72);
     const Table *master = FindTable("KX_ARCHIVE_MASTER_TABLE");
     QCOMPARE(master->columns.size(), 31);
     QCOMPARE(master->columns.first().name, QString("ARCHIVE_RECORD_ID"));
@@ -255,7 +256,7 @@ void TestSchema::shippedRows()
                            "1 6 单位名称录入编辑 是 是 是 否 否",
                            "1 7 档案借阅管理 是 是 是 否 否",
                            "2 1 数据备份管理 是 是 是 否 否",
-                           "2 2 过时数据删除 是 是 是 否 否",
+                           "2 2 过时数据删除 是 是 是 否 否", "2 3 操作日志查询 是 是 是 否 否",
                        }));
     // Found by the statements that use number literals.
     QCOMPARE(m.value("SELECT PROGRAM_NAME FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = 2 AND PROGRAM_ID = 2").toString(),
@@ -281,7 +282,11 @@ void TestSchema::upgrade()
     QVERIFY(Create(m.db()));
     QVERIFY(Upgrade(m.db(), NoProgress(), &error)); // same version: nothing to do
 
-    // An older database: a table and a column missing, a shipped row renamed, data present.
+    // An older database: a table and a column missing, a shipped row renamed, data present, and
+    // no operations log.
+    QVERIFY(OperationLog::DropTriggers(m.db()));
+    for (const QString &table : {OperationLog::kLogTable, OperationLog::kPendingTable, OperationLog::kHeadTable})
+        QVERIFY(m.exec("DROP TABLE " + table));
     QVERIFY(m.exec("DROP TABLE KX_LEND_NAME_TABLE"));
     QVERIFY(m.exec("ALTER TABLE KX_ARCHIVE_TYPE_TABLE DROP COLUMN NOTE"));
     QVERIFY(m.exec("INSERT INTO KX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME) VALUES ('01', '文书')"));
@@ -300,13 +305,23 @@ void TestSchema::upgrade()
                      "'IX_KX_ARCHIVE_MASTER_TABLE_ARCHIVE_TYPE_ID'").toInt(), 1);
     QCOMPARE(m.userVersion(), Version());
     QCOMPARE(m.columnNames("KX_LEND_NAME_TABLE"), StoredNames("KX_LEND_NAME_TABLE"));
+    // The log comes with its triggers: the next change is logged, and the chain starts whole.
+    QVERIFY(m.exec("INSERT INTO SYS_ID_TABLE(NAME_ID, AUTO_ID) VALUES('档案编号', '是')"));
+    QCOMPARE(m.value("SELECT LOG_ACTION || RECORD_KEY FROM SYS_OPERATION_LOG_PENDING_TABLE").toString(),
+             QString("增加档案编号"));
+    {
+        Engine::TTransaction sealing(m.db());
+        QVERIFY(sealing.commit());
+    }
+    QCOMPARE(m.value("SELECT COUNT(*) FROM SYS_OPERATION_LOG_TABLE").toInt(), 1);
+    QVERIFY(OperationLog::Verify(m.db()).whole);
     QVERIFY(m.columnNames("KX_ARCHIVE_TYPE_TABLE").contains("NOTE"));
     QCOMPARE(m.value("SELECT ARCHIVE_TYPE_NAME FROM KX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = '01'").toString(),
              QString("文书"));
     QCOMPARE(m.value("SELECT PROGRAM_NAME FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 3").toString(),
              QString("卷内文件查询管理"));
     QCOMPARE(m.value("SELECT COMPOSE_NAME FROM SYS_COMPOSE_TABLE WHERE COMPOSE_ID = 2").toString(), QString("系统管理"));
-    QCOMPARE(m.value("SELECT COUNT(*) FROM SYS_PROGRAM_TABLE").toInt(), 9);
+    QCOMPARE(m.value("SELECT COUNT(*) FROM SYS_PROGRAM_TABLE").toInt(), 10);
     QCOMPARE(m.value("SELECT PROGRAM_NAME FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 7").toString(),
              QString("档案借阅管理"));
     // Whoever had the register's rights has them for lendings; nobody else gains any.
@@ -419,7 +434,7 @@ void TestSchema::createOnServer()
     QCOMPARE(ServerValue(db, "SELECT KX_ROW_VERSION FROM SYS_USER_TABLE WHERE USE_ID = 'a'").toInt(), 2);
     QCOMPARE(ServerValue(db, "SELECT KX_ROW_VERSION FROM SYS_USER_TABLE WHERE USE_ID = 'B'").toInt(), 0);
     QCOMPARE(ServerValue(db, "SELECT MIN(USE_ID) FROM SYS_USER_TABLE").toString(), QString("B"));
-    QCOMPARE(ServerValue(db, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE").toInt(), 9);
+    QCOMPARE(ServerValue(db, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE").toInt(), 10);
     QVERIFY(!Engine::ListTables(db).contains("KX_SCHEMA_TABLE"));
     q.finish();
     q = QSqlQuery();
@@ -436,6 +451,8 @@ void TestSchema::upgradeOnServer()
     TestEnv env(false);
     QSqlDatabase db = ServerDatabase(env);
     QVERIFY(Create(db));
+    // An older database has no operations log, nor its triggers on the columns.
+    QVERIFY(OperationLog::DropTriggers(db));
     QVERIFY(QSqlQuery(db).exec("ALTER TABLE KX_ARCHIVE_TYPE_TABLE DROP COLUMN NOTE"));
     QVERIFY(QSqlQuery(db).exec("UPDATE KX_SCHEMA_TABLE SET VERSION = 7"));
     QVERIFY(Engine::OpenLike("schema_other", db));

@@ -83,7 +83,7 @@ void TestStartup::firstStartInstallsDatabase()
     QCOMPARE(DataPath, QDir(env.root()).filePath("install/Data"));
     QCOMPARE(AppPath, QDir(env.root()).filePath("install"));
     QVERIFY(NeedsFirstRunSetup());
-    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"), 9.0);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"), 10.0);
     QVERIFY(env.ui.messages.isEmpty());
     qunsetenv("KX_INSTALL_DIR");
 }
@@ -499,7 +499,7 @@ void TestStartup::serverStartAsksForThePassword()
         asked << m.caption;
     QCOMPARE(asked, (QStringList{"服务器数据库口令", "服务器数据库口令"}));
     QVERIFY(env.ui.messages[1].text.startsWith("口令错误。"));
-    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"), 9.0);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"), 10.0);
     Engine::Disconnect();
 
     Engine::SetSessionPassword({});
@@ -545,7 +545,7 @@ void TestStartup::newServerDatabaseGetsItsTables()
     QCOMPARE(DataPath, QDir(env.root()).filePath("install/Data"));
     QVERIFY(QFile::exists(QDir(DataPath).filePath("200700000007")));
     QVERIFY(NeedsFirstRunSetup());
-    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"), 9.0);
+    QCOMPARE(GetSQLNumber(kDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"), 10.0);
     QVERIFY(env.ui.messages.isEmpty());
     qunsetenv("KX_INSTALL_DIR");
 }

@@ -370,7 +370,7 @@ void TestUsers::rightsSheetListsEveryProgram()
     form->KXDBComboBoxCompose->setCurrentIndex(form->KXDBComboBoxCompose->findText(QStringLiteral("系统管理")));
     emit form->KXDBComboBoxCompose->activated(form->KXDBComboBoxCompose->currentIndex());
     QCOMPARE(Rows(form->KXDBListBoxProgram->model(), form->KXDBListBoxProgram->modelColumn()),
-             (QStringList{"数据备份管理", "过时数据删除"}));
+             (QStringList{"数据备份管理", "过时数据删除", "操作日志查询"}));
     QVERIFY(!form->GroupBox1->isEnabled());
     ClickRow(form->KXDBListBoxProgram, QStringLiteral("数据备份管理"));
     QVERIFY(form->GroupBox1->isEnabled());
