@@ -478,21 +478,6 @@ QDir tempBase() { return QDir(TempPath.isEmpty() ? QDir::tempPath() : TempPath);
 
 bool processRuns(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
-// Written beside the target and renamed over it when complete, so that a copy that fails leaves
-// the file that was there.
-bool CopyBesideAndRename(const QString &from, const QString &to)
-{
-    QFile source(from);
-    QSaveFile target(to);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(kSaveFileMode))
-        return false;
-    for (QByteArray piece; !(piece = source.read(1 << 20)).isEmpty();) {
-        if (target.write(piece) != piece.size())
-            return false;
-    }
-    return source.error() == QFileDevice::NoError && target.commit();
-}
-
 } // namespace
 
 void RemoveLeftTempFolders()
@@ -552,12 +537,38 @@ bool SaveCopyAs(const QString &source, const QString &name, const QString &filte
     const QString target = Ui().chooseSaveFile(QStringLiteral("另存为"), name, filter);
     if (target.isEmpty())
         return false;
-    if (!CopyBesideAndRename(source, target)) {
+    if (!CopyFileWhole(source, target)) {
         ShowInfo(QStringLiteral("文件保存过程发生错误：") + QDir::toNativeSeparators(target));
         return false;
     }
     ShowDone(QStringLiteral("文件已保存到：") + QDir::toNativeSeparators(target));
     return true;
+}
+
+bool CopyFileWhole(const QString &source, const QString &target, TProgress &progress)
+{
+    constexpr qint64 kPiece = 1 << 20;
+    QFile in(source);
+    if (target.isEmpty() || !in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(kSaveFileMode))
+        return false;
+    progress.SetMaximum(in.size());
+    QByteArray buffer(kPiece, Qt::Uninitialized);
+    qint64 done = 0;
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), kPiece);
+        if (n < 0 || (n > 0 && out.write(buffer.constData(), n) != n)) {
+            out.cancelWriting();
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += n;
+        progress.SetPosition(done);
+    }
+    return out.commit();
 }
 
 bool SaveFileWhole(const QString &path, const QByteArray &bytes)

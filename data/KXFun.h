@@ -1,5 +1,7 @@
 #pragma once
 // Free functions every window uses: one-shot SQL, message boxes, settings, small text helpers.
+#include "data/ProgressUnit.h"
+
 #include <QDate>
 #include <QIODevice>
 #include <QSqlQuery>
@@ -116,6 +118,9 @@ bool SaveFileWhole(const QString &path, const QByteArray &bytes);
 // The mode for a QSaveFile the caller fills itself: unbuffered, since Qt 6.4's QSaveFile renames
 // even when writing its last buffered bytes fails (a full disk then replaces a file by a stump).
 inline constexpr QIODevice::OpenMode kSaveFileMode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+// Copies the file source over target in pieces, showing them on progress (the window stays painted
+// on large files); target is written beside it and renamed over it only when complete.
+bool CopyFileWhole(const QString &source, const QString &target, TProgress &progress = NoProgress());
 // Copies a file, or a folder with everything in it; a target inside the source folder is refused.
 bool CopyFiles(const QString &source, const QString &target);
 void RefreshWorkDate();

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 // ---- TAttachmentKind ----
 
@@ -53,8 +52,6 @@ namespace Attachment {
 
 namespace {
 
-constexpr qint64 kChunk = 1 << 20;
-
 QString Noun(const TAttachmentKind &kind) { return kind.IsPicture() ? QStringLiteral("图片文件") : QStringLiteral("电子文档"); }
 
 QString OwnerCondition(const TAttachmentKind &kind, const QString &ownerKey)
@@ -76,33 +73,6 @@ TFieldsData Hidden(const QString &field)
     TFieldsData f = QuerySetup::Field(field, QString());
     f.Visible = false;
     return f;
-}
-
-// Copies source over target in pieces, so the window stays painted on large files; target is
-// written under a temporary name beside it and renamed over it only when complete.
-bool CopyContent(const QString &source, const QString &target, TProgress &progress)
-{
-    QFile in(source);
-    if (target.isEmpty() || !in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(kSaveFileMode))
-        return false;
-    progress.SetMaximum(in.size());
-    QByteArray buffer(kChunk, Qt::Uninitialized);
-    qint64 done = 0;
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), kChunk);
-        if (n < 0 || (n > 0 && out.write(buffer.constData(), n) != n)) {
-            out.cancelWriting();
-            return false;
-        }
-        if (n == 0)
-            break;
-        done += n;
-        progress.SetPosition(done);
-    }
-    return out.commit();
 }
 
 } // namespace
@@ -181,7 +151,7 @@ TResult Store(const TAttachmentKind &kind, const QString &source, const QString 
     if (!QDir().mkpath(folder))
         return TResult::Info(QStringLiteral("文件夹 ") + QDir::toNativeSeparators(folder) + QStringLiteral(" 建立过程发生错误"));
     // Queued first: whatever becomes of the copy, the text is read from what is stored then.
-    if (!DocumentText::Queue(Engine::Database(), key) || !CopyContent(source, AttachmentFiles::FileOf(key), progress))
+    if (!DocumentText::Queue(Engine::Database(), key) || !CopyFileWhole(source, AttachmentFiles::FileOf(key), progress))
         return TResult::Failed(Noun(kind) + QStringLiteral("保存过程发生错误"));
     // What was filed, for the fixity check: the stored copy read back.
     const QString hash = AttachmentFiles::ContentHash(AttachmentFiles::FileOf(key));
@@ -206,7 +176,7 @@ TResult Export(const TAttachmentKind &kind, const QString &key, const QString &t
     QString stored;
     if (TResult found = StoredFile(kind, key, title, &stored); !found.Ok)
         return found;
-    if (!CopyContent(stored, target, progress))
+    if (!CopyFileWhole(stored, target, progress))
         return TResult::Info(copyError);
     TResult done;
     done.Message = Noun(kind) + QStringLiteral("成功导出到：") + QDir::toNativeSeparators(target);
@@ -226,7 +196,7 @@ TResult BrowseCopy(const TAttachmentKind &kind, const QString &key, const QStrin
     if (folder.isEmpty() || name.isEmpty())
         return TResult::Info(copyError);
     *path = QDir(folder).filePath(name);
-    if (!CopyContent(stored, *path, progress)) {
+    if (!CopyFileWhole(stored, *path, progress)) {
         path->clear();
         return TResult::Info(copyError);
     }
